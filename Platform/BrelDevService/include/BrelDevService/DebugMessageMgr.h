@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "BrelDevService/BrelDevService_export.h"
+
+namespace brel {
+
+// One diagnostic warning, as sent to DebugMessageMgr::ShowDebugWarn.
+struct DebugWarning {
+    std::string file;         // source file of the check, as its build recorded it
+    int line = 0;             // line of the check in that file
+    std::string function;     // qualified name of the function that checked
+    std::wstring message;     // what failed
+    std::wstring maintainer;  // who looks after the check
+    std::wstring date;        // date stamp of the check, as written there
+};
+
+// The platform's diagnostics service: one process-wide manager that receives warnings.
+//
+// By default each warning is written as one UTF-8 line to stderr:
+//   warning: FILE:LINE: FUNCTION: MESSAGE [MAINTAINER, DATE]
+// A host or a test may install its own sink instead, to capture or to silence warnings.
+//
+// Thread safety: ShowDebugWarn and SetSink may be called from any number of threads at once.
+// Deliveries are serialised: a sink never runs on two threads at the same time, so it needs no
+// lock of its own. A sink must not send warnings itself (that would deadlock). An exception
+// thrown by a sink passes to the caller of ShowDebugWarn.
+class BREL_DEVSERVICE_API DebugMessageMgr {
+public:
+    using Sink = std::function<void(const DebugWarning&)>;
+
+    // The process-wide manager; it lives until the process ends.
+    static DebugMessageMgr& GetDebugMessageMgr();
+
+    void ShowDebugWarn(const std::string& file, int line, const std::string& function,
+                       const std::wstring& message, const std::wstring& maintainer,
+                       const std::wstring& date) const;
+
+    // Installs `sink` (an empty one restores the stderr line); returns the previous sink, empty
+    // when it was the default.
+    Sink SetSink(Sink sink);
+
+    // The stderr line for `warning`, without the newline, as UTF-8.
+    static std::string FormatLine(const DebugWarning& warning);
+
+    DebugMessageMgr(const DebugMessageMgr&) = delete;
+    DebugMessageMgr& operator=(const DebugMessageMgr&) = delete;
+
+private:
+    DebugMessageMgr();
+    ~DebugMessageMgr();
+    struct State;
+    State* m_state;
+};
+
+// UTF-8 form of a wide string: UTF-16 where wchar_t has 16 bits (Windows), UTF-32 elsewhere.
+// Unpaired surrogates and values beyond U+10FFFF become U+FFFD.
+BREL_DEVSERVICE_API std::string ToUtf8(const std::wstring& text);
+
+// Installs a sink for the lifetime of the scope and puts the previous one back afterwards.
+class ScopedDebugSink {
+public:
+    explicit ScopedDebugSink(DebugMessageMgr::Sink sink)
+        : m_previous(DebugMessageMgr::GetDebugMessageMgr().SetSink(std::move(sink))) {}
+    ~ScopedDebugSink() { DebugMessageMgr::GetDebugMessageMgr().SetSink(std::move(m_previous)); }
+    ScopedDebugSink(const ScopedDebugSink&) = delete;
+    ScopedDebugSink& operator=(const ScopedDebugSink&) = delete;
+
+private:
+    DebugMessageMgr::Sink m_previous;
+};
+
+}  // namespace brel

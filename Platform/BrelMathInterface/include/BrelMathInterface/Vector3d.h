@@ -1,0 +1,26 @@
+#pragma once
+
+namespace brel {
+
+// A point or a vector in space. Model units: millimetres.
+class Vector3d {
+public:
+    constexpr Vector3d() noexcept = default;
+    constexpr Vector3d(double x, double y, double z) noexcept : m_x(x), m_y(y), m_z(z) {}
+
+    constexpr double GetX() const noexcept { return m_x; }
+    constexpr double GetY() const noexcept { return m_y; }
+    constexpr double GetZ() const noexcept { return m_z; }
+
+    constexpr bool operator==(const Vector3d& other) const noexcept {
+        return m_x == other.m_x && m_y == other.m_y && m_z == other.m_z;
+    }
+    constexpr bool operator!=(const Vector3d& other) const noexcept { return !(*this == other); }
+
+private:
+    double m_x = 0.0;
+    double m_y = 0.0;
+    double m_z = 0.0;
+};
+
+}  // namespace brel

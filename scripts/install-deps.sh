@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the project's builds need and that are missing.
+# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, all
+# Non-interactive; runs apt-get as root, or through sudo when not root. Prints nothing
+# and installs nothing when every package is present already.
+set -euo pipefail
+
+declare -A groups=(
+    [base]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev nlohmann-json3-dev librsvg2-bin binutils"
+    [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest"
+    [fuzz]="clang-14 libclang-rt-14-dev"
+)
+
+wanted=()
+[ $# -eq 0 ] && set -- base
+for group in "$@"; do
+    if [ "$group" = all ]; then
+        for g in "${!groups[@]}"; do wanted+=(${groups[$g]}); done
+    elif [ -n "${groups[$group]+x}" ]; then
+        wanted+=(${groups[$group]})
+    else
+        echo "install-deps.sh: unknown group '$group' (base, windows, fuzz, all)" >&2
+        exit 2
+    fi
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "install-deps.sh: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+    as_root=(sudo)
+fi
+echo "install-deps.sh: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
