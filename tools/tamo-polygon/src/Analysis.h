@@ -1,0 +1,77 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BrelMathInterface/Vector2d.h"
+#include "Plan.h"
+
+namespace tamo::tool {
+
+using brel::Vector2d;
+
+// A box in the plane; the library's boxes have a Z extent of 0, which the report leaves out.
+struct Box2d {
+    Vector2d min;
+    Vector2d max;
+};
+
+struct Segment {
+    Vector2d start;
+    Vector2d end;
+};
+
+// What closing a copy of an open loop gave (TamoPolygonUtil::MakeCurveClosed).
+struct ClosingReport {
+    // The library's answer: true when the loop is closed and its box exceeds the length tolerance
+    // both ways, false when it refused the loop (too narrow, with a warning).
+    bool accepted = false;
+    // The segment the library appended; none when the chain's ends already met.
+    std::optional<Segment> segment;
+    int curveCountAfter = 0;
+};
+
+// A warning the library sent while the polygon was being asked about.
+struct WarningRecord {
+    int loop = -1;          // the loop being asked about, -1 for a question about the polygon
+    std::string function;   // the library function that warned
+    std::string message;    // its message, UTF-8
+    std::string text;       // the whole line, as brel::DebugMessageMgr::FormatLine gives it
+};
+
+// Every answer of tamo::TamoPolygonUtil about one loop, as read.
+struct LoopReport {
+    int index = 0;
+    bool closed = true;  // as the input says
+    int vertexCount = 0;
+    int curveCount = 0;                      // GetLoopCurveCount
+    int regularisedCurveCount = -1;          // GetCurvesCount4LoopInPolygon on a copy
+    std::optional<Box2d> box;                // GetLoopBox; none for the empty box
+    bool anticlockwise = false;              // IsLoopAnticlockwise
+    bool rectangle = false;                  // IsLoopRectangle
+    std::optional<Vector2d> centroid;        // GetCentroid, when it succeeded
+    std::optional<Vector2d> longEdgeDirection;  // GetLongEdgeDir, when it chose an edge
+    std::optional<ClosingReport> closing;    // open loops only
+};
+
+struct PolygonReport {
+    std::string source;  // the file, as named on the command line
+    int index = 0;       // the polygon's place among those read from the file
+    std::string name;
+    int loopCount = 0;
+    int curveCount = 0;           // GetCurveCount
+    int allCurvesCount = 0;       // size of GetAllCurves
+    int traversedCurveCount = 0;  // curves that TraverseAllCurves visited
+    bool rectangle = false;       // IsRectangle
+    Vector2d firstCurveEndTangent;  // GetFirstCurvetEndTangent
+    std::vector<LoopReport> loops;
+    std::vector<WarningRecord> warnings;
+};
+
+// Builds the polygon on the platform, asks the library everything about it and releases the
+// platform objects again. The library's warnings are collected into the report instead of going
+// to stderr. Throws std::runtime_error where the platform does not take the shape.
+PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int index);
+
+}  // namespace tamo::tool
