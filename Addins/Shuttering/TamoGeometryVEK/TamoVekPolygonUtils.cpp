@@ -71,9 +71,13 @@ double LengthTolerance(double length) {
 
 }  // namespace
 
-TamoPolygonUtil& TamoPolygonUtil::operator=(const TamoPolygonUtil&) { return *this; }
+TamoPolygonUtil& TamoPolygonUtil::operator=(const TamoPolygonUtil&) {
+    return *this;
+}
 
-TamoPolygonUtil& TamoPolygonUtil::operator=(TamoPolygonUtil&&) { return *this; }
+TamoPolygonUtil& TamoPolygonUtil::operator=(TamoPolygonUtil&&) {
+    return *this;
+}
 
 int TamoPolygonUtil::GetLoopCurveCount(const IPolygon* pPolygon, int loopIndex) const {
     const OwnerPtr<IPolyCurve> opLoop = FetchLoop(pPolygon, loopIndex);
@@ -139,8 +143,8 @@ bool TamoPolygonUtil::GetCentroid(const IPolygon* pPolygon, int loopIndex,
 
 CurveList TamoPolygonUtil::GetLoopCurves(const IPolygon* pPolygon, int loopIndex) const {
     if (pPolygon == nullptr) {
-        ReportWarning(__FILE__, __LINE__, "tamo::TamoPolygonUtil::GetLoopCurves",
-                      L"pIPolygon为空", kMaintainer, L"2020/01/06");
+        ReportWarning(__FILE__, __LINE__, "tamo::TamoPolygonUtil::GetLoopCurves", L"pIPolygon为空",
+                      kMaintainer, L"2020/01/06");
         return CurveList();
     }
     const OwnerPtr<IPolyCurve> opLoop = FetchLoop(pPolygon, loopIndex);
@@ -163,8 +167,8 @@ CurveList TamoPolygonUtil::GetAllCurves(const IPolygon* pPolygon) const {
     for (int loopIndex = 0; loopIndex < loopCount; ++loopIndex) {
         const OwnerPtr<IPolyCurve> opLoop = FetchLoop(pPolygon, loopIndex);
         if (!opLoop) {
-            ReportWarning(__FILE__, __LINE__, "tamo::TamoPolygonUtil::GetAllCurves",
-                          L"pLoop为空", kMaintainer, L"2020/01/06");
+            ReportWarning(__FILE__, __LINE__, "tamo::TamoPolygonUtil::GetAllCurves", L"pLoop为空",
+                          kMaintainer, L"2020/01/06");
             continue;
         }
         // Appends behind the curves of the loops before.

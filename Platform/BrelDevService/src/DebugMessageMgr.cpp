@@ -15,16 +15,17 @@ DebugMessageMgr::DebugMessageMgr() : m_state(new State) {}
 
 // The manager is never destroyed (see GetDebugMessageMgr), so warnings sent while static objects
 // of other modules are torn down still find it.
-DebugMessageMgr::~DebugMessageMgr() { delete m_state; }
+DebugMessageMgr::~DebugMessageMgr() {
+    delete m_state;
+}
 
 DebugMessageMgr& DebugMessageMgr::GetDebugMessageMgr() {
     static DebugMessageMgr* const manager = new DebugMessageMgr;
     return *manager;
 }
 
-void DebugMessageMgr::ShowDebugWarn(const std::string& file, int line,
-                                    const std::string& function, const std::wstring& message,
-                                    const std::wstring& maintainer,
+void DebugMessageMgr::ShowDebugWarn(const std::string& file, int line, const std::string& function,
+                                    const std::wstring& message, const std::wstring& maintainer,
                                     const std::wstring& date) const {
     const DebugWarning warning{file, line, function, message, maintainer, date};
     std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -71,8 +72,12 @@ void AppendUtf8(std::string& out, char32_t code) {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(char32_t code) { return code >= 0xD800 && code <= 0xDBFF; }
-bool IsLowSurrogate(char32_t code) { return code >= 0xDC00 && code <= 0xDFFF; }
+bool IsHighSurrogate(char32_t code) {
+    return code >= 0xD800 && code <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t code) {
+    return code >= 0xDC00 && code <= 0xDFFF;
+}
 
 }  // namespace
 

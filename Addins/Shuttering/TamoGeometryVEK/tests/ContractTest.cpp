@@ -98,9 +98,7 @@ const LoopQuery kLoopQueries[] = {
      [](const IPolygon* p, int i) { return TamoPolygonUtil().GetLoopBox(p, i) == Box3d(); }},
     {"IsLoopAnticlockwise",
      [](StrictLoop& loop) { EXPECT_CALL(loop, IsAnticlockwise()).WillOnce(Return(true)); },
-     [](StrictLoop& loop) {
-         EXPECT_CALL(loop, IsAnticlockwise()).WillOnce(Throw(kPlatformError));
-     },
+     [](StrictLoop& loop) { EXPECT_CALL(loop, IsAnticlockwise()).WillOnce(Throw(kPlatformError)); },
      [](const IPolygon* p, int i) { return TamoPolygonUtil().IsLoopAnticlockwise(p, i); },
      [](const IPolygon* p, int i) { return !TamoPolygonUtil().IsLoopAnticlockwise(p, i); }},
     // The tolerance is not used: an absurd one gives the platform's answer all the same.
@@ -110,6 +108,10 @@ const LoopQuery kLoopQueries[] = {
      [](const IPolygon* p, int i) { return TamoPolygonUtil().IsLoopRectangle(p, i, -1e300); },
      [](const IPolygon* p, int i) { return !TamoPolygonUtil().IsLoopRectangle(p, i, 0.5); }},
 };
+
+void PrintTo(const LoopQuery& query, std::ostream* os) {
+    *os << query.name;
+}
 
 class LoopQueryTest : public ::testing::TestWithParam<LoopQuery> {
 protected:
@@ -339,8 +341,8 @@ TEST(GetLoopCurvesTest, MissingLoopWarnsOnce) {
         }
         EXPECT_THAT(TamoPolygonUtil().GetLoopCurves(&polygon, index), IsEmpty());
         ASSERT_EQ(warnings.Warnings().size(), 1u);
-        ExpectWarning(warnings.Warnings()[0], "tamo::TamoPolygonUtil::GetLoopCurves",
-                      L"pLoop为空", L"2020/01/06");
+        ExpectWarning(warnings.Warnings()[0], "tamo::TamoPolygonUtil::GetLoopCurves", L"pLoop为空",
+                      L"2020/01/06");
     }
 }
 
@@ -401,11 +403,13 @@ TEST(GetAllCurvesTest, CollectsLoopAfterLoopAndSkipsAMissingLoopWithOneWarning) 
     GivenLoopCount(polygon, 3);
     const std::vector<MockCurve2d*> first = NewCurveCopies(4);
     const std::vector<MockCurve2d*> third = NewCurveCopies(3);
+    StrictLoop* const loop0 = NewLoopWithCurves(first);
+    StrictLoop* const loop2 = NewLoopWithCurves(third);
     {
         InSequence order;
-        GivenLoop(polygon, 0, NewLoopWithCurves(first));
+        GivenLoop(polygon, 0, loop0);
         EXPECT_CALL(polygon, GetLoop(1)).WillOnce(Return(ByMove(OwnerPtr<IPolyCurve>())));
-        GivenLoop(polygon, 2, NewLoopWithCurves(third));
+        GivenLoop(polygon, 2, loop2);
     }
     const CurveList list = TamoPolygonUtil().GetAllCurves(&polygon);
 

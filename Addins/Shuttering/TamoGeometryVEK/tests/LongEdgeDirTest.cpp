@@ -25,10 +25,10 @@ const Vector2d kUntouched(7, 9);       // what the caller's direction holds befo
 
 struct LongEdgeCase {
     const char* name;
-    double minModelSize;                      // Constants::MIN_MODEL_SIZE during the call
+    double minModelSize;                         // Constants::MIN_MODEL_SIZE during the call
     std::vector<std::optional<double>> lengths;  // one entry per list entry, in loop order
-    int chosen;                               // index of the chosen entry, -1 for none
-    int entriesWithoutCurve;                  // expected "item为空" warnings
+    int chosen;                                  // index of the chosen entry, -1 for none
+    int entriesWithoutCurve;                     // expected "item为空" warnings
 };
 
 const LongEdgeCase kCases[] = {
@@ -53,6 +53,10 @@ const LongEdgeCase kCases[] = {
     {"EntryWithoutCurveIsSkippedWithAWarning", 0.001, {5.0, kNoCurve, 7.0}, 2, 1},
     {"OnlyEntriesWithoutCurves", 0.001, {kNoCurve, kNoCurve}, -1, 2},
 };
+
+void PrintTo(const LongEdgeCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class LongEdgeDirTest : public ::testing::TestWithParam<LongEdgeCase> {
 protected:
@@ -111,8 +115,8 @@ TEST_P(LongEdgeDirTest, ChoosesTheLongestCurveUnderTheTolerance) {
     const bool found = TamoPolygonUtil().GetLongEdgeDir(&m_polygon, 0, direction);
 
     EXPECT_EQ(found, row.chosen >= 0);
-    EXPECT_EQ(direction, row.chosen >= 0 ? TangentOf(static_cast<std::size_t>(row.chosen))
-                                         : kUntouched);
+    EXPECT_EQ(direction,
+              row.chosen >= 0 ? TangentOf(static_cast<std::size_t>(row.chosen)) : kUntouched);
     const auto& warnings = m_warnings.Warnings();
     const std::size_t expectedWarnings = row.entriesWithoutCurve + (row.chosen < 0 ? 1 : 0);
     ASSERT_EQ(warnings.size(), expectedWarnings);
@@ -121,8 +125,8 @@ TEST_P(LongEdgeDirTest, ChoosesTheLongestCurveUnderTheTolerance) {
                       L"2019/09/05");
     }
     if (row.chosen < 0) {
-        ExpectWarning(warnings.back(), "tamo::TamoPolygonUtil::GetLongEdgeDir",
-                      L"pMaxLenCurve为空", L"2019/09/05");
+        ExpectWarning(warnings.back(), "tamo::TamoPolygonUtil::GetLongEdgeDir", L"pMaxLenCurve为空",
+                      L"2019/09/05");
     }
 }
 
@@ -139,7 +143,7 @@ TEST(LongEdgeDirWithoutCurvesTest, MissingPolygonOrLoopSendsOnlyTheListsWarning)
         SCOPED_TRACE(row.name);
         brel::testing::WarningCapture warnings;
         CallerPolygon polygon;
-        if (row.loopIndex >= 0) {
+        if (!row.nullPolygon && row.loopIndex >= 0) {
             EXPECT_CALL(polygon, GetLoopCount()).WillOnce(Return(1));
         }
         Vector2d direction = kUntouched;
@@ -191,8 +195,7 @@ TEST(LongEdgeDirWithoutCurvesTest, ExceptionLeavesTheDirectionAndReleasesTheList
         }));
         EXPECT_CALL(polygon, GetLoop(0)).WillOnce(Return(ByMove(Owned(loop))));
         Vector2d direction = kUntouched;
-        EXPECT_THROW(TamoPolygonUtil().GetLongEdgeDir(&polygon, 0, direction),
-                     std::runtime_error);
+        EXPECT_THROW(TamoPolygonUtil().GetLongEdgeDir(&polygon, 0, direction), std::runtime_error);
         EXPECT_EQ(direction, kUntouched);
     }
 }

@@ -205,6 +205,10 @@ const BoxCase kBoxCases[] = {
     {"DefaultBox", Box3d(), false},
 };
 
+void PrintTo(const BoxCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class ClosedLoopBoxTest : public MakeCurveClosedTest,
                           public ::testing::WithParamInterface<BoxCase> {};
 

@@ -48,8 +48,8 @@ TEST(StandInTest, RectanglesLongEdgeRunsAlongItsFirstLongSide) {
     // The same rectangle turned by 30 degrees about the origin.
     const double c = std::sqrt(3.0) / 2;
     const double s = 0.5;
-    const auto turned = LoopThrough({{0, 0}, {20 * c, 20 * s}, {20 * c - 5 * s, 20 * s + 5 * c},
-                                     {-5 * s, 5 * c}});
+    const auto turned =
+        LoopThrough({{0, 0}, {20 * c, 20 * s}, {20 * c - 5 * s, 20 * s + 5 * c}, {-5 * s, 5 * c}});
     const auto polygon = PolygonOf({axisAligned.Get(), turned.Get()});
     brel::testing::WarningCapture warnings;
     Vector2d direction;
@@ -93,13 +93,13 @@ TEST(StandInTest, CentroidOfOneLoopIgnoresTheOtherLoops) {
 }
 
 TEST(StandInTest, OpenLShapedChainIsClosedByOneSegment) {
+    OwnerPtr<IPolyCurve> chain =
+        LoopThrough({{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}}, false);
     int segments = 0;
     brel::ScopedLineFactory counting([&segments](const Vector2d& start, const Vector2d& end) {
         ++segments;
         return brel::CreationSeam::CreateStandardLine(start, end);
     });
-    OwnerPtr<IPolyCurve> chain =
-        LoopThrough({{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}}, false);
     const IPolyCurve* const loop = chain.Get();
     ASSERT_FALSE(chain->IsClosed());
 

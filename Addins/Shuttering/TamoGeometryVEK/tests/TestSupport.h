@@ -17,10 +17,10 @@
 
 namespace tamo::test {
 
-using ::testing::StrictMock;
 using brel::testing::MockCurve2d;
 using brel::testing::MockPolyCurve;
 using brel::testing::MockPolygon;
+using ::testing::StrictMock;
 
 using StrictCurve = StrictMock<MockCurve2d>;
 using StrictLoop = StrictMock<MockPolyCurve>;
@@ -32,8 +32,12 @@ inline const std::wstring kLoopClosingMaintainer = L"shuttering-loop-closing";
 
 // A copy that the platform hands out, for tests that set the order of its release themselves
 // (EXPECT_CALL(*copy, Die()) in an InSequence or with After).
-inline StrictCurve* NewCurve() { return new StrictCurve; }
-inline StrictLoop* NewLoop() { return new StrictLoop; }
+inline StrictCurve* NewCurve() {
+    return new StrictCurve;
+}
+inline StrictLoop* NewLoop() {
+    return new StrictLoop;
+}
 
 // A copy that the platform hands out: the test expects it to be destroyed exactly once.
 inline StrictCurve* NewCurveCopy() {
@@ -48,8 +52,12 @@ inline StrictLoop* NewLoopCopy() {
     return loop;
 }
 
-inline OwnerPtr<ICurve2d> Owned(MockCurve2d* curve) { return OwnerPtr<ICurve2d>(curve); }
-inline OwnerPtr<IPolyCurve> Owned(MockPolyCurve* loop) { return OwnerPtr<IPolyCurve>(loop); }
+inline OwnerPtr<ICurve2d> Owned(MockCurve2d* curve) {
+    return OwnerPtr<ICurve2d>(curve);
+}
+inline OwnerPtr<IPolyCurve> Owned(MockPolyCurve* loop) {
+    return OwnerPtr<IPolyCurve>(loop);
+}
 
 // The caller's polygon: it stays the caller's, so it is destroyed by the test, once.
 class CallerPolygon : public StrictPolygon {

@@ -48,8 +48,8 @@ public:
     OwnerPtr(OwnerPtr&& other) noexcept : m_object(other.Release()) {}
 
     // Converting move from the owner of a derived type.
-    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> &&
-                                                !std::is_same_v<U, T>>>
+    template <class U,
+              class = std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>>>
     OwnerPtr(OwnerPtr<U>&& other) noexcept : m_object(other.Release()) {}
 
     OwnerPtr& operator=(OwnerPtr&& other) noexcept {
@@ -57,8 +57,8 @@ public:
         return *this;
     }
 
-    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> &&
-                                                !std::is_same_v<U, T>>>
+    template <class U,
+              class = std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>>>
     OwnerPtr& operator=(OwnerPtr<U>&& other) noexcept {
         Reset(other.Release());
         return *this;

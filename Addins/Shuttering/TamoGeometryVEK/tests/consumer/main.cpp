@@ -18,10 +18,10 @@ int main() {
     const tamo::TamoPolygonUtil util;
     brel::Vector2d centroid;
     brel::Vector2d direction;
-    const bool ok = util.GetCurveCount(slab.Get()) == 4 && util.IsRectangle(slab.Get(), 0.0) &&
-                    util.GetCentroid(slab.Get(), 0, centroid) && centroid == brel::Vector2d(15, 5) &&
-                    util.GetLongEdgeDir(slab.Get(), 0, direction) &&
-                    direction == brel::Vector2d(1, 0);
+    const bool ok =
+        util.GetCurveCount(slab.Get()) == 4 && util.IsRectangle(slab.Get(), 0.0) &&
+        util.GetCentroid(slab.Get(), 0, centroid) && centroid == brel::Vector2d(15, 5) &&
+        util.GetLongEdgeDir(slab.Get(), 0, direction) && direction == brel::Vector2d(1, 0);
     std::printf("%s\n", ok ? "consumer: answers as expected" : "consumer: wrong answers");
     return ok ? 0 : 1;
 }
