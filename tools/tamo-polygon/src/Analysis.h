@@ -34,10 +34,10 @@ struct ClosingReport {
 
 // A warning the library sent while the polygon was being asked about.
 struct WarningRecord {
-    int loop = -1;          // the loop being asked about, -1 for a question about the polygon
-    std::string function;   // the library function that warned
-    std::string message;    // its message, UTF-8
-    std::string text;       // the whole line, as brel::DebugMessageMgr::FormatLine gives it
+    int loop = -1;         // the loop being asked about, -1 for a question about the polygon
+    std::string function;  // the library function that warned
+    std::string message;   // its message, UTF-8
+    std::string text;      // the whole line, as brel::DebugMessageMgr::FormatLine gives it
 };
 
 // Every answer of tamo::TamoPolygonUtil about one loop, as read.
@@ -45,14 +45,14 @@ struct LoopReport {
     int index = 0;
     bool closed = true;  // as the input says
     int vertexCount = 0;
-    int curveCount = 0;                      // GetLoopCurveCount
-    int regularisedCurveCount = -1;          // GetCurvesCount4LoopInPolygon on a copy
-    std::optional<Box2d> box;                // GetLoopBox; none for the empty box
-    bool anticlockwise = false;              // IsLoopAnticlockwise
-    bool rectangle = false;                  // IsLoopRectangle
-    std::optional<Vector2d> centroid;        // GetCentroid, when it succeeded
+    int curveCount = 0;                         // GetLoopCurveCount
+    int regularisedCurveCount = -1;             // GetCurvesCount4LoopInPolygon on a copy
+    std::optional<Box2d> box;                   // GetLoopBox; none for the empty box
+    bool anticlockwise = false;                 // IsLoopAnticlockwise
+    bool rectangle = false;                     // IsLoopRectangle
+    std::optional<Vector2d> centroid;           // GetCentroid, when it succeeded
     std::optional<Vector2d> longEdgeDirection;  // GetLongEdgeDir, when it chose an edge
-    std::optional<ClosingReport> closing;    // open loops only
+    std::optional<ClosingReport> closing;       // open loops only
 };
 
 struct PolygonReport {
@@ -60,10 +60,10 @@ struct PolygonReport {
     int index = 0;       // the polygon's place among those read from the file
     std::string name;
     int loopCount = 0;
-    int curveCount = 0;           // GetCurveCount
-    int allCurvesCount = 0;       // size of GetAllCurves
-    int traversedCurveCount = 0;  // curves that TraverseAllCurves visited
-    bool rectangle = false;       // IsRectangle
+    int curveCount = 0;             // GetCurveCount
+    int allCurvesCount = 0;         // size of GetAllCurves
+    int traversedCurveCount = 0;    // curves that TraverseAllCurves visited
+    bool rectangle = false;         // IsRectangle
     Vector2d firstCurveEndTangent;  // GetFirstCurvetEndTangent
     std::vector<LoopReport> loops;
     std::vector<WarningRecord> warnings;

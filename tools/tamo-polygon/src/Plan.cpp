@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace tamo::tool {
 
@@ -12,37 +13,61 @@ namespace {
 
 // A bulge of 1000 already sweeps 359.8 degrees; beyond that the number is not drawing data.
 constexpr double kMaxBulge = 1e3;
+const char* const kMaxCoordinateText = "1e9 mm";
 
 const std::set<std::string>& GeoJsonTypes() {
     static const std::set<std::string> types = {
-        "FeatureCollection", "Feature",         "Polygon",           "MultiPolygon", "Point",
-        "MultiPoint",        "LineString",      "MultiLineString",   "GeometryCollection"};
+        "FeatureCollection", "Feature",    "Polygon",         "MultiPolygon",      "Point",
+        "MultiPoint",        "LineString", "MultiLineString", "GeometryCollection"};
     return types;
+}
+
+// Writes `value` as JSON, but only two levels deep and only until `out` is long enough for a
+// message: a deeply nested value is neither shown whole nor walked whole.
+void AppendShort(const json& value, int depth, std::string& out) {
+    if (!value.is_structured()) {
+        out += value.dump(-1, ' ', false, json::error_handler_t::replace);
+        return;
+    }
+    const bool array = value.is_array();
+    if (depth == 0 && !value.empty()) {
+        out += array ? "[...]" : "{...}";
+        return;
+    }
+    out += array ? "[" : "{";
+    bool first = true;
+    for (auto item = value.begin(); item != value.end() && out.size() < 40; ++item) {
+        out += first ? "" : ", ";
+        if (!array) {
+            out += json(item.key()).dump(-1, ' ', false, json::error_handler_t::replace) + ": ";
+        }
+        AppendShort(item.value(), depth - 1, out);
+        first = false;
+    }
+    out += array ? "]" : "}";
 }
 
 // A JSON value as it appears in a message: short, on one line.
 std::string Shown(const json& value) {
-    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string text;
+    AppendShort(value, 2, text);
     if (text.size() > 40) {
         text = text.substr(0, 37) + "...";
     }
     return PrintableText(text);
 }
 
-std::string TypeName(const json& value) {
+// What a value is, for "must be X, not ...": the value itself where it is short and plain.
+std::string Described(const json& value) {
     switch (value.type()) {
-        case json::value_t::null:
-            return "null";
-        case json::value_t::boolean:
-            return "a boolean";
-        case json::value_t::string:
-            return "a string";
         case json::value_t::array:
             return "an array";
         case json::value_t::object:
             return "an object";
+        case json::value_t::string:
+            return "the string " + Shown(value);
         default:
-            return "a number";
+            return Shown(value);
     }
 }
 
@@ -50,7 +75,8 @@ std::string TypeName(const json& value) {
 // 1, vertex 3"), so that every message names the place without the callers repeating it.
 class Place {
 public:
-    Place(std::string source, std::string where) : m_source(std::move(source)), m_where(where) {}
+    Place(std::string source, std::string where)
+        : m_source(std::move(source)), m_where(std::move(where)) {}
 
     Place Then(const std::string& step) const {
         return Place(m_source, m_where.empty() ? step : m_where + ", " + step);
@@ -68,18 +94,18 @@ private:
     std::string m_where;
 };
 
-double ReadNumber(const json& value, const Place& place, const char* what, double limit) {
+// `limit` is the largest magnitude allowed, `limitText` the same for people ("1e9 mm").
+double ReadNumber(const json& value, const Place& place, const char* what, double limit,
+                  const char* limitText) {
     if (!value.is_number()) {
-        place.Fail(std::string(what) + " must be a number, not " + TypeName(value) + " " +
-                   Shown(value));
+        place.Fail(std::string(what) + " must be a number, not " + Described(value));
     }
     const double number = value.get<double>();
     if (!std::isfinite(number)) {
         place.Fail(std::string(what) + " is not a finite number");
     }
     if (std::fabs(number) > limit) {
-        place.Fail(std::string(what) + " " + Shown(value) + " is beyond +/-" +
-                   json(limit).dump() + (limit == kMaxCoordinate ? " mm" : ""));
+        place.Fail(std::string(what) + " " + Shown(value) + " is beyond +/-" + limitText);
     }
     return number;
 }
@@ -100,10 +126,10 @@ PlanVertex ReadPlanVertex(const json& value, const Place& place) {
         place.Fail("a vertex is [x, y] or [x, y, bulge], not " + Shown(value));
     }
     PlanVertex vertex;
-    vertex.x = ReadNumber(value[0], place, "x", kMaxCoordinate);
-    vertex.y = ReadNumber(value[1], place, "y", kMaxCoordinate);
+    vertex.x = ReadNumber(value[0], place, "x", kMaxCoordinate, kMaxCoordinateText);
+    vertex.y = ReadNumber(value[1], place, "y", kMaxCoordinate, kMaxCoordinateText);
     if (value.size() == 3) {
-        vertex.bulge = ReadNumber(value[2], place, "bulge", kMaxBulge);
+        vertex.bulge = ReadNumber(value[2], place, "bulge", kMaxBulge, "1e3");
     }
     return vertex;
 }
@@ -111,7 +137,7 @@ PlanVertex ReadPlanVertex(const json& value, const Place& place) {
 PlanLoop ReadPlanLoop(const json& value, const Place& place) {
     if (!value.is_object()) {
         place.Fail("a loop is an object {\"closed\": ..., \"vertices\": [...]}, not " +
-                   TypeName(value));
+                   Described(value));
     }
     CheckKeys(value, place, {"closed", "vertices"}, "a loop has \"closed\" and \"vertices\"");
     PlanLoop loop;
@@ -126,7 +152,7 @@ PlanLoop ReadPlanLoop(const json& value, const Place& place) {
         place.Fail("the loop has no \"vertices\"");
     }
     if (!vertices->is_array()) {
-        place.Fail("\"vertices\" must be an array, not " + TypeName(*vertices));
+        place.Fail("\"vertices\" must be an array, not " + Described(*vertices));
     }
     if (vertices->empty()) {
         place.Fail("the loop is empty (no vertices)");
@@ -136,7 +162,8 @@ PlanLoop ReadPlanLoop(const json& value, const Place& place) {
     }
     loop.vertices.reserve(vertices->size());
     for (std::size_t i = 0; i < vertices->size(); ++i) {
-        loop.vertices.push_back(ReadPlanVertex((*vertices)[i], place.Then("vertex " + std::to_string(i))));
+        loop.vertices.push_back(
+            ReadPlanVertex((*vertices)[i], place.Then("vertex " + std::to_string(i))));
     }
     if (!loop.closed && loop.vertices.back().bulge != 0.0) {
         place.Then("vertex " + std::to_string(loop.vertices.size() - 1))
@@ -149,7 +176,7 @@ PlanPolygon ReadPlanPolygon(const json& value, std::size_t index, const Place& f
     Place place = file.Then("polygon " + std::to_string(index));
     if (!value.is_object()) {
         place.Fail("a polygon is an object {\"name\": ..., \"loops\": [...]}, not " +
-                   TypeName(value));
+                   Described(value));
     }
     PlanPolygon polygon;
     polygon.name = "polygon " + std::to_string(index);
@@ -166,7 +193,7 @@ PlanPolygon ReadPlanPolygon(const json& value, std::size_t index, const Place& f
         place.Fail("the polygon has no \"loops\"");
     }
     if (!loops->is_array()) {
-        place.Fail("\"loops\" must be an array, not " + TypeName(*loops));
+        place.Fail("\"loops\" must be an array, not " + Described(*loops));
     }
     if (loops->empty()) {
         place.Fail("the polygon has no loops");
@@ -184,7 +211,7 @@ std::size_t ForEachPlanPolygon(const json& document, const Place& file,
     }
     const json& polygons = document.at("polygons");
     if (!polygons.is_array()) {
-        file.Fail("\"polygons\" must be an array, not " + TypeName(polygons));
+        file.Fail("\"polygons\" must be an array, not " + Described(polygons));
     }
     if (polygons.empty()) {
         file.Fail("the plan has no polygons");
@@ -203,17 +230,17 @@ PlanVertex ReadPosition(const json& value, const Place& place) {
         place.Fail("a position is [x, y], not " + Shown(value));
     }
     PlanVertex vertex;
-    vertex.x = ReadNumber(value[0], place, "x", kMaxCoordinate);
-    vertex.y = ReadNumber(value[1], place, "y", kMaxCoordinate);
+    vertex.x = ReadNumber(value[0], place, "x", kMaxCoordinate, kMaxCoordinateText);
+    vertex.y = ReadNumber(value[1], place, "y", kMaxCoordinate, kMaxCoordinateText);
     for (std::size_t i = 2; i < value.size(); ++i) {
-        ReadNumber(value[i], place, "altitude", kMaxCoordinate);
+        ReadNumber(value[i], place, "altitude", kMaxCoordinate, kMaxCoordinateText);
     }
     return vertex;
 }
 
 PlanLoop ReadRing(const json& value, const Place& place) {
     if (!value.is_array()) {
-        place.Fail("a ring is an array of positions, not " + TypeName(value));
+        place.Fail("a ring is an array of positions, not " + Described(value));
     }
     if (value.empty()) {
         place.Fail("the ring is empty (no positions)");
@@ -221,7 +248,8 @@ PlanLoop ReadRing(const json& value, const Place& place) {
     PlanLoop loop;
     loop.closed = true;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        loop.vertices.push_back(ReadPosition(value[i], place.Then("position " + std::to_string(i))));
+        loop.vertices.push_back(
+            ReadPosition(value[i], place.Then("position " + std::to_string(i))));
     }
     // GeoJSON repeats the first position at the end; a loop closes by itself.
     const PlanVertex& first = loop.vertices.front();
@@ -238,7 +266,7 @@ PlanLoop ReadRing(const json& value, const Place& place) {
 
 PlanPolygon ReadGeoPolygon(const json& coordinates, std::string name, const Place& place) {
     if (!coordinates.is_array()) {
-        place.Fail("\"coordinates\" must be an array of rings, not " + TypeName(coordinates));
+        place.Fail("\"coordinates\" must be an array of rings, not " + Described(coordinates));
     }
     if (coordinates.empty()) {
         place.Fail("the polygon has no rings");
@@ -262,7 +290,7 @@ std::size_t VisitGeometry(const json& geometry, const std::string& name, const P
         return 0;
     }
     if (!geometry.is_object()) {
-        place.Fail("a geometry is an object, not " + TypeName(geometry));
+        place.Fail("a geometry is an object, not " + Described(geometry));
     }
     const auto type = geometry.find("type");
     if (type == geometry.end() || !type->is_string()) {
@@ -317,8 +345,8 @@ std::string FeatureName(const json& feature, const std::string& fallback) {
     return fallback;
 }
 
-std::size_t VisitFeature(const json& feature, const std::string& fallbackName,
-                         const Place& place, const PolygonVisitor& visit, const NoteSink& note) {
+std::size_t VisitFeature(const json& feature, const std::string& fallbackName, const Place& place,
+                         const PolygonVisitor& visit, const NoteSink& note) {
     if (!feature.is_object() || feature.value("type", json()) != "Feature") {
         place.Fail("a feature is an object with \"type\": \"Feature\", not " + Shown(feature));
     }
@@ -336,8 +364,8 @@ std::size_t ForEachGeoJsonPolygon(const json& document, const Place& file,
         return VisitFeature(document, "feature", file, visit, note);
     }
     if (type != "FeatureCollection") {
-        return VisitGeometry(document, type == "Polygon" ? "polygon" : "multipolygon", file,
-                             visit, note);
+        return VisitGeometry(document, type == "Polygon" ? "polygon" : "multipolygon", file, visit,
+                             note);
     }
     const auto features = document.find("features");
     if (features == document.end() || !features->is_array()) {
@@ -388,8 +416,8 @@ std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
 // 1-based line and column of the byte at `offset` (0-based) in `text`.
 std::pair<std::size_t, std::size_t> LineAndColumn(const std::string& text, std::size_t offset) {
     offset = std::min(offset, text.size());
-    const std::size_t line = 1 + static_cast<std::size_t>(
-                                     std::count(text.begin(), text.begin() + offset, '\n'));
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
     const std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
     const std::size_t column =
         (lineStart == std::string::npos || offset == 0) ? offset + 1 : offset - lineStart;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tamo::tool {
+
+// Exit statuses of the tool.
+inline constexpr int kExitOk = 0;             // done, warnings of the library included
+inline constexpr int kExitInternalError = 1;  // the tool or the platform failed
+inline constexpr int kExitBadInput = 2;       // bad options or bad input; nothing was written
+
+// A command line that does not make sense; the message is one line.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool json = false;
+    std::string outputPath;          // empty: the report goes to standard output
+    std::string svgPath;             // empty: no picture
+    std::vector<std::string> files;  // "-" is standard input
+};
+
+// Reads the arguments after the program's name; throws UsageError.
+Options ParseOptions(const std::vector<std::string>& args);
+
+std::string UsageText();
+std::string VersionText();
+
+// The whole tool: reads every file, reports on every polygon, writes the report and the
+// picture, and returns the exit status. Every problem ends as one line on `err`, never as an
+// exception. `showProgress` asks for a progress line on `err`, meant for a terminal.
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err, bool showProgress);
+
+}  // namespace tamo::tool

@@ -1,0 +1,394 @@
+#include "SvgPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <sstream>
+
+#include "BrelMathInterface/Constants.h"
+#include "ReportWriter.h"
+
+namespace tamo::tool {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMargin = 48.0;     // px around the drawing, room for labels and marks
+constexpr double kMaxWidth = 960.0;  // px the drawing may take
+constexpr double kMaxHeight = 720.0;
+constexpr double kLegendHeight = 120.0;
+constexpr double kLabelRoom = 160.0;     // px right of the drawing, for labels that run past it
+constexpr double kArrowSize = 8.0;       // px of an orientation mark
+constexpr double kLongEdgeArrow = 40.0;  // px of a long-edge arrow
+
+const char* const kAnticlockwiseColour = "#1f5fbf";
+const char* const kClockwiseColour = "#2a9d3f";
+const char* const kBoxColour = "#8a8a8a";
+const char* const kCentroidColour = "#000000";
+const char* const kLongEdgeColour = "#c2185b";
+const char* const kClosingColour = "#f08c00";
+const char* const kRefusedColour = "#d62828";
+const char* const kAreaColour = "#dde8f6";
+
+std::string Px(double value) {
+    return FormatNumber(value, 3);
+}
+
+// A model value in a data-attribute: the shortest text that reads back as the same double.
+std::string Exact(double value) {
+    return nlohmann::json(value).dump();
+}
+
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (const char c : PrintableText(text)) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// Model-to-picture mapping (see the class comment).
+struct View {
+    double minX = 0.0;
+    double maxY = 0.0;
+    double scale = 1.0;
+
+    double X(double x) const { return kMargin + (x - minX) * scale; }
+    double Y(double y) const { return kMargin + (maxY - y) * scale; }
+    std::string Point(const Vector2d& p) const { return Px(X(p.GetX())) + "," + Px(Y(p.GetY())); }
+};
+
+struct Bounds {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+
+    void Add(const Vector2d& p) {
+        minX = std::min(minX, p.GetX());
+        minY = std::min(minY, p.GetY());
+        maxX = std::max(maxX, p.GetX());
+        maxY = std::max(maxY, p.GetY());
+    }
+    bool Empty() const { return !(minX <= maxX && minY <= maxY); }
+};
+
+// An edge's middle point and its direction of travel there, in the model. An arc's middle lies
+// off the chord's middle by bulge * chord / 2, to the right of travel for a positive
+// (anticlockwise) bulge, and runs parallel to the chord.
+void EdgeMiddle(const PlanVertex& from, const PlanVertex& to, Vector2d& middle,
+                Vector2d& direction) {
+    const Vector2d a(from.x, from.y);
+    const Vector2d chord = Vector2d(to.x, to.y) - a;
+    const double length = chord.Length();
+    direction = length > 0.0 ? chord * (1.0 / length) : Vector2d(1.0, 0.0);
+    const Vector2d right(direction.GetY(), -direction.GetX());
+    middle = a + chord * 0.5 + right * (from.bulge * length / 2.0);
+}
+
+// SVG path data of a loop. Arcs become SVG arcs: the sweep 4 atan(bulge) gives the radius and
+// the large-arc flag. The picture looks like the model, so an anticlockwise arc stays
+// anticlockwise on screen, which in SVG's y-down frame is the negative sweep (flag 0).
+std::string PathData(const PlanLoop& loop, const View& view) {
+    std::ostringstream d;
+    const std::size_t n = loop.vertices.size();
+    d << "M" << view.Point({loop.vertices[0].x, loop.vertices[0].y});
+    for (int edge = 0; edge < loop.EdgeCount(); ++edge) {
+        const PlanVertex& from = loop.vertices[static_cast<std::size_t>(edge)];
+        const PlanVertex& to = loop.vertices[(static_cast<std::size_t>(edge) + 1) % n];
+        const double chord = std::hypot(to.x - from.x, to.y - from.y);
+        if (from.bulge == 0.0 || chord == 0.0) {
+            d << " L" << view.Point({to.x, to.y});
+            continue;
+        }
+        const double sweep = 4.0 * std::atan(from.bulge);
+        const double radius = chord / (2.0 * std::fabs(std::sin(sweep / 2.0))) * view.scale;
+        d << " A" << Px(radius) << "," << Px(radius) << " 0 " << (std::fabs(sweep) > kPi ? 1 : 0)
+          << "," << (sweep > 0 ? 0 : 1) << " " << view.Point({to.x, to.y});
+    }
+    if (loop.closed) {
+        d << " Z";
+    }
+    return d.str();
+}
+
+// A filled triangle at `at` (picture coordinates) pointing along the model direction `dir`.
+std::string Arrowhead(double x, double y, const Vector2d& dir, double size) {
+    const double length = dir.Length();
+    if (!(length > 0.0)) {
+        return "";
+    }
+    const double ux = dir.GetX() / length;
+    const double uy = -dir.GetY() / length;  // y flip
+    const double nx = -uy;
+    const double ny = ux;
+    const double tipX = x + ux * size * 0.6;
+    const double tipY = y + uy * size * 0.6;
+    const double baseX = x - ux * size * 0.4;
+    const double baseY = y - uy * size * 0.4;
+    return Px(tipX) + "," + Px(tipY) + " " + Px(baseX + nx * size * 0.45) + "," +
+           Px(baseY + ny * size * 0.45) + " " + Px(baseX - nx * size * 0.45) + "," +
+           Px(baseY - ny * size * 0.45);
+}
+
+View FitView(const Bounds& bounds, double& width, double& height) {
+    View view;
+    if (bounds.Empty()) {
+        width = kMaxWidth;
+        height = kMaxHeight / 2;
+        return view;
+    }
+    const double w = bounds.maxX - bounds.minX;
+    const double h = bounds.maxY - bounds.minY;
+    // A plan that is a line (the narrow strip alone, say) is scaled by its one real extent.
+    const double sx = w > 0.0 ? kMaxWidth / w : std::numeric_limits<double>::infinity();
+    const double sy = h > 0.0 ? kMaxHeight / h : std::numeric_limits<double>::infinity();
+    view.scale = std::isfinite(std::min(sx, sy)) ? std::min(sx, sy) : 1.0;
+    view.minX = bounds.minX;
+    view.maxY = bounds.maxY;
+    width = w * view.scale;
+    height = h * view.scale;
+    return view;
+}
+
+void WriteLegend(std::ostream& svg, double top, double width, double scale) {
+    svg << "<g id=\"legend\" font-family=\"sans-serif\" font-size=\"12\">\n";
+    svg << "<rect x=\"" << Px(kMargin / 2) << "\" y=\"" << Px(top) << "\" width=\""
+        << Px(width - kMargin) << "\" height=\"" << Px(kLegendHeight - kMargin / 2)
+        << "\" fill=\"#ffffff\" stroke=\"#cccccc\"/>\n";
+    struct Entry {
+        const char* label;
+        std::string mark;  // drawn in a 30 x 12 px cell whose top-left is (0, 0)
+    };
+    const std::string arrow = "<polygon points=\"" + Arrowhead(15, 6, {1, 0}, kArrowSize * 1.4) +
+                              "\" fill=\"" + kAnticlockwiseColour + "\"/>";
+    const Entry entries[] = {
+        {"anticlockwise loop", std::string("<line x1=\"0\" y1=\"6\" x2=\"30\" y2=\"6\" stroke=\"") +
+                                   kAnticlockwiseColour + "\" stroke-width=\"2\"/>"},
+        {"clockwise loop (hole)", std::string("<line x1=\"0\" y1=\"6\" x2=\"30\" y2=\"6\" "
+                                              "stroke=\"") +
+                                      kClockwiseColour + "\" stroke-width=\"2\"/>"},
+        {"direction of travel", arrow},
+        {"bounding box", std::string("<rect x=\"2\" y=\"0\" width=\"26\" height=\"12\" "
+                                     "fill=\"none\" stroke-dasharray=\"4 3\" stroke=\"") +
+                             kBoxColour + "\"/>"},
+        {"centroid", std::string("<circle cx=\"15\" cy=\"6\" r=\"4\" stroke=\"#ffffff\" fill=\"") +
+                         kCentroidColour + "\"/>"},
+        {"long-edge direction",
+         std::string("<line x1=\"2\" y1=\"6\" x2=\"24\" y2=\"6\" stroke-width=\"2\" stroke=\"") +
+             kLongEdgeColour + "\"/><polygon points=\"" + Arrowhead(25, 6, {1, 0}, kArrowSize) +
+             "\" fill=\"" + kLongEdgeColour + "\"/>"},
+        {"closing segment", std::string("<line x1=\"0\" y1=\"6\" x2=\"30\" y2=\"6\" "
+                                        "stroke-width=\"3\" stroke-dasharray=\"6 3\" stroke=\"") +
+                                kClosingColour + "\"/>"},
+        {"refused: too narrow", std::string("<rect x=\"2\" y=\"0\" width=\"26\" height=\"12\" "
+                                            "fill=\"none\" stroke-width=\"2\" stroke=\"") +
+                                    kRefusedColour + "\"/>"},
+    };
+    const double columnWidth = std::max(180.0, (width - 2 * kMargin) / 4);
+    int i = 0;
+    for (const Entry& entry : entries) {
+        const double x = kMargin + (i % 4) * columnWidth;
+        const double y = top + 14 + (i / 4) * 24;
+        svg << "<g class=\"legend-entry\" transform=\"translate(" << Px(x) << "," << Px(y) << ")\">"
+            << entry.mark << "<text x=\"38\" y=\"11\">" << entry.label << "</text></g>\n";
+        ++i;
+    }
+    svg << "<text x=\"" << Px(kMargin) << "\" y=\"" << Px(top + 74)
+        << "\" fill=\"#555555\">units: mm; 1000 mm = " << Px(1000 * scale) << " px</text>\n";
+    svg << "</g>\n";
+}
+
+}  // namespace
+
+void SvgPicture::Add(const PlanPolygon& polygon, const PolygonReport& report) {
+    m_items.push_back(Item{polygon, report});
+}
+
+std::string SvgPicture::Render() const {
+    Bounds bounds;
+    for (const Item& item : m_items) {
+        for (const LoopReport& loop : item.report.loops) {
+            if (loop.box) {
+                bounds.Add(loop.box->min);
+                bounds.Add(loop.box->max);
+            }
+            if (loop.closing && loop.closing->segment) {
+                bounds.Add(loop.closing->segment->start);
+                bounds.Add(loop.closing->segment->end);
+            }
+        }
+    }
+    double drawingWidth = 0.0;
+    double drawingHeight = 0.0;
+    const View view = FitView(bounds, drawingWidth, drawingHeight);
+    const double width = std::max(drawingWidth + kLabelRoom, 640.0) + 2 * kMargin;
+    const double legendTop = drawingHeight + 2 * kMargin;
+    const double height = legendTop + kLegendHeight;
+
+    std::ostringstream svg;
+    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Px(width) << "\" height=\""
+        << Px(height) << "\" viewBox=\"0 0 " << Px(width) << " " << Px(height)
+        << "\" data-margin=\"" << Exact(kMargin) << "\" data-min-x=\"" << Exact(view.minX)
+        << "\" data-max-y=\"" << Exact(view.maxY) << "\" data-scale=\"" << Exact(view.scale)
+        << "\">\n";
+    svg << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+
+    int polygonNumber = 0;
+    for (const Item& item : m_items) {
+        const PolygonReport& report = item.report;
+        const std::string id = "p" + std::to_string(polygonNumber++);
+        svg << "<g class=\"polygon\" id=\"" << id << "\" data-name=\"" << Escaped(report.name)
+            << "\" data-source=\"" << Escaped(report.source) << "\" data-index=\"" << report.index
+            << "\">\n";
+
+        // The area: the closed loops together, so that a hole shows as a hole.
+        std::string area;
+        for (const PlanLoop& loop : item.polygon.loops) {
+            if (loop.closed) {
+                area += PathData(loop, view) + " ";
+            }
+        }
+        if (!area.empty()) {
+            svg << "<path class=\"area\" d=\"" << area << "\" fill=\"" << kAreaColour
+                << "\" fill-rule=\"evenodd\" stroke=\"none\"/>\n";
+        }
+
+        Bounds polygonBounds;
+        for (const LoopReport& loop : report.loops) {
+            const PlanLoop& planLoop = item.polygon.loops[static_cast<std::size_t>(loop.index)];
+            const std::string loopId = id + "-l" + std::to_string(loop.index);
+            const bool refused = loop.closing && !loop.closing->accepted;
+            const char* colour = refused              ? kRefusedColour
+                                 : loop.anticlockwise ? kAnticlockwiseColour
+                                                      : kClockwiseColour;
+            if (loop.box) {
+                polygonBounds.Add(loop.box->min);
+                polygonBounds.Add(loop.box->max);
+                const Box2d& box = *loop.box;
+                svg << "<rect class=\"box\" id=\"" << loopId << "-box\" x=\""
+                    << Px(view.X(box.min.GetX())) << "\" y=\"" << Px(view.Y(box.max.GetY()))
+                    << "\" width=\"" << Px((box.max.GetX() - box.min.GetX()) * view.scale)
+                    << "\" height=\"" << Px((box.max.GetY() - box.min.GetY()) * view.scale)
+                    << "\" data-min-x=\"" << Exact(box.min.GetX()) << "\" data-min-y=\""
+                    << Exact(box.min.GetY()) << "\" data-max-x=\"" << Exact(box.max.GetX())
+                    << "\" data-max-y=\"" << Exact(box.max.GetY()) << "\" fill=\"none\" stroke=\""
+                    << kBoxColour << "\" stroke-dasharray=\"4 3\"/>\n";
+            }
+            svg << "<path class=\"loop " << (loop.anticlockwise ? "anticlockwise" : "clockwise")
+                << (loop.closed ? "" : " open") << (refused ? " refused" : "") << "\" id=\""
+                << loopId << "\" d=\"" << PathData(planLoop, view) << "\" fill=\"none\" stroke=\""
+                << colour << "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n";
+
+            // One mark per edge long enough on the picture to carry it.
+            const std::size_t n = planLoop.vertices.size();
+            for (int edge = 0; edge < planLoop.EdgeCount(); ++edge) {
+                const PlanVertex& from = planLoop.vertices[static_cast<std::size_t>(edge)];
+                const PlanVertex& to = planLoop.vertices[(static_cast<std::size_t>(edge) + 1) % n];
+                if (std::hypot(to.x - from.x, to.y - from.y) * view.scale < 3 * kArrowSize) {
+                    continue;
+                }
+                Vector2d middle;
+                Vector2d direction;
+                EdgeMiddle(from, to, middle, direction);
+                svg << "<polygon class=\"orientation-mark\" points=\""
+                    << Arrowhead(view.X(middle.GetX()), view.Y(middle.GetY()), direction,
+                                 kArrowSize)
+                    << "\" fill=\"" << colour << "\"/>\n";
+            }
+
+            if (loop.closing && loop.closing->segment) {
+                const Segment& segment = *loop.closing->segment;
+                svg << "<line class=\"closing-segment\" id=\"" << loopId << "-closing\" x1=\""
+                    << Px(view.X(segment.start.GetX())) << "\" y1=\""
+                    << Px(view.Y(segment.start.GetY())) << "\" x2=\""
+                    << Px(view.X(segment.end.GetX())) << "\" y2=\""
+                    << Px(view.Y(segment.end.GetY())) << "\" data-start-x=\""
+                    << Exact(segment.start.GetX()) << "\" data-start-y=\""
+                    << Exact(segment.start.GetY()) << "\" data-end-x=\""
+                    << Exact(segment.end.GetX()) << "\" data-end-y=\"" << Exact(segment.end.GetY())
+                    << "\" stroke=\"" << kClosingColour
+                    << "\" stroke-width=\"3\" stroke-dasharray=\"6 3\"/>\n";
+            }
+
+            // The long-edge arrow starts at the centroid, or at the box's middle without one.
+            Vector2d anchor;
+            if (loop.centroid) {
+                anchor = *loop.centroid;
+            } else if (loop.box) {
+                anchor = (loop.box->min + loop.box->max) * 0.5;
+            }
+            if (loop.longEdgeDirection && (loop.centroid || loop.box) &&
+                loop.longEdgeDirection->Length() > 0.0) {
+                const Vector2d dir =
+                    *loop.longEdgeDirection * (1.0 / loop.longEdgeDirection->Length());
+                const double x1 = view.X(anchor.GetX());
+                const double y1 = view.Y(anchor.GetY());
+                const double x2 = x1 + dir.GetX() * kLongEdgeArrow;
+                const double y2 = y1 - dir.GetY() * kLongEdgeArrow;
+                svg << "<g class=\"long-edge\" id=\"" << loopId << "-long-edge\" data-dx=\""
+                    << Exact(loop.longEdgeDirection->GetX()) << "\" data-dy=\""
+                    << Exact(loop.longEdgeDirection->GetY()) << "\"><line x1=\"" << Px(x1)
+                    << "\" y1=\"" << Px(y1) << "\" x2=\"" << Px(x2) << "\" y2=\"" << Px(y2)
+                    << "\" stroke=\"" << kLongEdgeColour
+                    << "\" stroke-width=\"2\"/><polygon points=\""
+                    << Arrowhead(x2, y2, dir, kArrowSize) << "\" fill=\"" << kLongEdgeColour
+                    << "\"/></g>\n";
+            }
+            if (loop.centroid) {
+                svg << "<circle class=\"centroid\" id=\"" << loopId << "-centroid\" cx=\""
+                    << Px(view.X(loop.centroid->GetX())) << "\" cy=\""
+                    << Px(view.Y(loop.centroid->GetY())) << "\" r=\"4\" data-x=\""
+                    << Exact(loop.centroid->GetX()) << "\" data-y=\""
+                    << Exact(loop.centroid->GetY()) << "\" fill=\"" << kCentroidColour
+                    << "\" stroke=\"#ffffff\" stroke-width=\"1.5\"/>\n";
+            }
+            if (refused && loop.box) {
+                // Too narrow to see at the plan's scale, so the mark is a frame around it.
+                const double pad = 8.0;
+                const double x = view.X(loop.box->min.GetX()) - pad;
+                const double y = view.Y(loop.box->max.GetY()) - pad;
+                const double w =
+                    (loop.box->max.GetX() - loop.box->min.GetX()) * view.scale + 2 * pad;
+                const double h =
+                    (loop.box->max.GetY() - loop.box->min.GetY()) * view.scale + 2 * pad;
+                svg << "<g class=\"narrow-mark\" id=\"" << loopId << "-narrow\"><rect x=\"" << Px(x)
+                    << "\" y=\"" << Px(y) << "\" width=\"" << Px(w) << "\" height=\"" << Px(h)
+                    << "\" fill=\"none\" stroke=\"" << kRefusedColour
+                    << "\" stroke-width=\"2\"/><text x=\"" << Px(x) << "\" y=\"" << Px(y + h + 14)
+                    << "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"" << kRefusedColour
+                    << "\">too narrow (not over " << FormatNumber(brel::Constants::LENGTH_EPS)
+                    << " mm)</text></g>\n";
+            }
+        }
+        if (!polygonBounds.Empty()) {
+            svg << "<text class=\"label\" x=\"" << Px(view.X(polygonBounds.minX)) << "\" y=\""
+                << Px(view.Y(polygonBounds.maxY) - 6)
+                << "\" font-family=\"sans-serif\" font-size=\"13\" fill=\"#222222\">"
+                << Escaped(report.name) << "</text>\n";
+        }
+        svg << "</g>\n";
+    }
+    WriteLegend(svg, legendTop, width, view.scale);
+    svg << "</svg>\n";
+    return svg.str();
+}
+
+}  // namespace tamo::tool

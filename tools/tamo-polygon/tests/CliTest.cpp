@@ -1,0 +1,249 @@
+#include "Cli.h"
+
+#include <regex>
+#include <set>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "TestSupport.h"
+
+namespace tamo::tool {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using testing::Lines;
+using testing::ReadFile;
+using testing::RunInProcess;
+using testing::ScratchDir;
+using ::testing::StartsWith;
+using testing::WriteFile;
+namespace fs = std::filesystem;
+
+const char* const kSquare =
+    R"({"polygons": [{"name": "c", "loops": [{"vertices": [[0, 0], [400, 0], [400, 400], [0, 400]]}]}]})";
+
+std::set<std::string> FilesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(CliTest, BadOptionsGiveOneLineWithAHint) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "no input file"},
+        {{"--bogus", "a.json"}, "unknown option '--bogus'"},
+        {{"a.json", "--svg"}, "option '--svg' needs a file name"},
+        {{"--output=", "a.json"}, "option '--output' needs a file name"},
+        {{"--json=yes", "a.json"}, "option '--json' takes no value"},
+        {{"-o", "x.out", "--svg", "x.out", "a.json"},
+         "the report and the picture cannot go to the same file"},
+    };
+    for (const Case& c : cases) {
+        const testing::RunResult result = RunInProcess(c.args);
+        EXPECT_EQ(result.status, kExitBadInput) << c.message;
+        EXPECT_EQ(result.err,
+                  std::string("tamo-polygon: ") + c.message + " (try 'tamo-polygon --help')\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(CliTest, HelpAndVersion) {
+    const testing::RunResult help = RunInProcess({"--help"});
+    EXPECT_EQ(help.status, kExitOk);
+    EXPECT_THAT(help.out, StartsWith("Usage: tamo-polygon [options] FILE...\n"));
+    for (const char* option : {"--json", "--output FILE", "--svg FILE", "--version"}) {
+        EXPECT_THAT(help.out, HasSubstr(option));
+    }
+    const testing::RunResult version = RunInProcess({"--version"});
+    EXPECT_EQ(version.status, kExitOk);
+    EXPECT_EQ(version.out, std::string("tamo-polygon ") + TAMO_EXPECTED_VERSION + "\n");
+}
+
+// Every kind of bad input stops the run with one line and exit status 2, and leaves the output
+// files as they were: the old report is not replaced, no picture or temporary file appears.
+TEST(CliTest, BadInputWritesNothing) {
+    // Deep enough to overflow the stack of anything that walks it recursively.
+    const std::string kDeeplyNested = R"({"polygons": [{"loops": [{"vertices": [[0, 0], )" +
+                                      std::string(200000, '[') + std::string(200000, ']') +
+                                      "]}]}]}";
+    struct Case {
+        const char* what;
+        const char* text;  // the input file's content; null: no such file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, "in.json: cannot open: No such file or directory"},
+        {"malformed JSON", "{\"polygons\": [\n  {\"name\": \"a\",, }]}",
+         "in.json:2:16: malformed JSON: syntax error while parsing object key - unexpected ','; "
+         "expected string literal"},
+        {"plan out of shape",
+         R"({"polygons": [{"name": "a", "loops": [{"vertices": [[0, 0], [1, null]]}]}]})",
+         "in.json: polygon 0 \"a\", loop 0, vertex 1: y must be a number, not null"},
+        {"absurd coordinate",
+         R"({"polygons": [{"name": "a", "loops": [{"vertices": [[0, 0], [1e10, 0]]}]}]})",
+         "in.json: polygon 0 \"a\", loop 0, vertex 1: x 10000000000.0 is beyond +/-1e9 mm"},
+        {"non-finite number",
+         R"({"polygons": [{"name": "a", "loops": [{"vertices": [[0, 0], [1e400, 0]]}]}]})",
+         "in.json:1:62: malformed JSON: number overflow parsing '1e400'"},
+        {"deeply nested", kDeeplyNested.c_str(),
+         "in.json: polygon 0, loop 0, vertex 1: a vertex is [x, y] or [x, y, bulge], not "
+         "[[[...]]]"},
+        {"empty loop", R"({"polygons": [{"name": "a", "loops": [{"vertices": []}]}]})",
+         "in.json: polygon 0 \"a\", loop 0: the loop is empty (no vertices)"},
+        // The fault is in the second polygon: the first one's answers are not written either.
+        {"fault after good polygons",
+         R"({"polygons": [{"loops": [{"vertices": [[0, 0], [1, 0], [1, 1]]}]}, {"loops": 3}]})",
+         "in.json: polygon 1: \"loops\" must be an array, not 3"},
+    };
+    // A folder per case, since Windows cannot remove the current folder.
+    const fs::path scratch = ScratchDir();
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = scratch / std::to_string(number++);
+        fs::create_directory(dir);
+        WriteFile(dir / "good.json", kSquare);
+        WriteFile(dir / "report.txt", "old report");
+        if (c.text != nullptr) {
+            WriteFile(dir / "in.json", c.text);
+        }
+        const std::set<std::string> before = FilesIn(dir);
+        fs::current_path(dir);
+
+        const testing::RunResult result =
+            RunInProcess({"-o", "report.txt", "--svg", "plan.svg", "good.json", "in.json"});
+
+        EXPECT_EQ(result.status, kExitBadInput);
+        EXPECT_EQ(result.err, std::string("tamo-polygon: error: ") + c.message + "\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(FilesIn(dir), before);
+        EXPECT_EQ(ReadFile(dir / "report.txt"), "old report");
+    }
+}
+
+TEST(CliTest, UnwritableOutputsAndUnreadableInputsAreBadInputToo) {
+    const fs::path dir = ScratchDir();
+    WriteFile(dir / "good.json", kSquare);
+    fs::create_directory(dir / "folder");
+    const std::string good = (dir / "good.json").string();
+    const std::string folder = (dir / "folder").string();
+    const std::string missing = (dir / "no" / "such" / "plan.svg").string();
+
+    const testing::RunResult intoMissing = RunInProcess({"--svg", missing, good});
+    EXPECT_EQ(intoMissing.status, kExitBadInput);
+    EXPECT_EQ(intoMissing.err,
+              "tamo-polygon: error: " + missing + ": cannot write: No such file or directory\n");
+
+    const testing::RunResult ontoFolder = RunInProcess({"-o", folder, good});
+    EXPECT_EQ(ontoFolder.status, kExitBadInput);
+    EXPECT_EQ(ontoFolder.err, "tamo-polygon: error: " + folder + ": cannot write: is a folder\n");
+
+    const testing::RunResult fromFolder = RunInProcess({folder});
+    EXPECT_EQ(fromFolder.status, kExitBadInput);
+    EXPECT_EQ(fromFolder.err, "tamo-polygon: error: " + folder + ": cannot read: is a folder\n");
+    EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"folder", "good.json"}));
+}
+
+TEST(CliTest, WritesReportAndPictureWhole) {
+    const fs::path dir = ScratchDir();
+    WriteFile(dir / "good.json", kSquare);
+    WriteFile(dir / "report.json", "old report");
+    fs::current_path(dir);
+
+    const testing::RunResult result =
+        RunInProcess({"--json", "--output=report.json", "--svg=plan.svg", "good.json"});
+
+    EXPECT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"good.json", "plan.svg", "report.json"}));
+    const json report = json::parse(ReadFile(dir / "report.json"));
+    ASSERT_EQ(report["polygons"].size(), 1u);
+    EXPECT_EQ(report["polygons"][0]["loops"][0]["centroid"], json::array({200.0, 200.0}));
+    EXPECT_THAT(ReadFile(dir / "plan.svg"), HasSubstr("id=\"p0-l0-centroid\""));
+}
+
+TEST(CliTest, ReadsStandardInputAndReportsWarningsWhereTheyBelong) {
+    const std::string plan = R"({"polygons": [
+        {"name": "ok", "loops": [{"vertices": [[0, 0], [10, 0], [10, 10]]}]},
+        {"name": "shim", "loops": [{"vertices": [[0, 0], [10, 0]]},
+                                   {"closed": false, "vertices": [[0, 5], [300, 5], [300, 5.5]]}]}]})";
+
+    const testing::RunResult result = RunInProcess({"--json", "-"}, plan);
+
+    EXPECT_EQ(result.status, kExitOk);
+    const std::vector<std::string> err = Lines(result.err);
+    ASSERT_EQ(err.size(), 1u) << result.err;
+    EXPECT_THAT(err[0], StartsWith("<stdin>: polygon 1 \"shim\", loop 1: warning: "));
+    EXPECT_THAT(err[0], HasSubstr("tamo::TamoPolygonUtil::MakeCurveClosed: "
+                                  "\xE7\xAA\x84\xE8\xBE\xB9\xE5\xB0\x8F\xE4\xBA\x8E"
+                                  "1mm [shuttering-loop-closing, "));
+
+    const json report = json::parse(result.out);
+    ASSERT_EQ(report["polygons"].size(), 2u);
+    EXPECT_EQ(report["polygons"][0]["source"], "<stdin>");
+    EXPECT_TRUE(report["polygons"][0]["warnings"].empty());
+    const json& warnings = report["polygons"][1]["warnings"];
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0]["loop"], 1);
+    EXPECT_EQ(warnings[0]["text"], err[0].substr(err[0].find("warning: ")));
+}
+
+// Thousands of features go through one at a time; a terminal sees one progress line, rewritten
+// in place and cleared at the end, and nothing of it reaches a log.
+TEST(CliTest, LargeGeoJsonWithProgress) {
+    const int count = 3000;
+    json features = json::array();
+    for (int i = 0; i < count; ++i) {
+        const double x = (i % 100) * 1000.0;
+        const double y = (i / 100) * 1000.0;
+        features.push_back(
+            {{"type", "Feature"},
+             {"properties", {{"name", "pad " + std::to_string(i)}}},
+             {"geometry",
+              {{"type", "Polygon"},
+               {"coordinates",
+                {{{x, y}, {x + 600, y}, {x + 600, y + 400}, {x, y + 400}, {x, y}}}}}}});
+    }
+    features.push_back({{"type", "Feature"},
+                        {"properties", nullptr},
+                        {"geometry", {{"type", "Point"}, {"coordinates", {0, 0}}}}});
+    const std::string input = json{{"type", "FeatureCollection"}, {"features", features}}.dump();
+
+    const testing::RunResult quiet = RunInProcess({"--json", "-"}, input, false);
+    ASSERT_EQ(quiet.status, kExitOk);
+    EXPECT_EQ(quiet.err,
+              "tamo-polygon: note: <stdin>: feature 3000: Point skipped (only Polygon and "
+              "MultiPolygon are read)\n");
+    const json report = json::parse(quiet.out);
+    ASSERT_EQ(report["polygons"].size(), static_cast<std::size_t>(count));
+    const json& last = report["polygons"][count - 1];
+    EXPECT_EQ(last["name"], "pad 2999");
+    EXPECT_EQ(last["index"], count - 1);
+    EXPECT_EQ(last["loops"][0]["centroid"], json::array({99300.0, 29200.0}));
+
+    const testing::RunResult shown = RunInProcess({"--json", "-"}, input, true);
+    ASSERT_EQ(shown.status, kExitOk);
+    EXPECT_EQ(shown.out, quiet.out);
+    EXPECT_THAT(shown.err, HasSubstr("\rtamo-polygon: <stdin>: polygon 3000 of 3000"));
+    EXPECT_THAT(shown.err, HasSubstr("\r\033[K"));
+    // Apart from the progress, only the note remains, each on a clean line.
+    std::string rest = shown.err;
+    rest =
+        std::regex_replace(rest, std::regex("\rtamo-polygon: <stdin>: polygon [0-9]+ of 3000"), "");
+    rest = std::regex_replace(rest, std::regex("\r\033\\[K"), "");
+    EXPECT_EQ(rest, quiet.err);
+}
+
+}  // namespace
+}  // namespace tamo::tool

@@ -1,0 +1,153 @@
+#include "ReportWriter.h"
+
+#include <limits>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace tamo::tool {
+namespace {
+
+using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A report as Analyse would give it for a closed square and an open, refused chain.
+PolygonReport SampleReport() {
+    PolygonReport report;
+    report.source = "plan.json";
+    report.index = 2;
+    report.name = "strip";
+    report.loopCount = 2;
+    report.curveCount = 7;
+    report.allCurvesCount = 7;
+    report.traversedCurveCount = 7;
+    report.firstCurveEndTangent = Vector2d(1, 0);
+
+    LoopReport square;
+    square.index = 0;
+    square.vertexCount = 4;
+    square.curveCount = 4;
+    square.regularisedCurveCount = 4;
+    square.box = Box2d{{0, 0}, {12345.5, 10}};
+    square.anticlockwise = true;
+    square.rectangle = true;
+    square.centroid = Vector2d(6172.75, 5);
+    square.longEdgeDirection = Vector2d(1, 0);
+
+    LoopReport chain;
+    chain.index = 1;
+    chain.closed = false;
+    chain.vertexCount = 4;
+    chain.curveCount = 3;
+    chain.regularisedCurveCount = 3;
+    chain.box = Box2d{{0, 0}, {3, 0.5}};
+    chain.closing = ClosingReport{false, Segment{{2, 0.5}, {0, 0}}, 4};
+
+    report.loops = {square, chain};
+    report.warnings = {WarningRecord{1, "f", "m", "warning: f: m"},
+                       WarningRecord{-1, "g", "n", "warning: g: n"}};
+    return report;
+}
+
+TEST(ReportWriterTest, FormatsNumbersShortAndWithoutNegativeZero) {
+    EXPECT_EQ(FormatNumber(1200), "1200");
+    EXPECT_EQ(FormatNumber(1.5), "1.5");
+    EXPECT_EQ(FormatNumber(2950.20049), "2950.2");
+    EXPECT_EQ(FormatNumber(-0.0001), "0");
+    EXPECT_EQ(FormatNumber(-12.3456, 2), "-12.35");
+    EXPECT_EQ(FormatNumber(std::numeric_limits<double>::quiet_NaN()), "nan");
+    EXPECT_EQ(FormatPoint(Vector2d(0.70710678, -0.70710678), 4), "(0.7071, -0.7071)");
+}
+
+TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
+    const nlohmann::ordered_json ordered = ToJson(SampleReport());
+    const json record = json::parse(ordered.dump());
+
+    std::vector<std::string> keys;
+    for (const auto& item : ordered.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_THAT(keys, ElementsAre("source", "index", "name", "loopCount", "curveCount",
+                                  "allCurvesCount", "traversedCurveCount", "rectangle",
+                                  "firstCurveEndTangent", "loops", "warnings"));
+    std::vector<std::string> loopKeys;
+    for (const auto& item : ordered["loops"][0].items()) {
+        loopKeys.push_back(item.key());
+    }
+    EXPECT_THAT(loopKeys, ElementsAre("index", "closed", "vertexCount", "curveCount",
+                                      "regularisedCurveCount", "box", "anticlockwise", "rectangle",
+                                      "centroid", "longEdgeDirection", "closing"));
+
+    EXPECT_EQ(record["index"], 2);
+    EXPECT_EQ(record["firstCurveEndTangent"], json::array({1.0, 0.0}));
+    const json& square = record["loops"][0];
+    EXPECT_EQ(square["box"], json::parse(R"({"min": [0, 0], "max": [12345.5, 10]})"));
+    EXPECT_EQ(square["centroid"], json::array({6172.75, 5.0}));
+    EXPECT_TRUE(square["closing"].is_null());
+    const json& chain = record["loops"][1];
+    EXPECT_FALSE(chain["closed"].get<bool>());
+    EXPECT_TRUE(chain["centroid"].is_null());
+    EXPECT_TRUE(chain["longEdgeDirection"].is_null());
+    EXPECT_EQ(chain["closing"], json::parse(R"({"accepted": false, "curveCount": 4,
+        "segment": {"start": [2, 0.5], "end": [0, 0]}})"));
+    EXPECT_EQ(
+        record["warnings"][0],
+        json::parse(R"({"loop": 1, "function": "f", "message": "m", "text": "warning: f: m"})"));
+    EXPECT_TRUE(record["warnings"][1]["loop"].is_null());
+}
+
+TEST(ReportWriterTest, JsonDocumentIsValidWithAndWithoutPolygons) {
+    for (int polygons : {0, 1, 3}) {
+        std::ostringstream out;
+        const auto writer = MakeJsonWriter(out, "9.8.7");
+        for (int i = 0; i < polygons; ++i) {
+            writer->Add(SampleReport());
+        }
+        writer->AddNote("a note");
+        writer->Finish();
+
+        const json document = json::parse(out.str());
+        EXPECT_EQ(document["tool"], "tamo-polygon");
+        EXPECT_EQ(document["version"], "9.8.7");
+        EXPECT_EQ(document["units"], "mm");
+        EXPECT_EQ(document["lengthTolerance"], 1.0);
+        EXPECT_EQ(document["polygons"].size(), static_cast<std::size_t>(polygons));
+        EXPECT_EQ(document["notes"], json::array({"a note"}));
+        if (polygons > 0) {
+            EXPECT_EQ(document["polygons"][0], json::parse(ToJson(SampleReport()).dump()));
+        }
+    }
+}
+
+TEST(ReportWriterTest, TableColumnsLineUp) {
+    std::ostringstream out;
+    const auto writer = MakeTextWriter(out);
+    writer->Add(SampleReport());
+    writer->Finish();
+    const std::vector<std::string> lines = testing::Lines(out.str());
+
+    const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("  loop  ", 0) == 0;
+    });
+    ASSERT_NE(header, lines.end()) << out.str();
+    const std::string& square = *(header + 1);
+    const std::string& chain = *(header + 2);
+    // Each column starts where its heading does, whatever the width of the cells above.
+    EXPECT_EQ(square.find("(12345.5, 10)"), header->find("box max"));
+    EXPECT_EQ(chain.find("(3, 0.5)"), header->find("box max"));
+    EXPECT_EQ(square.find("(6172.75, 5)"), header->find("centroid"));
+    EXPECT_EQ(chain.find("open"), header->find("input"));
+
+    EXPECT_THAT(out.str(), HasSubstr("polygon 2 \"strip\" in plan.json"));
+    EXPECT_THAT(out.str(), HasSubstr("loop 1 closed on a copy: segment (2, 0.5) -> (0, 0), 4 "
+                                     "curves, refused: box not over 1 mm both ways"));
+    EXPECT_THAT(out.str(), HasSubstr("2 warnings from the library, on stderr"));
+    EXPECT_EQ(lines.back(), "1 polygon, 2 loops, 2 warnings (units: mm)");
+}
+
+}  // namespace
+}  // namespace tamo::tool

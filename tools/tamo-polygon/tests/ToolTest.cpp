@@ -1,0 +1,293 @@
+// The built program, run as a user runs it, on the examples: the answers a formwork user would
+// check by hand, the picture through rsvg-convert, and the exit status of a bad input.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "TestSupport.h"
+
+#ifdef TAMO_HAVE_LIBPNG
+#include <png.h>
+#endif
+
+namespace tamo::tool {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using testing::Lines;
+using testing::ReadFile;
+using testing::ScratchDir;
+using ::testing::StartsWith;
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+std::string Example(const char* name) {
+    return std::string(TAMO_EXAMPLES_DIR) + "/" + name;
+}
+
+// Runs a command line through the shell, standard output and error into files in `dir`.
+testing::RunResult Shell(const std::string& command, const fs::path& dir) {
+    const fs::path out = dir / "stdout.txt";
+    const fs::path err = dir / "stderr.txt";
+    const int status =
+        std::system((command + " >" + Quoted(out.string()) + " 2>" + Quoted(err.string())).c_str());
+    testing::RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    fs::remove(out);
+    fs::remove(err);
+    return result;
+}
+
+testing::RunResult Tool(const std::string& args, const fs::path& dir) {
+    return Shell(Quoted(TAMO_POLYGON_EXE) + " " + args, dir);
+}
+
+const json& PolygonNamed(const json& report, const std::string& name) {
+    for (const json& polygon : report["polygons"]) {
+        if (polygon["name"] == name) {
+            return polygon;
+        }
+    }
+    ADD_FAILURE() << "no polygon " << name;
+    static const json none;
+    return none;
+}
+
+json Point(double x, double y) {
+    return json::array({x, y});
+}
+json Box(double x0, double y0, double x1, double y1) {
+    return json{{"min", Point(x0, y0)}, {"max", Point(x1, y1)}};
+}
+
+// Numbers compared within a micrometre, the rest exactly: arcs and centroids come out of
+// trigonometry.
+void ExpectNear(const json& actual, const json& expected, const std::string& where = "") {
+    if (expected.is_number()) {
+        ASSERT_TRUE(actual.is_number()) << where << ": " << actual;
+        EXPECT_NEAR(actual.get<double>(), expected.get<double>(), 1e-6) << where;
+    } else if (expected.is_array()) {
+        ASSERT_TRUE(actual.is_array() && actual.size() == expected.size())
+            << where << ": " << actual;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ExpectNear(actual[i], expected[i], where + "/" + std::to_string(i));
+        }
+    } else if (expected.is_object()) {
+        ASSERT_TRUE(actual.is_object() && actual.size() == expected.size())
+            << where << ": " << actual;
+        for (const auto& item : expected.items()) {
+            ASSERT_TRUE(actual.contains(item.key())) << where << ": " << actual;
+            ExpectNear(actual.at(item.key()), item.value(), where + "/" + item.key());
+        }
+    } else {
+        EXPECT_EQ(actual, expected) << where;
+    }
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+    // All examples in one run, the way the demo's combined picture is made.
+    void SetUp() override {
+        m_dir = ScratchDir();
+        std::string files;
+        for (const char* name : {"slab.json", "column.json", "wall-strip.json", "open-edge.json",
+                                 "narrow-strip.json", "site.geojson"}) {
+            files += " " + Quoted(Example(name));
+        }
+        m_run = Tool("--json -o " + Quoted((m_dir / "report.json").string()) + " --svg " +
+                         Quoted((m_dir / "plan.svg").string()) + files,
+                     m_dir);
+        ASSERT_EQ(m_run.status, 0) << m_run.err;
+        m_report = json::parse(ReadFile(m_dir / "report.json"));
+    }
+
+    fs::path m_dir;
+    testing::RunResult m_run;
+    json m_report;
+};
+
+TEST_F(ToolTest, ExamplesGiveTheKnownAnswers) {
+    EXPECT_EQ(m_report["version"], TAMO_EXPECTED_VERSION);
+    EXPECT_EQ(m_report["polygons"].size(), 9u);
+
+    const json& column = PolygonNamed(m_report, "column C1")["loops"][0];
+    ExpectNear(column["box"], Box(10000, 1000, 10400, 1400));
+    ExpectNear(column["centroid"], Point(10200, 1200));
+    EXPECT_EQ(column["rectangle"], true);
+    // The round column is two half circles, which regularising merges into one.
+    const json& round = PolygonNamed(m_report, "round column C2")["loops"][0];
+    ExpectNear(round["box"], Box(11000, 950, 11500, 1450));
+    ExpectNear(round["centroid"], Point(11250, 1200));
+    EXPECT_EQ(round["curveCount"], 2);
+    EXPECT_EQ(round["regularisedCurveCount"], 1);
+
+    // The slab's north edge bulges out to y = 7000; its south edge is drawn in two pieces; the
+    // opening runs clockwise.
+    const json& slab = PolygonNamed(m_report, "slab S1");
+    ExpectNear(slab["loops"][0]["box"], Box(0, 0, 8000, 7000));
+    EXPECT_EQ(slab["loops"][0]["anticlockwise"], true);
+    EXPECT_EQ(slab["loops"][0]["curveCount"], 5);
+    EXPECT_EQ(slab["loops"][0]["regularisedCurveCount"], 4);
+    ExpectNear(slab["loops"][0]["longEdgeDirection"], Point(-1, 0));
+    EXPECT_EQ(slab["loops"][1]["anticlockwise"], false);
+    EXPECT_EQ(slab["loops"][1]["rectangle"], true);
+    ExpectNear(slab["loops"][1]["centroid"], Point(5750, 2600));
+    EXPECT_EQ(slab["curveCount"], 9);
+    EXPECT_EQ(slab["rectangle"], false);
+
+    const json& wall = PolygonNamed(m_report, "wall W1");
+    EXPECT_EQ(wall["rectangle"], true);
+    ExpectNear(wall["loops"][0]["longEdgeDirection"], Point(1, 0));
+
+    const json& edge = PolygonNamed(m_report, "sketched edge E1")["loops"][0];
+    EXPECT_EQ(edge["curveCount"], 3);
+    EXPECT_EQ(edge["centroid"], nullptr);
+    ExpectNear(edge["closing"], json::parse(R"({"accepted": true, "curveCount": 4,
+        "segment": {"start": [15000, 2500], "end": [14000, 0]}})"));
+
+    const json& shim = PolygonNamed(m_report, "shim strip");
+    EXPECT_EQ(shim["loops"][0]["closing"]["accepted"], false);
+    ExpectNear(shim["loops"][0]["closing"]["segment"]["start"], Point(200, -2999.5));
+    ASSERT_EQ(shim["warnings"].size(), 1u);
+    EXPECT_EQ(shim["warnings"][0]["loop"], 0);
+    EXPECT_EQ(shim["warnings"][0]["message"],
+              "\xE7\xAA\x84\xE8\xBE\xB9\xE5\xB0\x8F\xE4\xBA\x8E"
+              "1mm");
+
+    const json& pit = PolygonNamed(m_report, "pit P1");
+    EXPECT_EQ(pit["loops"][0]["vertexCount"], 4);
+    EXPECT_EQ(pit["loops"][1]["anticlockwise"], false);
+    EXPECT_EQ(PolygonNamed(m_report, "pad footings part 1")["loops"][0]["centroid"],
+              Point(25400, 7600));
+    ASSERT_EQ(m_report["notes"].size(), 1u);
+    EXPECT_THAT(m_report["notes"][0].get<std::string>(),
+                HasSubstr("feature 2: LineString skipped"));
+
+    // On stderr: the warning, with its place, and the note.
+    const std::vector<std::string> err = Lines(m_run.err);
+    ASSERT_EQ(err.size(), 2u) << m_run.err;
+    EXPECT_THAT(err[0],
+                HasSubstr("narrow-strip.json: polygon 0 \"shim strip\", loop 0: warning: "));
+    EXPECT_THAT(err[1], StartsWith("tamo-polygon: note: "));
+}
+
+#ifdef TAMO_HAVE_LIBPNG
+struct Rgb {
+    int r, g, b;
+};
+
+class Png {
+public:
+    explicit Png(const fs::path& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_file(&image, path.string().c_str()) == 0) {
+            return;
+        }
+        image.format = PNG_FORMAT_RGB;
+        m_pixels.resize(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, m_pixels.data(), 0, nullptr) == 0) {
+            m_pixels.clear();
+            return;
+        }
+        m_width = static_cast<int>(image.width);
+        m_height = static_cast<int>(image.height);
+    }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    Rgb At(double x, double y) const {
+        const std::size_t i =
+            3 * (static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x));
+        return {m_pixels[i], m_pixels[i + 1], m_pixels[i + 2]};
+    }
+
+private:
+    std::vector<unsigned char> m_pixels;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+void ExpectColour(const Rgb& pixel, const Rgb& expected) {
+    EXPECT_NEAR(pixel.r, expected.r, 12);
+    EXPECT_NEAR(pixel.g, expected.g, 12);
+    EXPECT_NEAR(pixel.b, expected.b, 12);
+}
+#endif
+
+double Attribute(const std::string& svg, const std::string& id, const std::string& name) {
+    std::smatch match;
+    const std::regex pattern("id=\"" + id + "\"[^>]* " + name + "=\"([-0-9.e]+)\"");
+    if (!std::regex_search(svg, match, pattern)) {
+        ADD_FAILURE() << "no " << name << " on " << id;
+        return 0;
+    }
+    return std::stod(match[1]);
+}
+
+TEST_F(ToolTest, PictureRendersWithTheMarksWhereTheAnswersAre) {
+    const fs::path png = m_dir / "plan.png";
+    const testing::RunResult render = Shell(Quoted(RSVG_CONVERT) + " -o " + Quoted(png.string()) +
+                                                " " + Quoted((m_dir / "plan.svg").string()),
+                                            m_dir);
+    ASSERT_EQ(render.status, 0) << render.err;
+    EXPECT_EQ(render.err, "");
+
+    // Polygons are numbered in the picture as they were read: the column C1 is the second.
+    const std::string svg = ReadFile(m_dir / "plan.svg");
+    const json& column = PolygonNamed(m_report, "column C1")["loops"][0];
+    ASSERT_THAT(svg, HasSubstr("id=\"p1\" data-name=\"column C1\""));
+    EXPECT_EQ(Attribute(svg, "p1-l0-centroid", "data-x"), column["centroid"][0].get<double>());
+    const double cx = Attribute(svg, "p1-l0-centroid", "cx");
+    const double cy = Attribute(svg, "p1-l0-centroid", "cy");
+    // The narrow strip (p5) is framed; the frame's top side runs through the middle of its width.
+    const std::regex frame(
+        "id=\"p5-l0-narrow\"><rect x=\"([0-9.]+)\" y=\"([0-9.]+)\" width=\"([0-9.]+)\"");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(svg, match, frame));
+    const double frameX = std::stod(match[1]) + std::stod(match[3]) / 2;
+    const double frameY = std::stod(match[2]);
+
+#ifdef TAMO_HAVE_LIBPNG
+    const Png image(png);
+    ASSERT_GT(image.Width(), 0);
+    ExpectColour(image.At(cx, cy), {0, 0, 0});                   // the centroid's dot
+    ExpectColour(image.At(cx + 30, cy - 30), {255, 255, 255});   // clear of the column
+    ExpectColour(image.At(frameX, frameY), {0xd6, 0x28, 0x28});  // the narrow frame
+#else
+    (void)cx, (void)cy, (void)frameX, (void)frameY;
+    GTEST_SKIP() << "built without libpng (libpng-dev): the pixels are not read";
+#endif
+}
+
+TEST(ToolBinaryTest, BadInputExitsWithStatusTwo) {
+    const fs::path dir = ScratchDir();
+    testing::WriteFile(dir / "bad.json", "{\"polygons\": [}");
+    const testing::RunResult result = Tool(
+        Quoted((dir / "bad.json").string()) + " --svg " + Quoted((dir / "plan.svg").string()), dir);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("bad.json:1:15: malformed JSON"));
+    EXPECT_FALSE(fs::exists(dir / "plan.svg"));
+    EXPECT_EQ(result.out, "");
+}
+
+TEST(ToolBinaryTest, VersionIsTheProjects) {
+    const testing::RunResult result = Tool("--version", ScratchDir());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string("tamo-polygon ") + TAMO_EXPECTED_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace tamo::tool
