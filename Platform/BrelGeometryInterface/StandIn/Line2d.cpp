@@ -8,9 +8,13 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
-double Line2d::GetLength() const { return IsFinite() ? (m_end - m_start).Length() : kNaN; }
+double Line2d::GetLength() const {
+    return IsFinite() ? (m_end - m_start).Length() : kNaN;
+}
 
-Intervald Line2d::GetParameterRange() const { return {0.0, GetLength()}; }
+Intervald Line2d::GetParameterRange() const {
+    return {0.0, GetLength()};
+}
 
 Vector2d Line2d::GetPointAt(double parameter) const {
     if (!IsFinite()) {
@@ -38,6 +42,8 @@ Vector2d Line2d::GetTangentAt(double /*parameter*/) const {
     return {delta.GetX() / length, delta.GetY() / length};
 }
 
-OwnerPtr<ICurve2d> Line2d::Clone() const { return MakeOwner<Line2d>(*this); }
+OwnerPtr<ICurve2d> Line2d::Clone() const {
+    return MakeOwner<Line2d>(*this);
+}
 
 }  // namespace brel::standin

@@ -19,7 +19,8 @@ namespace brel {
 class BREL_GEOMETRY_API CreationSeam {
 public:
     using PolygonFactory = std::function<OwnerPtr<IPolygon>()>;
-    using LineFactory = std::function<OwnerPtr<ILine2d>(const Vector2d& start, const Vector2d& end)>;
+    using LineFactory =
+        std::function<OwnerPtr<ILine2d>(const Vector2d& start, const Vector2d& end)>;
 
     // Install `factory` (an empty one restores the platform's); returns the previous one.
     static PolygonFactory SetPolygonFactory(PolygonFactory factory);

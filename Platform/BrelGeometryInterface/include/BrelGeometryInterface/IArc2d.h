@@ -18,15 +18,20 @@ public:
     virtual double GetSweepAngle() const = 0;
 
     // An owned arc, never empty. `radius` must be positive and |sweepAngle| at most 2 pi for a
-    // real arc; other values (zero, negative or non-finite) are kept as given and the arc then
-    // answers NaN or a length of 0, never a crash.
+    // real arc; other values are kept as given (the getters return them) and the arc answers:
+    // - radius 0 or sweep 0: length 0, every point the start point, tangent (0, 0);
+    // - a negative radius, |sweep| > 2 pi or any non-finite value: NaN length, points and
+    //   tangents.
     static OwnerPtr<IArc2d> Create(const Vector2d& center, double radius, double startAngle,
                                    double sweepAngle);
 
     // The arc from `start` to `end` with the CAD bulge convention: bulge = tan(sweep / 4), so
     // a positive bulge turns anticlockwise, 1 is a half circle and |bulge| < 1 a minor arc.
-    // A bulge of 0, coinciding ends or non-finite input give a straight ILine2d from `start` to
-    // `end` instead, which is why the result is a general curve.
+    // A bulge of exactly 0, exactly coinciding ends or non-finite input give a straight ILine2d
+    // from `start` to `end` instead, which is why the result is a general curve; that line is the
+    // platform's own, made without an installed line factory (see CreationSeam.h).
+    // The arc is kept as center, radius and angles, so its end points match `start` and `end`
+    // to rounding relative to the radius, which grows as the bulge nears 0.
     static OwnerPtr<ICurve2d> CreateFromBulge(const Vector2d& start, const Vector2d& end,
                                               double bulge);
 

@@ -35,9 +35,9 @@ public:
 
     // The following answer from the four operations above; an implementation may answer faster
     // but must give the same values.
-    virtual Vector2d GetStartPoint() const;   // GetPointAt(range min)
-    virtual Vector2d GetEndPoint() const;     // GetPointAt(range max)
-    virtual Vector2d GetEndTangent() const;   // GetTangentAt(range max)
+    virtual Vector2d GetStartPoint() const;  // GetPointAt(range min)
+    virtual Vector2d GetEndPoint() const;    // GetPointAt(range max)
+    virtual Vector2d GetEndTangent() const;  // GetTangentAt(range max)
 
 protected:
     ICurve2d() = default;

@@ -5,13 +5,16 @@
 namespace brel {
 
 // A straight segment from GetStartPoint() to GetEndPoint(); parameter t in [0, length] gives the
-// point start + t * unit direction. A segment whose ends coincide has length 0 and tangent (0, 0).
+// point start + t * unit direction, the range's ends giving the two end points exactly. A segment
+// whose ends coincide has length 0, tangent (0, 0) and every point at its start.
 class BREL_GEOMETRY_API ILine2d : public ICurve2d {
 public:
     ~ILine2d() override;
 
     // An owned segment from `start` to `end`, never empty (unless a test replaced the creation,
-    // see CreationSeam.h). Non-finite ends are kept as given: the segment then answers NaN.
+    // see CreationSeam.h). Non-finite ends are kept as given: the segment then answers NaN for
+    // its length and for every point and tangent (its start and end points included), while a
+    // loop it is appended to, and its copies, keep the ends as given.
     static OwnerPtr<ILine2d> Create(const Vector2d& start, const Vector2d& end);
 
 protected:

@@ -19,16 +19,33 @@ public:
     // An owned copy of loop `index`; an empty owner for an index outside [0, count).
     virtual OwnerPtr<IPolyCurve> GetLoop(int index) const = 0;
     // Adds a copy of `loop`; the caller keeps `loop`. A null pointer adds nothing and answers
-    // false.
+    // false. A loop of another implementation is copied through its GetCurves (false, adding
+    // nothing, when that fails), leaving out curves that AppendCurve would drop.
     virtual bool AddLoop(const IPolyCurve* loop) = 0;
     // Writes the area-weighted centroid of all loops (each loop's signed area, arcs included)
     // and answers true. Answers false, leaving `centroid` as it was, for a polygon without loops,
-    // with an open or empty loop, with a total signed area of zero or with non-finite input.
+    // with an open or empty loop, with a total signed area of zero (up to
+    // Constants::MIN_MODEL_SIZE squared, as for IPolyCurve::IsAnticlockwise) or with non-finite
+    // input. Only the sign convention matters: a polygon run wholly clockwise has the same
+    // centroid.
     virtual bool CalculateCentroid(Vector2d& centroid) const = 0;
     // Tidies the polygon in place, loop by loop: drops curves shorter than `lengthTolerance`,
     // merges consecutive collinear lines (directions within `angleTolerance`) and consecutive
     // arcs of one circle, across the closing joint of a closed loop too, and removes loops left
-    // without curves. Answers true when anything changed.
+    // without curves. Answers true when anything changed. In detail:
+    // - Where curves were dropped, the chain is joined up again by moving the end of a line at
+    //   the gap: the next line's start onto the previous curve's end, or else the previous
+    //   line's end onto the next arc's start; between two arcs the short gap stays.
+    // - Two consecutive curves merge only where the second starts within `lengthTolerance` of
+    //   the end of the first. Lines merge when they run the same way within `angleTolerance`
+    //   (measured against the line merged so far); the merged line runs from the first start to
+    //   the last end. Arcs merge when their centers and radii agree within `lengthTolerance`, they
+    //   turn the same way and together sweep at most a full turn (a sum over it by no more than
+    //   `angleTolerance` becomes a full circle).
+    // - The closing joint counts for a loop that IsClosed; a curve merged across it becomes the
+    //   loop's first curve.
+    // - A NaN or negative `lengthTolerance` drops and merges nothing; a NaN `angleTolerance`
+    //   merges no lines. Loops without curves are removed all the same.
     virtual bool Regularize(double lengthTolerance, double angleTolerance) = 0;
     // An owned deep copy, never empty.
     virtual OwnerPtr<IPolygon> Clone() const = 0;

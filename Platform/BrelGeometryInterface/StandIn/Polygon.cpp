@@ -1,0 +1,215 @@
+#include "Polygon.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace brel::standin {
+
+int Polygon::GetLoopCount() const {
+    return static_cast<int>(m_loops.size());
+}
+
+OwnerPtr<IPolyCurve> Polygon::GetLoop(int index) const {
+    if (index < 0 || index >= GetLoopCount()) {
+        return {};
+    }
+    return MakeOwner<PolyCurve>(m_loops[static_cast<std::size_t>(index)]);
+}
+
+bool Polygon::AddLoop(const IPolyCurve* loop) {
+    if (loop == nullptr || GetLoopCount() == INT_MAX) {
+        return false;
+    }
+    if (const auto* own = dynamic_cast<const PolyCurve*>(loop)) {
+        m_loops.push_back(*own);
+        return true;
+    }
+    // Another implementation's loop: copy it curve by curve, through the interfaces.
+    CurveList curves;
+    if (!loop->GetCurves(curves)) {
+        return false;
+    }
+    PolyCurve copy;
+    for (OwnerPtr<ICurve2d>& curve : curves) {
+        copy.AppendCurve(std::move(curve));
+    }
+    m_loops.push_back(std::move(copy));
+    return true;
+}
+
+bool Polygon::CalculateCentroid(Vector2d& centroid) const {
+    if (m_loops.empty()) {
+        return false;
+    }
+    // One reference point for all loops, so that their moments add up.
+    AreaMoments total;
+    const Vector2d* reference = nullptr;
+    for (const PolyCurve& loop : m_loops) {
+        if (loop.GetCurveCount() == 0 || !loop.IsClosed()) {
+            return false;
+        }
+        if (reference == nullptr) {
+            reference = &loop.FirstPoint();
+        }
+        total += loop.MomentsAbout(*reference);
+    }
+    if (!(std::abs(total.area) > NegligibleArea())) {
+        return false;  // also NaN
+    }
+    const Vector2d result =
+        *reference + Vector2d(total.momentX / total.area, total.momentY / total.area);
+    if (!result.IsFinite()) {
+        return false;
+    }
+    centroid = result;
+    return true;
+}
+
+bool Polygon::Regularize(double lengthTolerance, double angleTolerance) {
+    bool changed = false;
+    for (PolyCurve& loop : m_loops) {
+        changed |= RegularizeLoop(loop, lengthTolerance, angleTolerance);
+    }
+    const auto emptyLoops =
+        std::remove_if(m_loops.begin(), m_loops.end(),
+                       [](const PolyCurve& loop) { return loop.GetCurveCount() == 0; });
+    changed |= emptyLoops != m_loops.end();
+    m_loops.erase(emptyLoops, m_loops.end());
+    return changed;
+}
+
+OwnerPtr<IPolygon> Polygon::Clone() const {
+    return MakeOwner<Polygon>(*this);
+}
+
+namespace {
+
+// Closes the gap that dropping curves left between `previous` and `next` by moving a line's end
+// at the gap onto the other curve (an arc cannot move without changing its circle). Between two
+// arcs the short gap stays.
+void Reconnect(CurveRecord& previous, CurveRecord& next) {
+    if (!next.arc) {
+        next.start = previous.end;
+    } else if (!previous.arc) {
+        previous.end = next.start;
+    }
+}
+
+// Drops the curves shorter than `tolerance`. A NaN length or tolerance drops nothing.
+bool DropShortCurves(std::vector<CurveRecord>& curves, bool closed, double tolerance) {
+    std::vector<CurveRecord> kept;
+    std::vector<bool> gapBefore;  // whether curves were dropped just before kept[i]
+    bool dropping = false;
+    for (const CurveRecord& curve : curves) {
+        if (curve.Length() < tolerance) {
+            dropping = true;
+            continue;
+        }
+        kept.push_back(curve);
+        gapBefore.push_back(dropping);
+        dropping = false;
+    }
+    if (kept.size() == curves.size()) {
+        return false;
+    }
+    // In a closed loop, curves dropped at the end lie on the closing joint, before the first.
+    if (closed && dropping && !kept.empty()) {
+        gapBefore[0] = true;
+    }
+    for (std::size_t i = 0; i < kept.size() && kept.size() > 1; ++i) {
+        if (!gapBefore[i] || (i == 0 && !closed)) {
+            continue;
+        }
+        CurveRecord& previous = kept[i == 0 ? kept.size() - 1 : i - 1];
+        Reconnect(previous, kept[i]);
+    }
+    curves = std::move(kept);
+    return true;
+}
+
+// Makes `first` the curve that runs over `first` and then `second`, where that is one line or
+// one arc; false (and `first` untouched) otherwise.
+bool Join(CurveRecord& first, const CurveRecord& second, double lengthTolerance,
+          double angleTolerance) {
+    if (!((second.start - first.end).Length() <= lengthTolerance)) {
+        return false;
+    }
+    if (!first.arc && !second.arc) {
+        // Same direction (not opposite), measured against the line merged so far so that
+        // many small bends cannot add up to a large one.
+        const Vector2d a = first.end - first.start;
+        const Vector2d b = second.end - second.start;
+        const double dot = a.Dot(b);
+        if (!(dot > 0.0 && std::atan2(std::abs(a.Cross(b)), dot) <= angleTolerance)) {
+            return false;
+        }
+        first.end = second.end;
+        return true;
+    }
+    if (first.arc && second.arc) {
+        ArcData& a = *first.arc;
+        const ArcData& b = *second.arc;
+        const bool sameCircle = (b.center - a.center).Length() <= lengthTolerance &&
+                                std::abs(b.radius - a.radius) <= lengthTolerance;
+        const bool sameTurn = (a.sweep > 0.0 && b.sweep > 0.0) || (a.sweep < 0.0 && b.sweep < 0.0);
+        if (!sameCircle || !sameTurn) {
+            return false;
+        }
+        double sweep = a.sweep + b.sweep;
+        if (std::abs(sweep) > kTwoPi) {
+            // A sum just over a full turn is a full circle; more would run over itself.
+            if (!(std::abs(sweep) - kTwoPi <= angleTolerance)) {
+                return false;
+            }
+            sweep = std::copysign(kTwoPi, sweep);
+        }
+        a.sweep = sweep;
+        first.end = a.EndPoint();
+        return true;
+    }
+    return false;
+}
+
+bool JoinNeighbours(std::vector<CurveRecord>& curves, bool closed, double lengthTolerance,
+                    double angleTolerance) {
+    bool changed = false;
+    std::vector<CurveRecord> joined;
+    joined.reserve(curves.size());
+    for (const CurveRecord& curve : curves) {
+        if (!joined.empty() && Join(joined.back(), curve, lengthTolerance, angleTolerance)) {
+            changed = true;
+        } else {
+            joined.push_back(curve);
+        }
+    }
+    // Across the closing joint: the joined curve takes the first place, so the loop now starts
+    // where its last curve started.
+    while (closed && joined.size() > 1 &&
+           Join(joined.back(), joined.front(), lengthTolerance, angleTolerance)) {
+        joined.front() = joined.back();
+        joined.pop_back();
+        changed = true;
+    }
+    curves = std::move(joined);
+    return changed;
+}
+
+}  // namespace
+
+bool RegularizeLoop(PolyCurve& loop, double lengthTolerance, double angleTolerance) {
+    const bool closed = loop.IsClosed();
+    std::vector<CurveRecord> curves = loop.Records();
+    bool changed = DropShortCurves(curves, closed, lengthTolerance);
+    changed |= JoinNeighbours(curves, closed, lengthTolerance, angleTolerance);
+    if (changed) {
+        PolyCurve tidied;
+        for (const CurveRecord& curve : curves) {
+            tidied.Append(curve);
+        }
+        loop = std::move(tidied);
+    }
+    return changed;
+}
+
+}  // namespace brel::standin

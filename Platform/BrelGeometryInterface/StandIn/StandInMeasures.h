@@ -1,0 +1,14 @@
+#pragma once
+
+#include "BrelGeometryInterface/IPolyCurve.h"
+
+// Measures of the stand-in that the interfaces do not offer, for tests that check them against
+// other geometry code.
+namespace brel::standin {
+
+// Signed area of `loop` in mm^2, as IsAnticlockwise weighs it: positive anticlockwise, arcs'
+// circular segments included, an open chain closed by a straight segment back to its start,
+// 0 for an empty loop, NaN for non-finite points and for a loop of another implementation.
+BREL_GEOMETRY_API double SignedArea(const IPolyCurve& loop);
+
+}  // namespace brel::standin

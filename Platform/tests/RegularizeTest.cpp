@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "BrelGeometryInterface/IArc2d.h"
+#include "GeometryExpect.h"
+#include "Shapes.h"
+
+namespace {
+
+using brel::IArc2d;
+using brel::Vector2d;
+using namespace brel::test;
+
+// A curve as Regularize should leave it: its start point and its sweep (0 for a line).
+struct Expected {
+    double x = 0.0;
+    double y = 0.0;
+    double sweep = 0.0;
+};
+using ExpectedLoop = std::vector<Expected>;
+
+ExpectedLoop Straight(const Vertices& vertices) {
+    ExpectedLoop loop;
+    for (const Vertex& vertex : vertices) {
+        loop.push_back({vertex.x, vertex.y});
+    }
+    return loop;
+}
+
+struct RegularizeCase {
+    std::string name;
+    std::vector<std::vector<Edge>> loops;
+    bool changed;
+    std::vector<ExpectedLoop> expected;
+    double lengthTolerance = 0.001;
+    double angleTolerance = 1e-6;
+};
+
+const double kQuarter = std::tan(kPi / 8);  // the bulge of a quarter circle
+
+std::vector<RegularizeCase> Cases() {
+    const Vertices square = Rectangle(0, 0, 100, 100);
+    // A slot: the right end a half circle around (100, 50) made of two quarters.
+    const Vertices slot = {{0, 0}, {100, 0, kQuarter}, {150, 50, kQuarter}, {100, 100}, {0, 100}};
+    const ExpectedLoop mergedSlot = {{0, 0}, {100, 0, kPi}, {100, 100}, {0, 100}};
+    const auto bentBottom = [](double angle) {
+        return EdgesOf({{0, 0}, {50, 0}, {100, 50 * std::tan(angle)}, {100, 100}, {0, 100}});
+    };
+    return {
+        {"NothingToDoForARectangle", {EdgesOf(square)}, false, {Straight(square)}},
+        {"NothingToDoForAHalfDisc",
+         {EdgesOf(HalfDisc(0, 0, 30))},
+         false,
+         {{{-30, 0}, {30, 0, kPi}}}},
+        {"LinesTurningBackAreKept",
+         {EdgesOf({{0, 0}, {100, 0}, {100, 100}, {20, 100}, {60, 100}, {0, 100}})},
+         false,
+         {Straight({{0, 0}, {100, 0}, {100, 100}, {20, 100}, {60, 100}, {0, 100}})}},
+        {"ShortLineDropped",
+         {EdgesOf({{0, 0}, {100, 0}, {100.0003, 0.0004}, {100, 100}, {0, 100}})},
+         true,
+         {Straight(square)}},
+        {"ShortArcDropped",
+         {EdgesOf({{0, 0}, {100, 0, 0.5}, {100, 0.0006}, {100, 100}, {0, 100}})},
+         true,
+         {Straight(square)}},
+        {"CollinearLinesMerged",
+         {EdgesOf({{0, 0}, {30, 0}, {70, 0}, {100, 0}, {100, 100}, {0, 100}})},
+         true,
+         {Straight(square)}},
+        {"BendWithinAngleToleranceMerged",
+         {bentBottom(0.5e-6)},
+         true,
+         {{{0, 0}, {100, 50 * std::tan(0.5e-6)}, {100, 100}, {0, 100}}}},
+        {"BendBeyondAngleToleranceKept", {bentBottom(2e-6)}, false, {}},
+        {"LinesMergedOverADroppedCurve",
+         {EdgesOf({{0, 0}, {50, 0}, {50.0004, 0.0003}, {100, 0}, {100, 100}, {0, 100}})},
+         true,
+         {Straight(square)}},
+        {"ArcsOfOneCircleMerged", {EdgesOf(slot)}, true, {mergedSlot}},
+        {"QuarterArcsMakeOneFullCircle",
+         {EdgesOf({{50, 0, kQuarter}, {0, 50, kQuarter}, {-50, 0, kQuarter}, {0, -50, kQuarter}})},
+         true,
+         {{{50, 0, 2 * kPi}}}},
+        {"ArcsOfDifferentCirclesKept",
+         {EdgesOf({{0, 0, 0.3}, {100, 0, 0.3}, {200, 0}, {200, 100}, {0, 100}})},
+         false,
+         {}},
+        {"ArcsRunningOverAFullTurnKept",
+         // Three quarters and then a half of one circle: joined they would overlap themselves.
+         {{{{50, 0}, {0, -50}, std::tan(3 * kPi / 8)},
+           {{0, -50}, {0, 50}, 1.0},
+           {{0, 50}, {50, 0}}}},
+         false,
+         {}},
+        {"ArcsTurningOppositeWaysKept",
+         {{{{50, 0}, {0, 50}, kQuarter}, {{0, 50}, {50, 0}, -kQuarter}}},
+         false,
+         {}},
+        {"LinesMergedAcrossTheClosingJoint",
+         {EdgesOf({{50, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}})},
+         true,
+         {Straight(square)}},
+        {"ArcsMergedAcrossTheClosingJoint",
+         {EdgesOf(StartingAt(slot, 2))},
+         true,
+         {{{100, 0, kPi}, {100, 100}, {0, 100}, {0, 0}}}},
+        {"CurveDroppedAtTheClosingJoint",
+         // The next line (the first) starts where the last kept curve ends.
+         {EdgesOf({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0.0005}})},
+         true,
+         {Straight({{0, 0.0005}, {100, 0}, {100, 100}, {0, 100}})}},
+        {"OpenChainNotJoinedAcrossItsEnds",
+         // The ends are 10 apart: within the length tolerance, but the chain is open.
+         {EdgesOf({{50, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}, {40, 0}}, false)},
+         false,
+         {},
+         15.0},
+        {"EmptyLoopRemoved", {EdgesOf(square), {}}, true, {Straight(square)}},
+        {"LoopOfShortCurvesRemoved",
+         {EdgesOf({{0, 0}, {0.0005, 0}, {0, 0.0005}}), EdgesOf(square)},
+         true,
+         {Straight(square)}},
+    };
+}
+
+ExpectedLoop CurvesOf(const brel::IPolyCurve& loop) {
+    ExpectedLoop curves;
+    for (int i = 0; i < loop.GetCurveCount(); ++i) {
+        const auto curve = loop.GetCurve(i);
+        const auto* arc = dynamic_cast<const IArc2d*>(curve.Get());
+        const Vector2d start = curve->GetStartPoint();
+        curves.push_back({start.GetX(), start.GetY(), arc != nullptr ? arc->GetSweepAngle() : 0.0});
+    }
+    return curves;
+}
+
+class RegularizeTest : public testing::TestWithParam<RegularizeCase> {};
+
+TEST_P(RegularizeTest, TidiesEachLoop) {
+    const RegularizeCase& c = GetParam();
+    auto polygon = brel::CreationSeam::CreateStandardPolygon();
+    for (const std::vector<Edge>& edges : c.loops) {
+        polygon->AddLoop(MakeChain(edges).Get());
+    }
+    const auto before = polygon->Clone();
+
+    EXPECT_EQ(polygon->Regularize(c.lengthTolerance, c.angleTolerance), c.changed);
+
+    // A case without expected loops must leave the polygon as it was.
+    const bool asBefore = c.expected.empty();
+    const int loopCount = asBefore ? before->GetLoopCount() : static_cast<int>(c.expected.size());
+    ASSERT_EQ(polygon->GetLoopCount(), loopCount);
+    for (int l = 0; l < loopCount; ++l) {
+        SCOPED_TRACE("loop " + std::to_string(l));
+        const auto loop = polygon->GetLoop(l);
+        const ExpectedLoop expected = asBefore ? CurvesOf(*before->GetLoop(l)) : c.expected[l];
+        ASSERT_EQ(loop->GetCurveCount(), static_cast<int>(expected.size()));
+        for (int i = 0; i < loop->GetCurveCount(); ++i) {
+            SCOPED_TRACE("curve " + std::to_string(i));
+            const auto curve = loop->GetCurve(i);
+            const auto* arc = dynamic_cast<const IArc2d*>(curve.Get());
+            EXPECT_TRUE(Near(curve->GetStartPoint(), {expected[i].x, expected[i].y}, 1e-9));
+            EXPECT_NEAR(arc != nullptr ? arc->GetSweepAngle() : 0.0, expected[i].sweep, 1e-9);
+            // The tidied chain meets at every joint.
+            const int next = (i + 1) % loop->GetCurveCount();
+            if (next != 0 || loop->IsClosed()) {
+                EXPECT_TRUE(
+                    Near(curve->GetEndPoint(), loop->GetCurve(next)->GetStartPoint(), 1e-9));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RegularizeTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<RegularizeCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST(RegularizeTest, SecondRunFindsNothingToDo) {
+    auto polygon = MakePolygon(
+        {{{50, 0}, {70, 0}, {100, 0}, {100, 0.0004}, {100, 100}, {0, 100}, {0, 0}},
+         {{150, 50, kQuarter}, {100, 100}, {100, 100.0002}, {0, 100}, {0, 0}, {100, 0, kQuarter}}});
+
+    ASSERT_TRUE(polygon->Regularize(0.001, 1e-6));
+    EXPECT_FALSE(polygon->Regularize(0.001, 1e-6));
+}
+
+}  // namespace
