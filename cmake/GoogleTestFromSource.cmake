@@ -6,9 +6,12 @@
 # targets are GoogleTest's own GTest::gtest, GTest::gtest_main, GTest::gmock and
 # GTest::gmock_main, and find_package(GTest) in the tests is answered with them: a package
 # configuration file in CMAKE_FIND_PACKAGE_REDIRECTS_DIR is found before any other.
+#
+# A native build uses this too when given TAMO_GOOGLETEST_SOURCE_DIR (a GoogleTest source tree,
+# e.g. for Visual Studio without a package manager).
 
 set(TAMO_GOOGLETEST_SOURCE_DIR /usr/src/googletest
-    CACHE PATH "GoogleTest sources for cross builds (Debian package googletest)")
+    CACHE PATH "GoogleTest sources to build the tests against (Debian package googletest)")
 if(NOT EXISTS ${TAMO_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
     message(FATAL_ERROR
         "No GoogleTest sources in ${TAMO_GOOGLETEST_SOURCE_DIR}: a cross build compiles "

@@ -1,16 +1,21 @@
 #!/bin/sh
 # Runs a Windows program under Wine, quietly and without a display:
 #   cmake/wine-run.sh PREFIX PROGRAM.exe [ARGUMENT...]
+#   cmake/wine-run.sh PREFIX --prepare      only creates the prefix
 # PREFIX is the Wine prefix to use (the build folder's own); it is created on first use, once
 # even when several programs start at the same time. Used as CMAKE_CROSSCOMPILING_EMULATOR by
-# cmake/toolchains/x86_64-w64-mingw32.cmake.
+# cmake/toolchains/x86_64-w64-mingw32.cmake; the configure step prepares the prefix
+# (cmake/Windows.cmake), so that no test waits for it.
 set -eu
 
 if [ $# -lt 2 ]; then
     echo "usage: $0 PREFIX PROGRAM [ARGUMENT...]" >&2
     exit 2
 fi
-WINEPREFIX=$1
+case $1 in
+    /*) WINEPREFIX=$1 ;;
+    *) WINEPREFIX=$(pwd)/$1 ;;
+esac
 shift
 export WINEPREFIX
 
@@ -48,4 +53,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     ) 9>"$WINEPREFIX.lock"
 fi
 
+[ "$1" = --prepare ] && exit 0
 exec "$wine" "$@"
