@@ -309,10 +309,13 @@ bool TamoPolygonUtil::MakeCurveClosed(OwnerPtr<IPolyCurve>& opLoop) {
     }
     if (!opLoop->IsClosed()) {
         const int curveCount = opLoop->GetCurveCount();
+        // n - 1; only a broken count of INT_MIN, which must not overflow, asks for -1 instead:
+        // the platform answers every index below 0 with an empty owner.
+        const int lastIndex = curveCount == INT_MIN ? -1 : curveCount - 1;
         // Both copies are fetched before either is looked at; they are released in reverse
         // order, the last-curve copy first.
         const OwnerPtr<ICurve2d> opFirstCurve = opLoop->GetCurve(0);
-        const OwnerPtr<ICurve2d> opLastCurve = opLoop->GetCurve(curveCount - 1);
+        const OwnerPtr<ICurve2d> opLastCurve = opLoop->GetCurve(lastIndex);
         if (!opFirstCurve || !opLastCurve) {
             ReportWarning(__FILE__, __LINE__, "tamo::TamoPolygonUtil::MakeCurveClosed",
                           L"第一个或最后一个曲线指针为空", kLoopClosingMaintainer, L"2020-06-04");

@@ -1,6 +1,7 @@
 // MakeCurveClosed on doubles of the platform: the calls it makes to close an open loop, what it
 // releases, the box test, and its three warnings.
 
+#include <climits>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -143,6 +144,19 @@ TEST_F(MakeCurveClosedTest, MissingFirstOrLastCurveWarnsAndChangesNothing) {
             .WillOnce(Return(ByMove(firstMissing ? Owned(NewCurveCopy()) : OwnerPtr<ICurve2d>())));
         EXPECT_FALSE(TamoPolygonUtil::MakeCurveClosed(m_owner));
         EXPECT_THAT(m_created, IsEmpty());
+        ExpectOneWarning(L"第一个或最后一个曲线指针为空", L"2020-06-04");
+    }
+}
+
+TEST_F(MakeCurveClosedTest, CountThatFellToNothingAsksForNoCurveBeyondTheFirst) {
+    for (int secondCount : {0, INT_MIN}) {
+        SCOPED_TRACE(secondCount);
+        m_warnings.Clear();
+        EXPECT_CALL(m_loop, GetCurveCount()).WillOnce(Return(2)).WillOnce(Return(secondCount));
+        EXPECT_CALL(m_loop, IsClosed()).WillOnce(Return(false));
+        EXPECT_CALL(m_loop, GetCurve(0)).WillOnce(Return(ByMove(Owned(NewCurveCopy()))));
+        EXPECT_CALL(m_loop, GetCurve(-1)).WillOnce(Return(ByMove(OwnerPtr<ICurve2d>())));
+        EXPECT_FALSE(TamoPolygonUtil::MakeCurveClosed(m_owner));
         ExpectOneWarning(L"第一个或最后一个曲线指针为空", L"2020-06-04");
     }
 }
