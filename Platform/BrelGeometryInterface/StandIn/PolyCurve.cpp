@@ -126,10 +126,9 @@ CurveRecord PolyCurve::RecordAt(int index) const {
     return record;
 }
 
-std::vector<CurveRecord> PolyCurve::Records() const {
+template <class Visit>
+void PolyCurve::ForEachRecord(Visit&& visit) const {
     const int count = GetCurveCount();
-    std::vector<CurveRecord> records;
-    records.reserve(static_cast<std::size_t>(count));
     auto nextBreak = m_breaks.begin();
     auto nextArc = m_arcs.begin();
     for (int i = 0; i < count; ++i) {
@@ -141,8 +140,14 @@ std::vector<CurveRecord> PolyCurve::Records() const {
         if (nextArc != m_arcs.end() && nextArc->curveIndex == i) {
             record.arc = (nextArc++)->arc;
         }
-        records.push_back(record);
+        visit(record);
     }
+}
+
+std::vector<CurveRecord> PolyCurve::Records() const {
+    std::vector<CurveRecord> records;
+    records.reserve(static_cast<std::size_t>(GetCurveCount()));
+    ForEachRecord([&records](const CurveRecord& record) { records.push_back(record); });
     return records;
 }
 
@@ -198,11 +203,15 @@ OwnerPtr<ICurve2d> PolyCurve::GetCurve(int index) const {
 }
 
 bool PolyCurve::GetCurves(CurveList& curves) const {
-    const std::vector<CurveRecord> records = Records();
-    curves.reserve(curves.size() + records.size());
-    for (const CurveRecord& record : records) {
-        curves.push_back(MakeCurve(record));
+    // The copies go straight into the list, with no list of records beside it. Where the list
+    // must grow it at least doubles, so that appending loop after loop (as a caller collecting
+    // a polygon's curves does) moves each entry a bounded number of times, and the storage
+    // given up on growing is never more than half the list's.
+    const std::size_t wanted = curves.size() + static_cast<std::size_t>(GetCurveCount());
+    if (wanted > curves.capacity()) {
+        curves.reserve(std::max(wanted, 2 * curves.capacity()));
     }
+    ForEachRecord([&curves](const CurveRecord& record) { curves.push_back(MakeCurve(record)); });
     return true;
 }
 

@@ -79,6 +79,9 @@ private:
     };
 
     Vector2d EndOf(int index) const;
+    // Calls `visit` with each curve in unpacked form, in loop order.
+    template <class Visit>
+    void ForEachRecord(Visit&& visit) const;
 
     std::vector<Vector2d> m_points;
     std::vector<Break> m_breaks;

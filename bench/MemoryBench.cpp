@@ -1,0 +1,265 @@
+// Peak heap of GetAllCurves and GetCentroid on the largest polygon (16 loops of 262,144 curves),
+// against what they must hold: the returned list plus one loop copy, and two loop copies.
+//
+// This executable replaces the global operator new and delete to count the bytes on the heap
+// (as malloc hands them out, malloc_usable_size) and the peak since the last reset; the libraries
+// it loads allocate through the same operators. Each benchmark runs one call per iteration and
+// reports, as counters, in bytes:
+// - peak: the most held at once during the call, above what was held before it;
+// - result: what the call's result still holds after it returned (the list);
+// - loop_copy: what one loop copy holds (IPolygon::GetLoop of the loop asked about);
+// - bound: what the call may hold at most: the list plus one loop copy for GetAllCurves; for
+//   GetCentroid two loop copies plus the temporary polygon's own object (IPolygon::Create of an
+//   empty polygon, counted as empty_polygon), which its contract makes it create;
+// - excess: peak - bound (at most 0 when the bound is kept).
+// The direct variants run the sequences of OperationsBench.cpp, for comparison.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "BenchShapes.h"
+#include "BrelDevService/DebugMessageMgr.h"
+#include "TamoVekPolygonUtils.h"
+
+namespace {
+
+std::atomic<long long> g_current{0};
+std::atomic<long long> g_peak{0};
+
+void Count(void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    const long long now = g_current.fetch_add(static_cast<long long>(malloc_usable_size(block))) +
+                          static_cast<long long>(malloc_usable_size(block));
+    long long peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void Uncount(void* block) {
+    if (block != nullptr) {
+        g_current.fetch_sub(static_cast<long long>(malloc_usable_size(block)));
+    }
+}
+
+void* Allocate(std::size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    Count(block);
+    return block;
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    const std::size_t rounded = (size + align - 1) / align * align;
+    void* block = std::aligned_alloc(align, rounded == 0 ? align : rounded);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    Count(block);
+    return block;
+}
+
+void Free(void* block) noexcept {
+    Uncount(block);
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return AllocateAligned(size, alignment);
+}
+void operator delete(void* block) noexcept {
+    Free(block);
+}
+void operator delete[](void* block) noexcept {
+    Free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    Free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    Free(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept {
+    Free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept {
+    Free(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
+    Free(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
+    Free(block);
+}
+
+namespace tamo::bench {
+
+namespace {
+
+using brel::CurveList;
+
+constexpr int kLoops = 16;
+constexpr int kCurves = 262144;
+constexpr int kLoopIndex = kLoops - 1;
+
+const TamoPolygonUtil kUtil;
+
+// Heap bytes held now; the peak starts again from here.
+long long StartCounting() {
+    const long long now = g_current.load();
+    g_peak.store(now);
+    return now;
+}
+
+long long LoopCopyBytes(const IPolygon& polygon) {
+    const long long before = g_current.load();
+    const OwnerPtr<IPolyCurve> loop = polygon.GetLoop(kLoopIndex);
+    return g_current.load() - before;
+}
+
+long long EmptyPolygonBytes() {
+    const long long before = g_current.load();
+    const OwnerPtr<IPolygon> polygon = IPolygon::Create();
+    return g_current.load() - before;
+}
+
+void Report(benchmark::State& state, long long peak, long long result, long long loopCopy,
+            long long bound) {
+    state.counters["peak"] = static_cast<double>(peak);
+    state.counters["empty_polygon"] = static_cast<double>(EmptyPolygonBytes());
+    state.counters["result"] = static_cast<double>(result);
+    state.counters["loop_copy"] = static_cast<double>(loopCopy);
+    state.counters["bound"] = static_cast<double>(bound);
+    state.counters["excess"] = static_cast<double>(peak - bound);
+}
+
+CurveList DirectAllCurves(const IPolygon& polygon) {
+    CurveList curves;
+    for (int i = 0; i < polygon.GetLoopCount(); ++i) {
+        const OwnerPtr<IPolyCurve> loop = polygon.GetLoop(i);
+        loop->GetCurves(curves);
+    }
+    return curves;
+}
+
+void AllCurves(benchmark::State& state, Edges edges, bool library) {
+    const IPolygon& polygon = ShapeCache::Polygon(edges, kLoops, kCurves);
+    const long long loopCopy = LoopCopyBytes(polygon);
+    long long peak = 0;
+    long long result = 0;
+    for (auto _ : state) {
+        const long long before = StartCounting();
+        CurveList curves = library ? kUtil.GetAllCurves(&polygon) : DirectAllCurves(polygon);
+        result = g_current.load() - before;
+        peak = g_peak.load() - before;
+        if (curves.size() != std::size_t(kLoops) * kCurves) {
+            state.SkipWithError("wrong answer");
+        }
+    }
+    Report(state, peak, result, loopCopy, result + loopCopy);
+}
+
+bool DirectCentroid(const IPolygon& polygon, Vector2d& centroid) {
+    const OwnerPtr<IPolyCurve> loop = polygon.GetLoop(kLoopIndex);
+    const OwnerPtr<IPolygon> alone = IPolygon::Create();
+    alone->AddLoop(loop.Get());
+    return alone->CalculateCentroid(centroid);
+}
+
+void Centroid(benchmark::State& state, Edges edges, bool library) {
+    const IPolygon& polygon = ShapeCache::Polygon(edges, kLoops, kCurves);
+    const long long loopCopy = LoopCopyBytes(polygon);
+    long long peak = 0;
+    long long result = 0;
+    for (auto _ : state) {
+        Vector2d centroid;
+        const long long before = StartCounting();
+        const bool found = library ? kUtil.GetCentroid(&polygon, kLoopIndex, centroid)
+                                   : DirectCentroid(polygon, centroid);
+        result = g_current.load() - before;
+        peak = g_peak.load() - before;
+        if (!found) {
+            state.SkipWithError("wrong answer");
+        }
+    }
+    Report(state, peak, result, loopCopy, 2 * loopCopy + EmptyPolygonBytes());
+}
+
+void Register() {
+    for (const Edges edges : {Edges::kStraight, Edges::kMixed}) {
+        for (const bool library : {true, false}) {
+            const std::string suffix = std::string("/") + EdgesName(edges) + "/L16/" +
+                                       (library ? "lib" : "direct") + "/262144";
+            benchmark::RegisterBenchmark(
+                ("mem/GetAllCurves" + suffix).c_str(),
+                [=](benchmark::State& state) { AllCurves(state, edges, library); })
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                ("mem/GetCentroid" + suffix).c_str(),
+                [=](benchmark::State& state) { Centroid(state, edges, library); })
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace tamo::bench
+
+int main(int argc, char** argv) {
+    // The counts are only worth anything if the platform's own objects go through the operators
+    // above: make one and see.
+    const long long before = g_current.load();
+    {
+        const brel::OwnerPtr<brel::IPolyCurve> probe = brel::IPolyCurve::Create();
+        if (g_current.load() <= before) {
+            std::fprintf(stderr, "the platform's allocations are not counted\n");
+            return 1;
+        }
+    }
+    const brel::ScopedDebugSink quiet([](const brel::DebugWarning&) {});
+    tamo::bench::Register();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
