@@ -39,4 +39,5 @@ fi
 echo "install-deps.sh: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+# With recommended packages, as on the machines the builds were tested on (Wine needs some).
+"${as_root[@]}" apt-get install -y -qq "${missing[@]}" >&2
