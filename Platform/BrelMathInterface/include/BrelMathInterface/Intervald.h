@@ -11,8 +11,9 @@ public:
     constexpr double GetMin() const noexcept { return m_min; }
     constexpr double GetMax() const noexcept { return m_max; }
     constexpr double Length() const noexcept { return m_max - m_min; }
-    // The midpoint (min + max) / 2, computed as min + (max - min) / 2 so that it stays inside
-    // the interval for finite bounds; NaN where a bound is NaN.
+    // The midpoint, computed as min + (max - min) / 2: inside the interval whenever max - min is
+    // finite (so for every curve's parameter range); inf or NaN where that difference overflows
+    // or a bound is NaN.
     constexpr double Middle() const noexcept { return m_min + (m_max - m_min) / 2.0; }
 
     constexpr bool operator==(const Intervald& other) const noexcept {
