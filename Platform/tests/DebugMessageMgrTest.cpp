@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -89,6 +94,143 @@ TEST(DebugMessageMgrTest, ConcurrentWarningsReachTheSinkEachExactlyOnce) {
     ASSERT_EQ(received.size(), static_cast<std::size_t>(kThreads * kWarningsEach));
     const std::set<std::wstring> distinct(received.begin(), received.end());
     EXPECT_EQ(distinct.size(), received.size());
+}
+
+// Runs `scenario` on a thread of its own and ends the whole test program with a failure if it
+// has not returned within the limit: a deadlocked scenario can neither be joined nor cleaned
+// up, and its sink is still installed.
+template <typename Scenario>
+void RunWithinTimeLimit(Scenario scenario) {
+    std::packaged_task<void()> task(std::move(scenario));
+    std::future<void> done = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+        std::fprintf(stderr, "scenario still running after 20 s: deadlock\n");
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    done.get();  // passes on an exception or a failed ASSERT's early return
+}
+
+// The ways a host's sink calls back into the manager while a delivery runs.
+enum class CallBack { kWarns, kInstallsAnotherSink, kRemovesItself };
+
+struct ReentrantCase {
+    const char* name;
+    CallBack callBack;
+    int threads;
+};
+
+const ReentrantCase kReentrantCases[] = {
+    {"WarnsOnOneThread", CallBack::kWarns, 1},
+    {"WarnsOnEightThreads", CallBack::kWarns, 8},
+    {"InstallsAnotherSinkOnOneThread", CallBack::kInstallsAnotherSink, 1},
+    {"InstallsAnotherSinkOnEightThreads", CallBack::kInstallsAnotherSink, 8},
+    {"RemovesItselfOnOneThread", CallBack::kRemovesItself, 1},
+    {"RemovesItselfOnEightThreads", CallBack::kRemovesItself, 8},
+};
+
+class ReentrantSinkTest : public testing::TestWithParam<ReentrantCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReentrantSinkTest, testing::ValuesIn(kReentrantCases),
+                         [](const testing::TestParamInfo<ReentrantCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(ReentrantSinkTest, SinkThatCallsBackCompletes) {
+    const ReentrantCase& row = GetParam();
+    constexpr int kWarningsEach = 200;
+    ScopedDebugSink restore(nullptr);
+    DebugMessageMgr& manager = DebugMessageMgr::GetDebugMessageMgr();
+
+    // Counted without atomics on purpose: each sink's deliveries are serialised, so tsan
+    // reports a race here if two of them ever overlap.
+    int outerCalls = 0;
+    int nestedCalls = 0;
+    int otherSinkCalls = 0;
+    const DebugMessageMgr::Sink otherSink = [&](const DebugWarning&) { ++otherSinkCalls; };
+    const DebugMessageMgr::Sink outerLambda = [&](const DebugWarning& warning) {
+        if (warning.function == "nested") {
+            ++nestedCalls;
+            return;
+        }
+        ++outerCalls;
+        switch (row.callBack) {
+            case CallBack::kWarns:
+                Warn("nested", L"sent from inside a delivery");
+                break;
+            case CallBack::kInstallsAnotherSink:
+                manager.SetSink(otherSink);
+                break;
+            case CallBack::kRemovesItself:
+                manager.SetSink(nullptr);
+                break;
+        }
+    };
+
+    // One installed sink, put back by its handle: installing the lambda itself again would
+    // make a new sink each time, whose deliveries are not serialised with the old one's.
+    manager.SetSink(outerLambda);
+    const DebugMessageMgr::Sink outerSink = manager.SetSink(nullptr);
+
+    RunWithinTimeLimit([&] {
+        std::vector<std::thread> threads;
+        std::atomic<int> warningsSent{0};
+        for (int t = 0; t < row.threads; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kWarningsEach; ++i) {
+                    if (row.callBack != CallBack::kWarns) {
+                        manager.SetSink(outerSink);  // put back what the last delivery replaced
+                    }
+                    Warn("outer", L"first");
+                    ++warningsSent;
+                }
+            });
+        }
+        if (row.callBack == CallBack::kWarns) {
+            manager.SetSink(outerSink);
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        manager.SetSink(nullptr);
+        EXPECT_EQ(warningsSent.load(), row.threads * kWarningsEach);
+    });
+
+    const int sent = row.threads * kWarningsEach;
+    switch (row.callBack) {
+        case CallBack::kWarns:
+            // Every warning that reached the sink sent one more, which came back to it.
+            EXPECT_GT(outerCalls, 0);
+            EXPECT_EQ(nestedCalls, outerCalls);
+            break;
+        case CallBack::kInstallsAnotherSink:
+        case CallBack::kRemovesItself:
+            // Each warning went to exactly one of the outer sink, the other sink or stderr.
+            EXPECT_GT(outerCalls, 0);
+            EXPECT_LE(outerCalls + otherSinkCalls, sent);
+            EXPECT_EQ(nestedCalls, 0);
+            break;
+    }
+    if (row.threads == 1 && row.callBack != CallBack::kWarns) {
+        // Alone, each warning finds the outer sink that was put back just before it.
+        EXPECT_EQ(outerCalls, sent);
+        EXPECT_EQ(otherSinkCalls, 0);
+    }
+}
+
+TEST(DebugMessageMgrTest, ReturnedSinkIsTheInstalledOneNotACopy) {
+    ScopedDebugSink restore(nullptr);
+    DebugMessageMgr& manager = DebugMessageMgr::GetDebugMessageMgr();
+    int calls = 0;
+    // A sink with state of its own: a copy would count apart from the original.
+    manager.SetSink([&calls, own = 0](const DebugWarning&) mutable { calls = ++own; });
+    Warn("first", L"one");
+    DebugMessageMgr::Sink previous = manager.SetSink(nullptr);
+    previous(DebugWarning{});
+    manager.SetSink(previous);
+    Warn("third", L"three");
+    EXPECT_EQ(calls, 3);
 }
 
 struct Utf8Case {

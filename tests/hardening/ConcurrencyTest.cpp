@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -207,6 +211,51 @@ TEST(ConcurrencyTest, EveryOperationFromManyThreadsAnswersAsOnOne) {
         expectedWarnings[warning] = count * kThreads * kRounds;
     }
     EXPECT_EQ(warnings, expectedWarnings);
+}
+
+// A host's logging sink that itself asks the library something that warns: each warning of the
+// threads' own calls comes back into the sink, which answers it with one more call. Run with a
+// time limit, since a manager that held a lock while delivering would hang here for good.
+TEST(ConcurrencyTest, SinkThatCallsTheLibraryFromManyThreadsCompletes) {
+    constexpr int kThreads = 4;
+    constexpr int kCallsEach = 100;
+    long outer = 0;   // warnings of the threads' own calls
+    long nested = 0;  // warnings of the sink's calls; both counted under the sink's serialisation
+    const brel::ScopedDebugSink sink([&](const brel::DebugWarning& warning) {
+        if (warning.message == L"pLoop为空") {
+            ++nested;
+            return;
+        }
+        ++outer;
+        // A one-loop polygon asked for loop 1 reports "pLoop为空" and nothing else.
+        const OwnerPtr<IPolygon> polygon = StandInPolygon({});
+        EXPECT_TRUE(TamoPolygonUtil().GetLoopCurves(polygon.Get(), 1).empty());
+    });
+
+    std::packaged_task<void()> run([&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([] {
+                for (int i = 0; i < kCallsEach; ++i) {
+                    // A null polygon: "pIPolygon为空".
+                    EXPECT_TRUE(TamoPolygonUtil().GetLoopCurves(nullptr, 0).empty());
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    });
+    std::future<void> done = run.get_future();
+    std::thread(std::move(run)).detach();
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+        std::fprintf(stderr, "still running after 20 s: the sink's call back deadlocked\n");
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    done.get();
+    EXPECT_EQ(outer, kThreads * kCallsEach);
+    EXPECT_EQ(nested, outer);
 }
 
 }  // namespace

@@ -1,14 +1,43 @@
 #include "BrelDevService/DebugMessageMgr.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 namespace brel {
 
+namespace {
+
+// An installed sink with the lock that serialises its deliveries. Held by shared_ptr: the
+// manager's slot, each delivery in progress and each handle that SetSink gave back share it, so
+// a sink that removes or replaces itself stays alive until the delivery that runs it returns.
+// The lock is recursive because a sink may send warnings itself, which come back to it on the
+// same thread while its first delivery is still running.
+struct InstalledSink {
+    explicit InstalledSink(DebugMessageMgr::Sink sink) : sink(std::move(sink)) {}
+    std::recursive_mutex delivery;
+    const DebugMessageMgr::Sink sink;
+};
+
+// What SetSink hands back: a handle to the installed sink rather than a copy of it, so that
+// putting it back reinstalls the very same object (its state and its lock), as ScopedDebugSink
+// does. Calling it directly delivers under that lock as well.
+struct InstalledSinkHandle {
+    std::shared_ptr<InstalledSink> installed;
+
+    void operator()(const DebugWarning& warning) const {
+        const std::lock_guard<std::recursive_mutex> serialised(installed->delivery);
+        installed->sink(warning);
+    }
+};
+
+}  // namespace
+
 struct DebugMessageMgr::State {
-    std::mutex mutex;  // guards `sink` and serialises deliveries
-    Sink sink;
+    std::mutex slot;  // guards `installed` only; never held while a sink runs
+    std::shared_ptr<InstalledSink> installed;
 };
 
 DebugMessageMgr::DebugMessageMgr() : m_state(new State) {}
@@ -28,20 +57,37 @@ void DebugMessageMgr::ShowDebugWarn(const std::string& file, int line, const std
                                     const std::wstring& message, const std::wstring& maintainer,
                                     const std::wstring& date) const {
     const DebugWarning warning{file, line, function, message, maintainer, date};
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (m_state->sink) {
-        m_state->sink(warning);
+    std::shared_ptr<InstalledSink> installed;
+    {
+        const std::lock_guard<std::mutex> lock(m_state->slot);
+        installed = m_state->installed;
+    }
+    if (installed) {
+        InstalledSinkHandle{std::move(installed)}(warning);
         return;
     }
+    // One fwrite per line: stdio locks the stream for the call, so lines from several threads
+    // never interleave.
     const std::string text = FormatLine(warning) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
 
 DebugMessageMgr::Sink DebugMessageMgr::SetSink(Sink sink) {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    std::swap(m_state->sink, sink);
-    return sink;
+    std::shared_ptr<InstalledSink> next;
+    if (const InstalledSinkHandle* handle = sink.target<InstalledSinkHandle>()) {
+        next = handle->installed;
+    } else if (sink) {
+        next = std::make_shared<InstalledSink>(std::move(sink));
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_state->slot);
+        std::swap(m_state->installed, next);
+    }
+    if (!next) {
+        return Sink();
+    }
+    return InstalledSinkHandle{std::move(next)};
 }
 
 std::string DebugMessageMgr::FormatLine(const DebugWarning& warning) {

@@ -45,6 +45,10 @@ const LongEdgeCase kCases[] = {
     {"AbsoluteFloorRefusesTheTiniestCurve", 0.0, {1e-12}, -1, 0},
     {"JustAboveTheAbsoluteFloor", 0.0, {2e-12}, 0, 0},
     {"NegativeZeroCountsAsZero", -0.0, {2e-12}, 0, 0},
+    // A negative constant is used as the tolerance as it is, neither clamped to 0 (which would
+    // switch to the relative tolerance and refuse both) nor taken by its magnitude.
+    {"NegativeToleranceChoosesATinyCurve", -1.0, {1e-13}, 0, 0},
+    {"NegativeToleranceSeparatesNearlyEqualLengths", -1.0, {5.0, 5.0 + 4e-12}, 1, 0},
     {"CurvesNoLongerThanTheToleranceAreNeverChosen", 0.001, {0.0005, 0.001}, -1, 0},
     {"ZeroLength", 0.001, {0.0}, -1, 0},
     {"NegativeLength", 0.001, {-4.0}, -1, 0},
@@ -128,6 +132,21 @@ TEST_P(LongEdgeDirTest, ChoosesTheLongestCurveUnderTheTolerance) {
         ExpectWarning(warnings.back(), "tamo::TamoPolygonUtil::GetLongEdgeDir", L"pMaxLenCurve为空",
                       L"2019/09/05");
     }
+}
+
+// Constants::MIN_MODEL_SIZE is read at each call: ctest runs each row of the table above in a
+// process of its own, so only two calls in one process show that no earlier value is kept.
+TEST_F(LongEdgeDirTest, ReadsTheModelSizeAtEachCall) {
+    Vector2d direction;
+    brel::Constants::MIN_MODEL_SIZE = 0.001;
+    GivenLoop({5.0, 5.5}, 1);
+    ASSERT_TRUE(TamoPolygonUtil().GetLongEdgeDir(&m_polygon, 0, direction));
+    EXPECT_EQ(direction, TangentOf(1));
+
+    brel::Constants::MIN_MODEL_SIZE = 1.0;  // 5.5 is now within the tolerance of 5
+    GivenLoop({5.0, 5.5}, 0);
+    ASSERT_TRUE(TamoPolygonUtil().GetLongEdgeDir(&m_polygon, 0, direction));
+    EXPECT_EQ(direction, TangentOf(0));
 }
 
 TEST(LongEdgeDirWithoutCurvesTest, MissingPolygonOrLoopSendsOnlyTheListsWarning) {

@@ -23,6 +23,7 @@ using ::testing::Return;
 using ::testing::Throw;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 Box3d BoxOfSize(double x, double y, double z = 0.0) {
     return Box3d(brel::Vector3d(0, 0, 0), brel::Vector3d(x, y, z));
@@ -217,6 +218,12 @@ const BoxCase kBoxCases[] = {
     // Refused as well: a box whose width is not a number is no usable box.
     {"NaNWidth", BoxOfSize(kNaN, 10), false},
     {"DefaultBox", Box3d(), false},
+    // Bounds at +inf on one axis: the box is not empty, so the platform really answers an extent
+    // of inf - inf = NaN there, which no "wider than the tolerance" test may let through.
+    {"NaNWidthFromInfiniteBounds", Box3d(brel::Vector3d(kInf, 0, 0), brel::Vector3d(kInf, 10, 0)),
+     false},
+    {"NaNHeightFromInfiniteBounds", Box3d(brel::Vector3d(0, kInf, 0), brel::Vector3d(10, kInf, 0)),
+     false},
 };
 
 void PrintTo(const BoxCase& row, std::ostream* os) {
@@ -228,6 +235,20 @@ class ClosedLoopBoxTest : public MakeCurveClosedTest,
 
 INSTANTIATE_TEST_SUITE_P(Boxes, ClosedLoopBoxTest, ::testing::ValuesIn(kBoxCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Constants::LENGTH_EPS is read at each call: the same loop is accepted, then refused once the
+// tolerance has grown past its height, in one process.
+TEST_F(MakeCurveClosedTest, ReadsTheLengthToleranceAtEachCall) {
+    EXPECT_CALL(m_loop, GetCurveCount()).WillRepeatedly(Return(4));
+    EXPECT_CALL(m_loop, IsClosed()).WillRepeatedly(Return(true));
+    EXPECT_CALL(m_loop, GetBox()).WillRepeatedly(Return(BoxOfSize(10, 5)));
+    EXPECT_TRUE(TamoPolygonUtil::MakeCurveClosed(m_owner));
+    brel::Constants::LENGTH_EPS = 6.0;
+    EXPECT_FALSE(TamoPolygonUtil::MakeCurveClosed(m_owner));
+    brel::Constants::LENGTH_EPS = 4.0;
+    EXPECT_TRUE(TamoPolygonUtil::MakeCurveClosed(m_owner));
+    ExpectOneWarning(L"窄边小于1mm", L"2020-06-23");
+}
 
 TEST_P(ClosedLoopBoxTest, AcceptsOnlyBoxesWiderThanTheToleranceBothWays) {
     {

@@ -24,9 +24,17 @@ struct DebugWarning {
 // A host or a test may install its own sink instead, to capture or to silence warnings.
 //
 // Thread safety: ShowDebugWarn and SetSink may be called from any number of threads at once.
-// Deliveries are serialised: a sink never runs on two threads at the same time, so it needs no
-// lock of its own. A sink must not send warnings itself (that would deadlock). An exception
-// thrown by a sink passes to the caller of ShowDebugWarn.
+// - Deliveries to one sink are serialised: a sink never runs on two threads at the same time,
+//   so it needs no lock of its own. Warnings sent to the default stderr line are not serialised
+//   beyond the one write each line is.
+// - No lock of the manager's is held while a sink runs, so a sink may call back: a warning it
+//   sends is delivered to the sink installed then, on the same thread, before its own call
+//   returns (to itself, re-entrantly, if it is still installed; a sink that always warns
+//   recurses without end). It may also install another sink or remove itself: the change
+//   applies to deliveries that start afterwards, and a sink stays alive until every delivery
+//   that runs it has returned.
+// - A sink that waits for another thread which sends a warning to the same sink deadlocks.
+// An exception thrown by a sink passes to the caller of ShowDebugWarn.
 class BREL_DEVSERVICE_API DebugMessageMgr {
 public:
     using Sink = std::function<void(const DebugWarning&)>;
@@ -39,7 +47,9 @@ public:
                        const std::wstring& date) const;
 
     // Installs `sink` (an empty one restores the stderr line); returns the previous sink, empty
-    // when it was the default.
+    // when it was the default. What is returned is a handle to the installed sink, not a copy:
+    // calling it delivers to that same sink under its serialisation, and installing it again
+    // puts back that same sink, with whatever state it has kept.
     Sink SetSink(Sink sink);
 
     // The stderr line for `warning`, without the newline, as UTF-8.
