@@ -4,12 +4,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <sstream>
 
 #include "Analysis.h"
+#include "OutputFile.h"
 #include "Plan.h"
 #include "ReportWriter.h"
 #include "SvgPicture.h"
@@ -28,59 +29,63 @@ std::string SystemReason() {
     return std::strerror(errno);
 }
 
-// Output that appears whole or not at all: it is written to a temporary file in the target's
-// folder (so that the rename stays on one file system) and renamed over the target on Commit.
-// A file not committed, because of bad input or an exception, is removed again.
-class AtomicFile {
+// A failed write to standard output; the message is the system's reason.
+class WriteError : public std::runtime_error {
 public:
-    explicit AtomicFile(const std::string& path) : m_path(path) {
-        std::error_code error;
-        if (fs::is_directory(fs::path(path), error)) {
-            throw InputError(PrintableText(path) + ": cannot write: is a folder");
-        }
-        const fs::path target(path);
-        std::random_device random;
-        const std::string suffix = ".tmp-" + std::to_string(random()) + std::to_string(random());
-        m_temporary = target.parent_path() / ("." + target.filename().string() + suffix);
-        errno = 0;
-        m_stream.open(m_temporary, std::ios::binary | std::ios::trunc);
-        if (!m_stream) {
-            throw InputError(PrintableText(path) + ": cannot write: " + SystemReason());
-        }
-    }
-
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
-
-    ~AtomicFile() {
-        if (!m_committed) {
-            m_stream.close();
-            std::error_code ignored;
-            fs::remove(m_temporary, ignored);
-        }
-    }
-
-    std::ostream& Stream() { return m_stream; }
-
-    void Commit() {
-        m_stream.close();
-        if (!m_stream) {
-            throw InputError(PrintableText(m_path) + ": cannot write: " + SystemReason());
-        }
-        std::error_code error;
-        fs::rename(m_temporary, fs::path(m_path), error);
-        if (error) {
-            throw InputError(PrintableText(m_path) + ": cannot write: " + error.message());
-        }
-        m_committed = true;
-    }
-
-private:
-    std::string m_path;
-    fs::path m_temporary;
-    std::ofstream m_stream;
-    bool m_committed = false;
+    using std::runtime_error::runtime_error;
 };
+
+// Standard output gets everything at once and is checked: a full disk, a closed descriptor or
+// a reader that went away (EPIPE, with SIGPIPE ignored) is an error, not a silent loss.
+void WriteStandardOutput(std::ostream& out, const std::string& text) {
+    errno = 0;
+    out << text << std::flush;
+    if (!out) {
+        throw WriteError(std::strerror(errno != 0 ? errno : EIO));
+    }
+}
+
+// An output that is also an input, or the other output, would be overwritten by the run (or the
+// run's input read half-replaced): refused before anything is read or written. Only a regular
+// file counts; two outputs to one FIFO or device just follow each other.
+void RefuseOverlaps(const Options& options, const std::optional<OutputFile>& reportFile,
+                    const std::optional<OutputFile>& svgFile, const std::istream& in,
+                    const std::ostream& out) {
+    // File descriptors of the process's own standard streams, when the tool was given them.
+    constexpr int kStandardInput = 0;
+    constexpr int kStandardOutput = 1;
+    const auto check = [&](const OutputFile& output, const std::string& path) {
+        const auto refuse = [&](const std::string& what) {
+            throw OutputError(PrintableText(path) + ": cannot write: same file as " + what);
+        };
+        for (const std::string& file : options.files) {
+            if (file == "-") {
+                if (&in == &std::cin && output.IsSameFileAsDescriptor(kStandardInput)) {
+                    refuse("the standard input, which is read");
+                }
+            } else if (output.IsSameFileAs(file)) {
+                refuse("the input " + PrintableText(file));
+            }
+        }
+    };
+    if (reportFile) {
+        check(*reportFile, options.outputPath);
+    }
+    if (svgFile) {
+        check(*svgFile, options.svgPath);
+        if (reportFile && (svgFile->IsSameFileAs(options.outputPath) ||
+                           svgFile->CanonicalTarget() == reportFile->CanonicalTarget())) {
+            throw OutputError(PrintableText(options.svgPath) +
+                              ": cannot write: same file as the report " +
+                              PrintableText(options.outputPath));
+        }
+        if (!reportFile && &out == &std::cout && svgFile->IsSameFileAsDescriptor(kStandardOutput)) {
+            throw OutputError(PrintableText(options.svgPath) +
+                              ": cannot write: same file as the standard output, where the "
+                              "report goes");
+        }
+    }
+}
 
 std::string ReadInput(const std::string& file, std::istream& in) {
     if (file == "-") {
@@ -151,14 +156,22 @@ std::string WarningPlace(const PolygonReport& report, const WarningRecord& warni
 
 int Process(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
             bool showProgress) {
-    // Opened before any work, so that an output that cannot be written fails at once.
-    std::optional<AtomicFile> reportFile;
-    std::optional<AtomicFile> svgFile;
+    // Looked at and opened before any work, so that an output that cannot be written fails at
+    // once, and before any input is read, so that an output that is an input is never read.
+    std::optional<OutputFile> reportFile;
+    std::optional<OutputFile> svgFile;
     if (!options.outputPath.empty()) {
-        reportFile.emplace(options.outputPath);
+        reportFile.emplace(options.outputPath, PrintableText(options.outputPath));
     }
     if (!options.svgPath.empty()) {
-        svgFile.emplace(options.svgPath);
+        svgFile.emplace(options.svgPath, PrintableText(options.svgPath));
+    }
+    RefuseOverlaps(options, reportFile, svgFile, in, out);
+    if (reportFile) {
+        reportFile->Open();
+    }
+    if (svgFile) {
+        svgFile->Open();
     }
     // Standard output gets the report only when all went well, like the files.
     std::ostringstream buffered;
@@ -212,14 +225,17 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     progress.Clear();
     writer->Finish();
 
+    // Standard output first: it is the likeliest to fail (a full disk, a closed pipe), and its
+    // failure then leaves the files as they were.
+    if (!reportFile) {
+        WriteStandardOutput(out, buffered.str());
+    }
     if (svgFile) {
         svgFile->Stream() << picture->Render();
         svgFile->Commit();
     }
     if (reportFile) {
         reportFile->Commit();
-    } else {
-        out << buffered.str() << std::flush;
     }
     return kExitOk;
 }
@@ -284,8 +300,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (!options.outputPath.empty() && !options.svgPath.empty()) {
         std::error_code error;
-        const fs::path report = fs::weakly_canonical(options.outputPath, error);
-        const fs::path svg = fs::weakly_canonical(options.svgPath, error);
+        // By name here ("x", "./x", "d/../x"); through links, once the files are looked at.
+        // (weakly_canonical leaves a relative name alone when no part of it exists).
+        const fs::path report =
+            fs::weakly_canonical(fs::absolute(options.outputPath), error).lexically_normal();
+        const fs::path svg =
+            fs::weakly_canonical(fs::absolute(options.svgPath), error).lexically_normal();
         if (options.outputPath == options.svgPath || (!error && report == svg)) {
             throw UsageError("the report and the picture cannot go to the same file");
         }
@@ -324,16 +344,22 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         err << "tamo-polygon: " << error.what() << " (try 'tamo-polygon --help')\n";
         return kExitBadInput;
     }
-    if (options.help) {
-        out << UsageText();
-        return kExitOk;
-    }
-    if (options.version) {
-        out << VersionText();
-        return kExitOk;
-    }
     try {
+        if (options.help) {
+            WriteStandardOutput(out, UsageText());
+            return kExitOk;
+        }
+        if (options.version) {
+            WriteStandardOutput(out, VersionText());
+            return kExitOk;
+        }
         return Process(options, in, out, err, showProgress);
+    } catch (const WriteError& error) {
+        err << "tamo-polygon: write error: " << error.what() << '\n';
+        return kExitBadInput;
+    } catch (const OutputError& error) {
+        err << "tamo-polygon: error: " << error.what() << '\n';
+        return kExitBadInput;
     } catch (const InputError& error) {
         err << "tamo-polygon: error: " << error.what() << '\n';
         return kExitBadInput;

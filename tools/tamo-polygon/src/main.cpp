@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,14 +12,47 @@
 #define TAMO_ISATTY _isatty
 #define TAMO_FILENO _fileno
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #define TAMO_ISATTY isatty
 #define TAMO_FILENO fileno
+
+namespace {
+
+// A standard descriptor that was closed when the tool started is taken by /dev/null, opened the
+// wrong way round (read-only for output, write-only for input): every use of it then fails with
+// EBADF, as on the closed descriptor, and no file the tool opens can land on it and receive, say,
+// the report meant for standard output.
+void HoldClosedStandardDescriptors() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int held = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+            if (held >= 0 && held != fd) {
+                dup2(held, fd);
+                close(held);
+            }
+        }
+    }
+}
+
+}  // namespace
 #endif
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    HoldClosedStandardDescriptors();
+#endif
     const std::vector<std::string> args(argv + 1, argv + argc);
     // A progress line helps a person waiting at a terminal and would only clutter a log.
     const bool stderrIsTerminal = TAMO_ISATTY(TAMO_FILENO(stderr)) != 0;
-    return tamo::tool::Run(args, std::cin, std::cout, std::cerr, stderrIsTerminal);
+    int status = tamo::tool::Run(args, std::cin, std::cout, std::cerr, stderrIsTerminal);
+    // Run writes and checks standard output itself; this catches what is still buffered or an
+    // error the stream no longer shows.
+    errno = 0;
+    if (status == tamo::tool::kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) {
+        std::cerr << "tamo-polygon: write error: " << std::strerror(errno != 0 ? errno : EIO)
+                  << '\n';
+        status = tamo::tool::kExitBadInput;
+    }
+    return status;
 }

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace tamo::tool {
+
+// An output that cannot be written, or may not be: the message is one line, "NAME: cannot write:
+// REASON", ready for stderr.
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One output of the tool (the report or the picture), written so that no file is ever destroyed
+// and a failed run leaves every output as it was. What is done depends on what the path names,
+// looked at when the object is made (lstat and stat, before any input is read):
+//
+// - A path that does not exist yet, or a regular file with one link: the content goes to a
+//   temporary ".tamo-XXXXXX" in the target's own folder (short, so that any name the folder can
+//   hold works, and on the same file system), which is renamed over the target on Commit. An
+//   existing file's mode, owner and group are put on the temporary first; a new file gets
+//   0666 less the umask, as any created file does.
+// - A symlink is followed to the file it finally names, which is the one replaced; the links
+//   stay as they are. A dangling link creates the file it names.
+// - A regular file with more than one link (hard links), or whose owner, group or mode cannot be
+//   put on a temporary (someone else's file that the user may write, a folder the user may not
+//   write), is written in place: renaming would break the sharing or change the owner. Its
+//   space is reserved first (posix_fallocate) so that a full disk refuses before any byte of it
+//   changes; an I/O error after that is the one case that can leave it part-written.
+// - Anything else (a character or block device such as /dev/null, a FIFO, a terminal) is opened
+//   and written in place, never replaced. The tool's own standard output or error, named as
+//   /dev/stdout or /dev/fd/1 while it is a regular file, is written through that descriptor, so
+//   that `>> log` still appends.
+// - A folder is refused ("is a folder"); so is an existing target the user may not write
+//   ("Permission denied"), checked on the target itself. Root may write any file, but a file
+//   that grants write permission to nobody (mode 0444) is taken as a request not to change it
+//   and is refused for root too.
+//
+// Whatever the kind, the content is held in memory (Stream) until Commit, so that nothing
+// reaches the target unless the whole run went well. Before Commit no target is touched; the
+// destructor of an uncommitted output removes its temporary. SIGINT, SIGTERM and SIGHUP remove
+// every live temporary and then end the process with the signal's status (unless the signal was
+// ignored when the tool started, as under nohup).
+//
+// On Windows the old simple rules remain: a regular or new file is replaced through a temporary
+// in its folder, anything else is written in place, a read-only file is refused.
+class OutputFile {
+public:
+    // Looks at `path`; throws OutputError for a folder, an unwritable target or a failed lookup.
+    // `shown` is the path as messages give it (one printable line).
+    OutputFile(const std::string& path, const std::string& shown);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // True when this output and `other` (a path) are the same existing regular file (same device
+    // and inode: through ./, .., a symlink or a hard link too). A same device or FIFO is not the
+    // same file in this sense: writing one does not overwrite the other.
+    bool IsSameFileAs(const std::string& other) const;
+    // The same for an open descriptor (standard input or output); false on Windows.
+    bool IsSameFileAsDescriptor(int fd) const;
+
+    // The file that is written, as an absolute path with every symlink that exists resolved:
+    // two outputs with the same one are the same file, existing or not.
+    std::string CanonicalTarget() const;
+
+    // Creates the temporary or opens the target. Throws OutputError.
+    void Open();
+    // Where the content goes; nothing is written anywhere before Commit.
+    std::ostream& Stream() { return m_content; }
+    // Puts the content at the target. Throws OutputError, with the system's reason.
+    void Commit();
+
+private:
+    enum class Kind { Replace, InPlace, Device, Descriptor };
+
+    [[noreturn]] void Fail(const std::string& reason) const;
+    void DropTemporary();
+
+    std::string m_shown;
+    std::string m_target;  // what is opened or replaced: symlinks resolved for a regular file
+    Kind m_kind = Kind::Replace;
+    bool m_exists = false;
+    std::ostringstream m_content;
+    int m_fd = -1;    // the temporary or the opened target
+    int m_slot = -1;  // the temporary's entry in the signal handler's table
+    std::string m_temporary;
+    bool m_committed = false;
+    // The existing target's identity and ownership (POSIX stat fields, widened).
+    unsigned long long m_device = 0;
+    unsigned long long m_inode = 0;
+    unsigned m_mode = 0;
+    long long m_owner = -1;
+    long long m_group = -1;
+};
+
+}  // namespace tamo::tool
