@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -257,9 +259,16 @@ PlanLoop ReadRing(const json& value, const Place& place) {
     if (loop.vertices.size() > 1 && first.x == last.x && first.y == last.y) {
         loop.vertices.pop_back();
     }
-    if (loop.vertices.size() < 3) {
+    std::set<std::pair<double, double>> distinct;
+    for (const PlanVertex& vertex : loop.vertices) {
+        distinct.emplace(vertex.x, vertex.y);  // -0 and 0 compare equal, so they are one
+        if (distinct.size() == 3) {
+            break;
+        }
+    }
+    if (distinct.size() < 3) {
         place.Fail("a ring needs at least 3 distinct positions, this one has " +
-                   std::to_string(loop.vertices.size()));
+                   std::to_string(distinct.size()));
     }
     return loop;
 }
@@ -347,7 +356,9 @@ std::string FeatureName(const json& feature, const std::string& fallback) {
 
 std::size_t VisitFeature(const json& feature, const std::string& fallbackName, const Place& place,
                          const PolygonVisitor& visit, const NoteSink& note) {
-    if (!feature.is_object() || feature.value("type", json()) != "Feature") {
+    // Compared in place: a copy of the member (json::value) would copy whatever it holds.
+    const auto type = feature.is_object() ? feature.find("type") : feature.end();
+    if (!feature.is_object() || type == feature.end() || *type != "Feature") {
         place.Fail("a feature is an object with \"type\": \"Feature\", not " + Shown(feature));
     }
     const auto geometry = feature.find("geometry");
@@ -379,13 +390,14 @@ std::size_t ForEachGeoJsonPolygon(const json& document, const Place& file,
     return count;
 }
 
-// Length of the UTF-8 sequence starting at text[i], or 0 when it is not a valid one.
-std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
+// Length of the UTF-8 sequence starting at text[i], or 0 when it is not a valid one (overlong,
+// a surrogate, beyond U+10FFFF or cut short); `code` gets its code point.
+std::size_t DecodeUtf8(const std::string& text, std::size_t i, unsigned int& code) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
     std::size_t length = 0;
-    unsigned int code = 0;
     if (lead < 0x80) {
+        code = lead;
         return 1;
     } else if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
@@ -413,6 +425,13 @@ std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
     return (overlong || surrogate || code > 0x10FFFF) ? 0 : length;
 }
 
+// Code points that end a line or reorder the text around them on a terminal (see PrintableText).
+bool BreaksTheLine(unsigned int code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
+           code == 0x200F || code == 0x2028 || code == 0x2029 ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 // 1-based line and column of the byte at `offset` (0-based) in `text`.
 std::pair<std::size_t, std::size_t> LineAndColumn(const std::string& text, std::size_t offset) {
     offset = std::min(offset, text.size());
@@ -438,33 +457,191 @@ std::string ErrorDetail(const std::string& what) {
     return PrintableText(what.substr(start));
 }
 
+// "SOURCE:LINE:COLUMN" of the byte at `offset`.
+std::string PlaceOf(const std::string& text, const std::string& source, std::size_t offset) {
+    const auto [line, column] = LineAndColumn(text, offset);
+    return source + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+bool IsJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Builds the document from nlohmann's SAX events as its own DOM parser does (a stack of the open
+// arrays and objects, no recursion), and refuses on the way what ParseJson refuses. nlohmann
+// gives the events no place, so the builder follows the tokens in the text itself: each event
+// stands for the token after the previous one (only white space, ',' and ':' lie between, and
+// they have no event), and the token has been checked by then, so finding its end is simple.
+class DocumentBuilder : public nlohmann::json_sax<json> {
+public:
+    DocumentBuilder(const std::string& text, const std::string& source)
+        : m_text(text), m_source(source) {
+        if (m_text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            m_end = 3;  // nlohmann skips a byte order mark as well
+        }
+    }
+
+    json& Document() { return m_document; }
+    // Just past the document's last token.
+    std::size_t End() const { return m_end; }
+
+    [[noreturn]] void Fail(std::size_t offset, const std::string& why) const {
+        throw InputError(PlaceOf(m_text, m_source, offset) + ": " + why);
+    }
+
+    bool null() override { return Add(nullptr); }
+    bool boolean(bool value) override { return Add(value); }
+    bool number_integer(number_integer_t value) override { return Add(value); }
+    bool number_unsigned(number_unsigned_t value) override { return Add(value); }
+    bool number_float(number_float_t value, const string_t&) override { return Add(value); }
+    bool string(string_t& value) override { return Add(std::move(value)); }
+    bool binary(binary_t&) override { return Add(nullptr); }  // not in JSON text
+
+    bool start_object(std::size_t) override { return Open(json::value_t::object); }
+    bool start_array(std::size_t) override { return Open(json::value_t::array); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+
+    bool key(string_t& key) override {
+        NextToken();
+        if (m_open.back()->contains(key)) {
+            Fail(m_start,
+                 "duplicate key " + QuotedName(key) + " (a key may appear once in an object)");
+        }
+        m_key = std::move(key);
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string&,
+                     const json::exception& error) override {
+        std::size_t offset = position == 0 ? 0 : position - 1;  // the byte that broke
+        if (error.id == 406) {
+            // A number beyond double's range: nlohmann stops after it, so its place is that
+            // of the next token.
+            NextToken();
+            offset = m_start;
+        }
+        Fail(offset, "malformed JSON: " + ErrorDetail(error.what()));
+    }
+
+private:
+    // Moves m_start and m_end to the token after the previous one.
+    void NextToken() {
+        std::size_t i = m_end;
+        while (i < m_text.size() &&
+               (IsJsonSpace(m_text[i]) || m_text[i] == ',' || m_text[i] == ':')) {
+            ++i;
+        }
+        m_start = i;
+        if (i >= m_text.size()) {
+            m_end = i;
+            return;
+        }
+        switch (m_text[i]) {
+            case '"':
+                for (++i; i < m_text.size() && m_text[i] != '"'; ++i) {
+                    if (m_text[i] == '\\') {
+                        ++i;
+                    }
+                }
+                m_end = std::min(i + 1, m_text.size());
+                return;
+            case 't':
+            case 'n':
+                m_end = i + 4;
+                return;
+            case 'f':
+                m_end = i + 5;
+                return;
+            case '-':
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9':
+                while (i < m_text.size() && std::strchr("0123456789+-.eE", m_text[i]) != nullptr &&
+                       m_text[i] != '\0') {
+                    ++i;
+                }
+                m_end = i;
+                return;
+            default:  // one of [ ] { }
+                m_end = i + 1;
+        }
+    }
+
+    template <class Value>
+    bool Add(Value&& value) {
+        NextToken();
+        Put(std::forward<Value>(value));
+        return true;
+    }
+
+    bool Open(json::value_t type) {
+        NextToken();
+        if (m_open.size() >= kMaxJsonDepth) {
+            Fail(m_start, "nested deeper than " + std::to_string(kMaxJsonDepth) +
+                              " levels of arrays and objects, the most the reader takes");
+        }
+        m_open.push_back(Put(json(type)));
+        return true;
+    }
+
+    bool Close() {
+        NextToken();
+        m_open.pop_back();
+        return true;
+    }
+
+    // Puts `value` where the document has reached: the root, the next item of the open array
+    // or the member of the open object under the last key. The open values stay where they are
+    // while their own items are added, so the pointers to them hold.
+    template <class Value>
+    json* Put(Value&& value) {
+        if (m_open.empty()) {
+            m_document = json(std::forward<Value>(value));
+            return &m_document;
+        }
+        json& parent = *m_open.back();
+        if (parent.is_array()) {
+            return &parent.emplace_back(std::forward<Value>(value));
+        }
+        json& member = parent[m_key];
+        member = json(std::forward<Value>(value));
+        return &member;
+    }
+
+    const std::string& m_text;
+    const std::string& m_source;
+    json m_document;
+    std::vector<json*> m_open;
+    std::string m_key;
+    std::size_t m_start = 0;
+    std::size_t m_end = 0;
+};
+
 }  // namespace
 
 json ParseJson(const std::string& text, const std::string& source) {
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& error) {
-        // error.byte counts from 1 and points at the last byte read, the one that broke.
-        const std::size_t offset = error.byte == 0 ? 0 : error.byte - 1;
-        const auto [line, column] = LineAndColumn(text, offset);
-        throw InputError(source + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                         ": malformed JSON: " + ErrorDetail(error.what()));
-    } catch (const json::exception& error) {
-        // A number beyond double's range: nlohmann names the number but not its place, so the
-        // place is that of its first appearance in the text.
-        std::string where = source;
-        const std::string what = error.what();
-        const std::size_t quote = what.find('\'');
-        if (quote != std::string::npos) {
-            const std::string token = what.substr(quote + 1, what.rfind('\'') - quote - 1);
-            const std::size_t at = token.empty() ? std::string::npos : text.find(token);
-            if (at != std::string::npos) {
-                const auto [line, column] = LineAndColumn(text, at);
-                where += ":" + std::to_string(line) + ":" + std::to_string(column);
-            }
-        }
-        throw InputError(where + ": malformed JSON: " + ErrorDetail(what));
+    DocumentBuilder builder(text, source);
+    // Not strict: nlohmann would take a NUL byte for the end of the text, so the builder looks
+    // at what follows the document itself.
+    json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, false);
+    std::size_t rest = builder.End();
+    while (rest < text.size() && IsJsonSpace(text[rest])) {
+        ++rest;
     }
+    if (rest < text.size()) {
+        builder.Fail(rest, text[rest] == '\0'
+                               ? "malformed JSON: a NUL byte after the end of the document"
+                               : "malformed JSON: text after the end of the document");
+    }
+    return std::move(builder.Document());
 }
 
 InputFormat DetectFormat(const json& document, const std::string& source) {
@@ -496,15 +673,17 @@ std::string PrintableText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8SequenceLength(text, i);
+        unsigned int code = 0;
+        const std::size_t length = DecodeUtf8(text, i, code);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++i;
             continue;
         }
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        if (length == 1 && (lead < 0x20 || lead == 0x7F)) {
-            out += ' ';
+        if (BreaksTheLine(code)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", code);
+            out += escape;
         } else {
             out.append(text, i, length);
         }
@@ -514,14 +693,16 @@ std::string PrintableText(const std::string& text) {
 }
 
 std::string QuotedName(const std::string& name) {
-    std::string out = "\"";
-    for (const char c : PrintableText(name)) {
+    // Quotes and backslashes first, so that the escapes PrintableText adds stay single.
+    std::string escaped;
+    escaped.reserve(name.size());
+    for (const char c : name) {
         if (c == '"' || c == '\\') {
-            out += '\\';
+            escaped += '\\';
         }
-        out += c;
+        escaped += c;
     }
-    return out + "\"";
+    return "\"" + PrintableText(escaped) + "\"";
 }
 
 }  // namespace tamo::tool

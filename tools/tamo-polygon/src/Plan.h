@@ -47,7 +47,18 @@ struct PlanPolygon {
 
 enum class InputFormat { kPlan, kGeoJson };
 
-// Parses JSON text; a syntax error becomes an InputError "SOURCE:LINE:COLUMN: malformed JSON: ...".
+// The deepest nesting of arrays and objects the reader takes: a plan needs 5 levels, GeoJSON 7
+// (a MultiPolygon in a Feature in a FeatureCollection), so anything near this is no drawing.
+inline constexpr std::size_t kMaxJsonDepth = 256;
+
+// Parses JSON text (UTF-8, an optional byte order mark). Refused, as an InputError
+// "SOURCE:LINE:COLUMN: ..." whose place is the first byte of the token at fault:
+//   - malformed JSON, a number beyond double's range ("malformed JSON: ...");
+//   - an array or object nested deeper than kMaxJsonDepth, before anything of it is kept;
+//   - an object with the same key twice, wherever it is (the format leaves open which one
+//     counts, so the reader takes neither);
+//   - anything but white space after the document, a NUL byte included.
+// The document is built without recursion, so its depth costs no stack.
 nlohmann::json ParseJson(const std::string& text, const std::string& source);
 
 // Tells a plan ({"polygons": [...]}) from GeoJSON (an object whose "type" is a GeoJSON type).
@@ -63,11 +74,17 @@ using NoteSink = std::function<void(const std::string&)>;
 std::size_t ForEachPolygon(const nlohmann::json& document, const std::string& source,
                            const PolygonVisitor& visit, const NoteSink& note);
 
-// `text` with invalid UTF-8 replaced by U+FFFD and control characters by spaces, so that it can
-// go into a one-line message whatever the input held.
+// `text` for a one-line message or a table cell, whatever the input held: invalid UTF-8 becomes
+// U+FFFD, and every code point that breaks a line or reorders the text around it is shown as an
+// escape "\uXXXX" (uppercase hex): the C0 controls (tab and line feed included), DEL, the C1
+// controls (U+0080-U+009F, U+0085 NEL among them), U+2028, U+2029 and the bidirectional
+// controls U+061C, U+200E, U+200F, U+202A-U+202E and U+2066-U+2069. Applying it twice changes
+// nothing more.
 std::string PrintableText(const std::string& text);
 
-// A name as it appears in messages and tables: in double quotes, with quotes escaped.
+// A name as it appears in messages and tables: in double quotes, its quotes and backslashes
+// escaped by a backslash, then PrintableText (so "\\u0041" is the name's own text, "\u000A" a
+// line feed in it).
 std::string QuotedName(const std::string& name);
 
 }  // namespace tamo::tool

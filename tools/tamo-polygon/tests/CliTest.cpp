@@ -96,8 +96,8 @@ TEST(CliTest, BadInputWritesNothing) {
          R"({"polygons": [{"name": "a", "loops": [{"vertices": [[0, 0], [1e400, 0]]}]}]})",
          "in.json:1:62: malformed JSON: number overflow parsing '1e400'"},
         {"deeply nested", kDeeplyNested.c_str(),
-         "in.json: polygon 0, loop 0, vertex 1: a vertex is [x, y] or [x, y, bulge], not "
-         "[[[...]]]"},
+         "in.json:1:298: nested deeper than 256 levels of arrays and objects, the most the reader "
+         "takes"},
         {"empty loop", R"({"polygons": [{"name": "a", "loops": [{"vertices": []}]}]})",
          "in.json: polygon 0 \"a\", loop 0: the loop is empty (no vertices)"},
         // The fault is in the second polygon: the first one's answers are not written either.

@@ -189,17 +189,125 @@ TEST(PlanTest, MalformedJsonGivesLineAndColumn) {
 }
 
 TEST(PlanTest, MessagesStayOnOneLineOfValidUtf8) {
-    EXPECT_EQ(PrintableText("a\nb\tc"), "a b c");
-    EXPECT_EQ(PrintableText("\xE7\xAA\x84 ok"), "\xE7\xAA\x84 ok");
-    EXPECT_EQ(PrintableText("bad \xFF\xC3"), "bad \xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(PrintableText("\xED\xA0\x80"),
-              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
-    EXPECT_EQ(QuotedName("say \"hi\"\n"), "\"say \\\"hi\\\" \"");
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a\nb\tc\rd", "a\\u000Ab\\u0009c\\u000Dd"},
+        {std::string("nul\0", 4).c_str(), "nul"},  // a C string ends at the NUL; see below
+        {"esc\x1B[2J del\x7F", "esc\\u001B[2J del\\u007F"},
+        {"\xE7\xAA\x84 ok", "\xE7\xAA\x84 ok"},
+        {"bad \xFF\xC3", "bad \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong '/'
+        // C1 controls, NEL among them, and the line and paragraph separators.
+        {"a\xC2\x80"
+         "b\xC2\x85"
+         "c\xC2\x9F"
+         "d",
+         "a\\u0080b\\u0085c\\u009Fd"},
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"
+         "c",
+         "a\\u2028b\\u2029c"},
+        // The bidirectional controls, each range at both ends.
+        {"\xD8\x9C|\xE2\x80\x8E|\xE2\x80\x8F", "\\u061C|\\u200E|\\u200F"},
+        {"\xE2\x80\xAA|\xE2\x80\xAE|\xE2\x81\xA6|\xE2\x81\xA9", "\\u202A|\\u202E|\\u2066|\\u2069"},
+        // Their neighbours are ordinary text: NBSP, ZWJ, U+2030, U+2065, U+206A, U+FFFE.
+        {"\xC2\xA0\xE2\x80\x8D\xE2\x80\xB0\xE2\x81\xA5\xE2\x81\xAA\xEF\xBF\xBE",
+         "\xC2\xA0\xE2\x80\x8D\xE2\x80\xB0\xE2\x81\xA5\xE2\x81\xAA\xEF\xBF\xBE"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrintableText(c.text), c.shown) << c.text;
+        EXPECT_EQ(PrintableText(c.shown), c.shown) << c.text;  // shown as it is
+    }
+    EXPECT_EQ(PrintableText(std::string("a\0b", 3)), "a\\u0000b");
+
+    // Quotes and backslashes of the name are escaped, the escapes PrintableText adds are not.
+    EXPECT_EQ(QuotedName("say \"hi\"\n"), "\"say \\\"hi\\\"\\u000A\"");
+    EXPECT_EQ(QuotedName("C:\\u000A \xE2\x80\xAE"), "\"C:\\\\u000A \\u202E\"");
 
     // Invalid UTF-8 inside the JSON reaches the message only as U+FFFD.
     const std::string message = ErrorOf("{\"polygons\": \"\xFF\"}");
     EXPECT_THAT(message, HasSubstr("malformed JSON"));
     EXPECT_EQ(PrintableText(message), message);
+}
+
+// Valid JSON that the reader refuses all the same, and JSON that breaks where it cannot be seen:
+// each with the place of the token at fault.
+TEST(PlanTest, RefusesWhatJsonLeavesOpenAtTheTokenAtFault) {
+    const std::string deepArrays = std::string(257, '[') + std::string(257, ']');
+    std::string deepObjects;
+    for (int i = 0; i < 257; ++i) {
+        deepObjects += "{\"a\":";
+    }
+    deepObjects += "0" + std::string(257, '}');
+    // A feature's "type" nested 200,000 deep (400 KB): refused at level 257, and nothing of it is
+    // copied or walked, so no stack depth is needed.
+    const std::string deepType = R"({"type": "FeatureCollection", "features": [{"type": )" +
+                                 std::string(200000, '[') + std::string(200000, ']') + "}]}";
+    const std::string nulAfter = std::string(R"({"polygons": []})") + '\0' + "garbage";
+    const std::string nulAfterSpace = std::string("{\"polygons\": []}\n ") + '\0';
+    // Every kind of token before the duplicate, so that its place counts them all right.
+    const std::string allTokens =
+        "{\"n\\\"a,m:e]\": [true, false, null, -1.5e+3, 0, 12, {}, [], \"\\\\\"],\n"
+        "  \"units\": \"mm\", \"units\": \"mm\"}";
+    struct Case {
+        std::string text;
+        std::string message;  // after "in.json"
+    };
+    const Case cases[] = {
+        {deepArrays,
+         ":1:257: nested deeper than 256 levels of arrays and objects, the most the "
+         "reader takes"},
+        {deepObjects,
+         ":1:1281: nested deeper than 256 levels of arrays and objects, the most "
+         "the reader takes"},
+        {deepType,
+         ":1:306: nested deeper than 256 levels of arrays and objects, the most the "
+         "reader takes"},
+        {nulAfter, ":1:17: malformed JSON: a NUL byte after the end of the document"},
+        {nulAfterSpace, ":2:2: malformed JSON: a NUL byte after the end of the document"},
+        {R"({"polygons": []} x)", ":1:18: malformed JSON: text after the end of the document"},
+        {"[1]\n\n  ]", ":3:3: malformed JSON: text after the end of the document"},
+        {"12 13", ":1:4: malformed JSON: text after the end of the document"},
+        // Duplicate keys, in a plan and in the GeoJSON members the reader takes.
+        {R"({"polygons": [{"loops": [{"closed": false, "closed": true, "vertices": []}]}]})",
+         ":1:44: duplicate key \"closed\" (a key may appear once in an object)"},
+        {R"({"polygons": [], "polygons": []})",
+         ":1:18: duplicate key \"polygons\" (a key may appear once in an object)"},
+        {R"({"polygons": [{"name": "a", "loops": [], "name": "b"}]})",
+         ":1:42: duplicate key \"name\" (a key may appear once in an object)"},
+        {R"({"type": "Polygon", "coordinates": [], "type": "Point"})",
+         ":1:40: duplicate key \"type\" (a key may appear once in an object)"},
+        {R"({"type": "Feature", "properties": {"name": "a", "name": "b"}, "geometry": null})",
+         ":1:49: duplicate key \"name\" (a key may appear once in an object)"},
+        {R"({"type": "Polygon", "coordinates": [], "coordinates": []})",
+         ":1:40: duplicate key \"coordinates\" (a key may appear once in an object)"},
+        {allTokens, ":2:18: duplicate key \"units\" (a key may appear once in an object)"},
+        // The number itself, not the string of the same text before it.
+        {R"({"name": "1e309", "polygons": [1e309]})",
+         ":1:32: malformed JSON: number overflow parsing '1e309'"},
+        {"{\"a\": [\"-1e999\",\n    -1e999]}",
+         ":2:5: malformed JSON: number overflow parsing '-1e999'"},
+        // A ring of one position repeated is no ring, whatever its length.
+        {R"({"type": "Polygon", "coordinates": [[[1, 1], [1, 1], [1, 1], [1, 1]]]})",
+         ": ring 0: a ring needs at least 3 distinct positions, this one has 1"},
+        {R"({"type": "Polygon", "coordinates": [[[0, 0], [1, 0], [1, 0], [-0, 0], [0, 0]]]})",
+         ": ring 0: a ring needs at least 3 distinct positions, this one has 2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf(c.text), "in.json" + c.message) << c.text.substr(0, 80);
+    }
+
+    // Just within the limits: 256 levels, a byte order mark, white space after the end.
+    EXPECT_NO_THROW(ParseJson(std::string(256, '[') + std::string(256, ']'), "in.json"));
+    EXPECT_EQ(ParseJson("\xEF\xBB\xBF {\"a\": [1, 2]} \r\n\t", "in.json"),
+              nlohmann::json::parse(R"({"a": [1, 2]})"));
+    EXPECT_EQ(Read(R"({"type": "Polygon", "coordinates": [[[0, 0], [1, 0], [1, 0], [0, 1]]]})")
+                  .polygons.size(),
+              1u);
 }
 
 }  // namespace
