@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -89,9 +90,17 @@ void RefuseOverlaps(const Options& options, const std::optional<OutputFile>& rep
 
 std::string ReadInput(const std::string& file, std::istream& in) {
     if (file == "-") {
+        // std::cin reads through C's stdin, which keeps a read error (a closed descriptor, a
+        // folder) that the stream itself takes for the end of the input.
+        const bool cin = &in == &std::cin;
+        if (cin) {
+            std::clearerr(stdin);
+        }
+        errno = 0;
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            throw InputError("<stdin>: cannot read");
+        if (in.bad() || (cin && std::ferror(stdin))) {
+            throw InputError("<stdin>: cannot read: " +
+                             (errno != 0 ? SystemReason() : std::string("read error")));
         }
         return text;
     }
