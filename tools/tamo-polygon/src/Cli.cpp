@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -306,6 +307,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (options.files.empty()) {
         throw UsageError("no input file");
+    }
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+        throw UsageError("standard input ('-') can be read only once");
     }
     if (!options.outputPath.empty() && !options.svgPath.empty()) {
         std::error_code error;
