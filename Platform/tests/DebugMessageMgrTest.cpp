@@ -148,7 +148,10 @@ TEST_P(ReentrantSinkTest, SinkThatCallsBackCompletes) {
     int outerCalls = 0;
     int nestedCalls = 0;
     int otherSinkCalls = 0;
-    const DebugMessageMgr::Sink otherSink = [&](const DebugWarning&) { ++otherSinkCalls; };
+    // Each sink is installed once and put back by its handle: installing a lambda itself again
+    // would make a new sink each time, whose deliveries are not serialised with the old one's.
+    manager.SetSink([&](const DebugWarning&) { ++otherSinkCalls; });
+    const DebugMessageMgr::Sink otherSink = manager.SetSink(nullptr);
     const DebugMessageMgr::Sink outerLambda = [&](const DebugWarning& warning) {
         if (warning.function == "nested") {
             ++nestedCalls;
@@ -168,8 +171,6 @@ TEST_P(ReentrantSinkTest, SinkThatCallsBackCompletes) {
         }
     };
 
-    // One installed sink, put back by its handle: installing the lambda itself again would
-    // make a new sink each time, whose deliveries are not serialised with the old one's.
     manager.SetSink(outerLambda);
     const DebugMessageMgr::Sink outerSink = manager.SetSink(nullptr);
 
