@@ -390,41 +390,6 @@ std::size_t ForEachGeoJsonPolygon(const json& document, const Place& file,
     return count;
 }
 
-// Length of the UTF-8 sequence starting at text[i], or 0 when it is not a valid one (overlong,
-// a surrogate, beyond U+10FFFF or cut short); `code` gets its code point.
-std::size_t DecodeUtf8(const std::string& text, std::size_t i, unsigned int& code) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0u) != 0x80u) {
-            return 0;
-        }
-        code = (code << 6) | (byte(i + k) & 0x3Fu);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return (overlong || surrogate || code > 0x10FFFF) ? 0 : length;
-}
-
 // Code points that end a line or reorder the text around them on a terminal (see PrintableText).
 bool BreaksTheLine(unsigned int code) {
     return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
@@ -667,6 +632,39 @@ std::size_t ForEachPolygon(const json& document, const std::string& source,
         return ForEachPlanPolygon(document, file, visit);
     }
     return ForEachGeoJsonPolygon(document, file, visit, note);
+}
+
+std::size_t DecodeUtf8(const std::string& text, std::size_t i, unsigned int& code) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0u) != 0x80u) {
+            return 0;
+        }
+        code = (code << 6) | (byte(i + k) & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return (overlong || surrogate || code > 0x10FFFF) ? 0 : length;
 }
 
 std::string PrintableText(const std::string& text) {

@@ -74,6 +74,11 @@ using NoteSink = std::function<void(const std::string&)>;
 std::size_t ForEachPolygon(const nlohmann::json& document, const std::string& source,
                            const PolygonVisitor& visit, const NoteSink& note);
 
+// Length of the valid UTF-8 sequence that starts at text[i] (i < text.size()), and its code
+// point in `code`; 0 for an invalid one (a stray or cut-short byte, an overlong form, a
+// surrogate, beyond U+10FFFF).
+std::size_t DecodeUtf8(const std::string& text, std::size_t i, unsigned int& code);
+
 // `text` for a one-line message or a table cell, whatever the input held: invalid UTF-8 becomes
 // U+FFFD, and every code point that breaks a line or reorders the text around it is shown as an
 // escape "\uXXXX" (uppercase hex): the C0 controls (tab and line feed included), DEL, the C1

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "BrelMathInterface/Constants.h"
@@ -13,7 +14,6 @@ namespace tamo::tool {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kMargin = 48.0;     // px around the drawing, room for labels and marks
 constexpr double kMaxWidth = 960.0;  // px the drawing may take
 constexpr double kMaxHeight = 720.0;
@@ -21,6 +21,7 @@ constexpr double kLegendHeight = 120.0;
 constexpr double kLabelRoom = 160.0;     // px right of the drawing, for labels that run past it
 constexpr double kArrowSize = 8.0;       // px of an orientation mark
 constexpr double kLongEdgeArrow = 40.0;  // px of a long-edge arrow
+constexpr double kMinSagitta = 0.0005;   // px: an arc bent less is drawn straight
 
 const char* const kAnticlockwiseColour = "#1f5fbf";
 const char* const kClockwiseColour = "#2a9d3f";
@@ -31,36 +32,20 @@ const char* const kClosingColour = "#f08c00";
 const char* const kRefusedColour = "#d62828";
 const char* const kAreaColour = "#dde8f6";
 
+// Picture coordinates are finite wherever the model's are; a non-finite one (an answer the
+// platform got wrong) is drawn at 0 rather than written as "inf" or "nan", which no SVG reader
+// takes.
 std::string Px(double value) {
-    return FormatNumber(value, 3);
+    return FormatNumber(std::isfinite(value) ? value : 0.0, 3);
+}
+
+bool IsFinite(const Vector2d& p) {
+    return std::isfinite(p.GetX()) && std::isfinite(p.GetY());
 }
 
 // A model value in a data-attribute: the shortest text that reads back as the same double.
 std::string Exact(double value) {
     return nlohmann::json(value).dump();
-}
-
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (const char c : PrintableText(text)) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 // Model-to-picture mapping (see the class comment).
@@ -81,6 +66,9 @@ struct Bounds {
     double maxY = -std::numeric_limits<double>::infinity();
 
     void Add(const Vector2d& p) {
+        if (!IsFinite(p)) {
+            return;
+        }
         minX = std::min(minX, p.GetX());
         minY = std::min(minY, p.GetY());
         maxX = std::max(maxX, p.GetX());
@@ -102,9 +90,13 @@ void EdgeMiddle(const PlanVertex& from, const PlanVertex& to, Vector2d& middle,
     middle = a + chord * 0.5 + right * (from.bulge * length / 2.0);
 }
 
-// SVG path data of a loop. Arcs become SVG arcs: the sweep 4 atan(bulge) gives the radius and
-// the large-arc flag. The picture looks like the model, so an anticlockwise arc stays
-// anticlockwise on screen, which in SVG's y-down frame is the negative sweep (flag 0).
+// SVG path data of a loop. Arcs become SVG arcs. For a chord c and a bulge b = tan(sweep / 4),
+// the sagitta is |b| c / 2 and the radius c (1 + b^2) / (4 |b|), without trigonometry and exact
+// for the smallest bulge; the arc is the large one for |b| > 1. An arc whose sagitta is below
+// half the last printed digit (0.0005 px) is drawn as its chord: the picture could not show the
+// difference, and its radius may be too large for any number (the smallest bulge gives 1e323).
+// The picture looks like the model, so an anticlockwise arc stays anticlockwise on screen,
+// which in SVG's y-down frame is the negative sweep (flag 0).
 std::string PathData(const PlanLoop& loop, const View& view) {
     std::ostringstream d;
     const std::size_t n = loop.vertices.size();
@@ -112,15 +104,15 @@ std::string PathData(const PlanLoop& loop, const View& view) {
     for (int edge = 0; edge < loop.EdgeCount(); ++edge) {
         const PlanVertex& from = loop.vertices[static_cast<std::size_t>(edge)];
         const PlanVertex& to = loop.vertices[(static_cast<std::size_t>(edge) + 1) % n];
-        const double chord = std::hypot(to.x - from.x, to.y - from.y);
-        if (from.bulge == 0.0 || chord == 0.0) {
+        const double chord = std::hypot(to.x - from.x, to.y - from.y) * view.scale;
+        const double bulge = std::fabs(from.bulge);
+        const double radius = chord * (1.0 + bulge * bulge) / (4.0 * bulge);
+        if (!(bulge * chord / 2.0 >= kMinSagitta) || !std::isfinite(radius)) {
             d << " L" << view.Point({to.x, to.y});
             continue;
         }
-        const double sweep = 4.0 * std::atan(from.bulge);
-        const double radius = chord / (2.0 * std::fabs(std::sin(sweep / 2.0))) * view.scale;
-        d << " A" << Px(radius) << "," << Px(radius) << " 0 " << (std::fabs(sweep) > kPi ? 1 : 0)
-          << "," << (sweep > 0 ? 0 : 1) << " " << view.Point({to.x, to.y});
+        d << " A" << Px(radius) << "," << Px(radius) << " 0 " << (bulge > 1.0 ? 1 : 0) << ","
+          << (from.bulge > 0 ? 0 : 1) << " " << view.Point({to.x, to.y});
     }
     if (loop.closed) {
         d << " Z";
@@ -255,8 +247,8 @@ std::string SvgPicture::Render() const {
     for (const Item& item : m_items) {
         const PolygonReport& report = item.report;
         const std::string id = "p" + std::to_string(polygonNumber++);
-        svg << "<g class=\"polygon\" id=\"" << id << "\" data-name=\"" << Escaped(report.name)
-            << "\" data-source=\"" << Escaped(report.source) << "\" data-index=\"" << report.index
+        svg << "<g class=\"polygon\" id=\"" << id << "\" data-name=\"" << XmlText(report.name)
+            << "\" data-source=\"" << XmlText(report.source) << "\" data-index=\"" << report.index
             << "\">\n";
 
         // The area: the closed loops together, so that a hole shows as a hole.
@@ -279,17 +271,24 @@ std::string SvgPicture::Render() const {
             const char* colour = refused              ? kRefusedColour
                                  : loop.anticlockwise ? kAnticlockwiseColour
                                                       : kClockwiseColour;
-            if (loop.box) {
-                polygonBounds.Add(loop.box->min);
-                polygonBounds.Add(loop.box->max);
-                const Box2d& box = *loop.box;
+            // Only answers with finite coordinates are marked (the data-attributes of those
+            // that are drawn carry them exactly).
+            const std::optional<Box2d> box =
+                loop.box && IsFinite(loop.box->min) && IsFinite(loop.box->max) ? loop.box
+                                                                               : std::nullopt;
+            const std::optional<Vector2d> centroid =
+                loop.centroid && IsFinite(*loop.centroid) ? loop.centroid : std::nullopt;
+            if (box) {
+                polygonBounds.Add(box->min);
+                polygonBounds.Add(box->max);
+                const Box2d& frame = *box;
                 svg << "<rect class=\"box\" id=\"" << loopId << "-box\" x=\""
-                    << Px(view.X(box.min.GetX())) << "\" y=\"" << Px(view.Y(box.max.GetY()))
-                    << "\" width=\"" << Px((box.max.GetX() - box.min.GetX()) * view.scale)
-                    << "\" height=\"" << Px((box.max.GetY() - box.min.GetY()) * view.scale)
-                    << "\" data-min-x=\"" << Exact(box.min.GetX()) << "\" data-min-y=\""
-                    << Exact(box.min.GetY()) << "\" data-max-x=\"" << Exact(box.max.GetX())
-                    << "\" data-max-y=\"" << Exact(box.max.GetY()) << "\" fill=\"none\" stroke=\""
+                    << Px(view.X(frame.min.GetX())) << "\" y=\"" << Px(view.Y(frame.max.GetY()))
+                    << "\" width=\"" << Px((frame.max.GetX() - frame.min.GetX()) * view.scale)
+                    << "\" height=\"" << Px((frame.max.GetY() - frame.min.GetY()) * view.scale)
+                    << "\" data-min-x=\"" << Exact(frame.min.GetX()) << "\" data-min-y=\""
+                    << Exact(frame.min.GetY()) << "\" data-max-x=\"" << Exact(frame.max.GetX())
+                    << "\" data-max-y=\"" << Exact(frame.max.GetY()) << "\" fill=\"none\" stroke=\""
                     << kBoxColour << "\" stroke-dasharray=\"4 3\"/>\n";
             }
             svg << "<path class=\"loop " << (loop.anticlockwise ? "anticlockwise" : "clockwise")
@@ -314,7 +313,8 @@ std::string SvgPicture::Render() const {
                     << "\" fill=\"" << colour << "\"/>\n";
             }
 
-            if (loop.closing && loop.closing->segment) {
+            if (loop.closing && loop.closing->segment && IsFinite(loop.closing->segment->start) &&
+                IsFinite(loop.closing->segment->end)) {
                 const Segment& segment = *loop.closing->segment;
                 svg << "<line class=\"closing-segment\" id=\"" << loopId << "-closing\" x1=\""
                     << Px(view.X(segment.start.GetX())) << "\" y1=\""
@@ -330,13 +330,14 @@ std::string SvgPicture::Render() const {
 
             // The long-edge arrow starts at the centroid, or at the box's middle without one.
             Vector2d anchor;
-            if (loop.centroid) {
-                anchor = *loop.centroid;
-            } else if (loop.box) {
-                anchor = (loop.box->min + loop.box->max) * 0.5;
+            if (centroid) {
+                anchor = *centroid;
+            } else if (box) {
+                anchor = (box->min + box->max) * 0.5;
             }
-            if (loop.longEdgeDirection && (loop.centroid || loop.box) &&
-                loop.longEdgeDirection->Length() > 0.0) {
+            if (loop.longEdgeDirection && (centroid || box) &&
+                loop.longEdgeDirection->Length() > 0.0 && IsFinite(*loop.longEdgeDirection) &&
+                std::isfinite(loop.longEdgeDirection->Length())) {
                 const Vector2d dir =
                     *loop.longEdgeDirection * (1.0 / loop.longEdgeDirection->Length());
                 const double x1 = view.X(anchor.GetX());
@@ -352,23 +353,20 @@ std::string SvgPicture::Render() const {
                     << Arrowhead(x2, y2, dir, kArrowSize) << "\" fill=\"" << kLongEdgeColour
                     << "\"/></g>\n";
             }
-            if (loop.centroid) {
+            if (centroid) {
                 svg << "<circle class=\"centroid\" id=\"" << loopId << "-centroid\" cx=\""
-                    << Px(view.X(loop.centroid->GetX())) << "\" cy=\""
-                    << Px(view.Y(loop.centroid->GetY())) << "\" r=\"4\" data-x=\""
-                    << Exact(loop.centroid->GetX()) << "\" data-y=\""
-                    << Exact(loop.centroid->GetY()) << "\" fill=\"" << kCentroidColour
+                    << Px(view.X(centroid->GetX())) << "\" cy=\"" << Px(view.Y(centroid->GetY()))
+                    << "\" r=\"4\" data-x=\"" << Exact(centroid->GetX()) << "\" data-y=\""
+                    << Exact(centroid->GetY()) << "\" fill=\"" << kCentroidColour
                     << "\" stroke=\"#ffffff\" stroke-width=\"1.5\"/>\n";
             }
-            if (refused && loop.box) {
+            if (refused && box) {
                 // Too narrow to see at the plan's scale, so the mark is a frame around it.
                 const double pad = 8.0;
-                const double x = view.X(loop.box->min.GetX()) - pad;
-                const double y = view.Y(loop.box->max.GetY()) - pad;
-                const double w =
-                    (loop.box->max.GetX() - loop.box->min.GetX()) * view.scale + 2 * pad;
-                const double h =
-                    (loop.box->max.GetY() - loop.box->min.GetY()) * view.scale + 2 * pad;
+                const double x = view.X(box->min.GetX()) - pad;
+                const double y = view.Y(box->max.GetY()) - pad;
+                const double w = (box->max.GetX() - box->min.GetX()) * view.scale + 2 * pad;
+                const double h = (box->max.GetY() - box->min.GetY()) * view.scale + 2 * pad;
                 svg << "<g class=\"narrow-mark\" id=\"" << loopId << "-narrow\"><rect x=\"" << Px(x)
                     << "\" y=\"" << Px(y) << "\" width=\"" << Px(w) << "\" height=\"" << Px(h)
                     << "\" fill=\"none\" stroke=\"" << kRefusedColour
@@ -382,13 +380,60 @@ std::string SvgPicture::Render() const {
             svg << "<text class=\"label\" x=\"" << Px(view.X(polygonBounds.minX)) << "\" y=\""
                 << Px(view.Y(polygonBounds.maxY) - 6)
                 << "\" font-family=\"sans-serif\" font-size=\"13\" fill=\"#222222\">"
-                << Escaped(report.name) << "</text>\n";
+                << XmlText(report.name) << "</text>\n";
         }
         svg << "</g>\n";
     }
     WriteLegend(svg, legendTop, width, view.scale);
     svg << "</svg>\n";
     return svg.str();
+}
+
+std::string XmlText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned int code = 0;
+        const std::size_t length = DecodeUtf8(text, i, code);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        switch (code) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            // As references, so that an attribute value keeps them (a parser turns the bytes
+            // into spaces there, and a CR into a line feed everywhere).
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                if (code < 0x20 || code == 0xFFFE || code == 0xFFFF) {
+                    out += "\xEF\xBF\xBD";  // no XML 1.0 character, not even as a reference
+                } else {
+                    out.append(text, i, length);
+                }
+        }
+        i += length;
+    }
+    return out;
 }
 
 }  // namespace tamo::tool

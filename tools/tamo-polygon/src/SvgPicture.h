@@ -18,6 +18,15 @@ namespace tamo::tool {
 // data-scale. Each mark has an id ("p<polygon>-l<loop>-centroid" and the like, polygons counted
 // in the picture's order), a class and, where it stands for an answer, that answer in
 // data-attributes in model units, so that a reader can check the picture against the report.
+// `text` as XML 1.0 character data or a double-quoted attribute value, UTF-8: markup characters
+// as entities, tab, line feed and carriage return as character references, and U+FFFD for
+// invalid UTF-8 (byte by byte) and for every code point XML 1.0 does not allow (the other C0
+// controls, U+FFFE, U+FFFF; a surrogate is invalid UTF-8 already). A parser reads back the
+// text itself wherever it was valid UTF-8 of XML characters.
+std::string XmlText(const std::string& text);
+
+// Names and file names in the picture go through XmlText, so the picture is well-formed XML
+// whatever they hold; its numbers are always finite.
 class SvgPicture {
 public:
     void Add(const PlanPolygon& polygon, const PolygonReport& report);

@@ -1,10 +1,20 @@
 #include "SvgPicture.h"
 
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
+#include <memory>
+#include <random>
 #include <regex>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#ifdef TAMO_HAVE_LIBXML2
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#endif
 
 namespace tamo::tool {
 namespace {
@@ -60,6 +70,100 @@ struct Mapping {
     // The picture's coordinates have three decimals.
     double Tolerance() const { return 0.001 / scale; }
 };
+
+// What an XML parser makes of a picture: whether it is well-formed, and the attributes and the
+// text of its elements by id (the text of an element without one under its class).
+struct ParsedXml {
+    bool wellFormed = false;
+    std::string error;
+    std::map<std::string, Attributes> attributes;
+    std::map<std::string, std::string> text;
+};
+
+#ifdef TAMO_HAVE_LIBXML2
+void CollectXmlError(void* context, const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    *static_cast<std::string*>(context) += buffer;
+}
+
+ParsedXml ParseXml(const std::string& xml) {
+    ParsedXml parsed;
+    xmlSetGenericErrorFunc(&parsed.error, CollectXmlError);
+    const std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "picture.svg", nullptr,
+                      XML_PARSE_NONET),
+        xmlFreeDoc);
+    xmlSetGenericErrorFunc(nullptr, nullptr);
+    parsed.wellFormed = doc != nullptr && parsed.error.empty();
+    if (!doc) {
+        return parsed;
+    }
+    const auto property = [](xmlNodePtr node, const char* name) {
+        xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+        std::string text = value ? reinterpret_cast<const char*>(value) : "";
+        xmlFree(value);
+        return text;
+    };
+    // Iteratively, through the whole tree.
+    std::vector<xmlNodePtr> pending{xmlDocGetRootElement(doc.get())};
+    while (!pending.empty()) {
+        xmlNodePtr node = pending.back();
+        pending.pop_back();
+        if (node == nullptr || node->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        std::string key = property(node, "id");
+        if (key.empty()) {
+            key = property(node, "class");
+        }
+        Attributes& attributes = parsed.attributes[key];
+        for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
+            attributes[reinterpret_cast<const char*>(a->name)] =
+                property(node, reinterpret_cast<const char*>(a->name));
+        }
+        xmlChar* content = xmlNodeGetContent(node);
+        parsed.text[key] = content ? reinterpret_cast<const char*>(content) : "";
+        xmlFree(content);
+        for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+            pending.push_back(child);
+        }
+    }
+    return parsed;
+}
+#endif
+
+// UTF-8 of a code point, surrogates included (as the invalid sequences they make).
+std::string Utf8(unsigned int code) {
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// XML 1.0's Char production.
+bool IsXmlChar(unsigned int code) {
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+const std::string kReplacement = "\xEF\xBF\xBD";
 
 class SvgPictureTest : public ::testing::Test {
 protected:
@@ -196,6 +300,163 @@ TEST_F(SvgPictureTest, NamesAreEscapedAndTheLegendExplainsEveryMark) {
           "centroid", "long-edge direction", "closing segment", "refused: too narrow"}) {
         EXPECT_THAT(svg, HasSubstr(std::string(">") + label + "</text>"));
     }
+}
+
+// Every name is well-formed XML in the picture, as the polygon's data-name and data-source and as
+// its label, and reads back as itself wherever it was valid UTF-8 of XML characters.
+TEST_F(SvgPictureTest, NamesOfAnyTextGiveWellFormedXml) {
+#ifndef TAMO_HAVE_LIBXML2
+    GTEST_SKIP() << "built without libxml2";
+#else
+    struct Case {
+        std::string name;
+        std::string readBack;
+    };
+    const Case cases[] = {
+        {"<a & \"b\"> ]]> 'c'", "<a & \"b\"> ]]> 'c'"},
+        {"non-characters \xEF\xBF\xBE \xEF\xBF\xBF",
+         "non-characters " + kReplacement + " " + kReplacement},
+        {std::string("C0 \x01\x08\x0B\x0C\x1F nul ") + '\0' + ".",
+         "C0 " + kReplacement + kReplacement + kReplacement + kReplacement + kReplacement +
+             " nul " + kReplacement + "."},
+        {"tab\tline\nreturn\r\nend", "tab\tline\nreturn\r\nend"},
+        {"del \x7F c1 \xC2\x80\xC2\x85\xC2\x9F", "del \x7F c1 \xC2\x80\xC2\x85\xC2\x9F"},
+        {"bidi \xE2\x80\xAE\xE2\x81\xA6 ls \xE2\x80\xA8",
+         "bidi \xE2\x80\xAE\xE2\x81\xA6 ls \xE2\x80\xA8"},
+        {"bad \xFF\xC3( \xED\xA0\x80 \xC0\xAF \xF4\x90\x80\x80",
+         "bad " + kReplacement + kReplacement + "( " + kReplacement + kReplacement + kReplacement +
+             " " + kReplacement + kReplacement + " " + kReplacement + kReplacement + kReplacement +
+             kReplacement},
+        {"edges \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBD \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF",
+         "edges \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBD \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF"},
+        {"\xE7\xAA\x84\xE8\xBE\xB9 slab", "\xE7\xAA\x84\xE8\xBE\xB9 slab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PrintableText(c.name));
+        const PlanPolygon polygon{c.name, {{true, {{0, 0}, {10, 0}, {10, 10}}}}};
+        SvgPicture picture;
+        picture.Add(polygon, Analyse(polygon, c.name, 0));
+        const ParsedXml parsed = ParseXml(picture.Render());
+        ASSERT_TRUE(parsed.wellFormed) << parsed.error;
+        EXPECT_EQ(parsed.attributes.at("p0").at("data-name"), c.readBack);
+        EXPECT_EQ(parsed.attributes.at("p0").at("data-source"), c.readBack);
+        // The label too: references are not normalised, so even a CR reads back.
+        EXPECT_EQ(parsed.text.at("label"), c.readBack);
+    }
+#endif
+}
+
+// XmlText on random text: the result holds only XML characters and markup-free text, and a
+// parser reads back each XML character as it was and U+FFFD for each code point that is not
+// one (a surrogate's three bytes three times, as invalid UTF-8).
+TEST(SvgTextTest, RandomCodePointsReadBackAsThemselvesOrAsTheReplacement) {
+    std::mt19937 random(20240611);
+    // Code points near every edge of the XML and UTF-8 ranges, and any at all.
+    const unsigned int edges[] = {0x0,    0x8,     0x9,     0xA,      0xD,     0x1F,   0x20,
+                                  '"',    '&',     '<',     '>',      0x7F,    0x80,   0x85,
+                                  0x9F,   0x7FF,   0x800,   0x2028,   0x202E,  0xD7FF, 0xD800,
+                                  0xDBFF, 0xDC00,  0xDFFF,  0xE000,   0xFDD0,  0xFFFD, 0xFFFE,
+                                  0xFFFF, 0x10000, 0x1FFFF, 0x10FFFE, 0x10FFFF};
+    std::uniform_int_distribution<unsigned int> anyCode(0, 0x10FFFF);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(edges) - 1);
+    std::uniform_int_distribution<int> length(1, 12);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        std::string expected;
+        for (int i = length(random); i > 0; --i) {
+            const unsigned int code = random() % 2 == 0 ? edges[pick(random)] : anyCode(random);
+            text += Utf8(code);
+            if (code >= 0xD800 && code <= 0xDFFF) {
+                expected += kReplacement + kReplacement + kReplacement;
+            } else {
+                expected += IsXmlChar(code) ? Utf8(code) : kReplacement;
+            }
+        }
+        // And now and then a stray byte, each one replaced.
+        if (round % 7 == 0) {
+            text += static_cast<char>(0x80 + random() % 0x80);
+            expected += kReplacement;
+        }
+        const std::string escaped = XmlText(text);
+        SCOPED_TRACE(PrintableText(text));
+        for (std::size_t i = 0; i < escaped.size();) {
+            unsigned int code = 0;
+            const std::size_t n = DecodeUtf8(escaped, i, code);
+            ASSERT_NE(n, 0u) << "invalid UTF-8 at " << i;
+            ASSERT_TRUE(IsXmlChar(code) && code >= 0x20 && code != '<' && code != '"')
+                << "U+" << std::hex << code << " left as it is";
+            i += n;
+        }
+#ifdef TAMO_HAVE_LIBXML2
+        const ParsedXml parsed = ParseXml("<t id=\"t\" a=\"" + escaped + "\">" + escaped + "</t>");
+        ASSERT_TRUE(parsed.wellFormed) << parsed.error;
+        ASSERT_EQ(parsed.attributes.at("t").at("a"), expected);
+        ASSERT_EQ(parsed.text.at("t"), expected);
+#endif
+    }
+}
+
+// A bulge bends its edge by a sagitta of |bulge| * chord / 2. An arc bent less than the
+// picture's last digit is drawn as its chord; any other is an SVG arc of the right radius and
+// flags. No number in the picture is infinite or NaN, down to the smallest bulge.
+TEST_F(SvgPictureTest, FlatArcsAreDrawnStraightAndEveryNumberIsFinite) {
+    const double bulges[] = {5e-324, -5e-324, 1e-310, 1e-300, 1e-15, 1e-9,  1e-7, 1e-6, 2e-6,
+                             1e-5,   1e-3,    0.5,    -0.5,   1.0,   1.001, 2.0,  1e3,  -1e3};
+    const std::regex notANumber("(^|[^a-z])(inf|nan)($|[^a-z])", std::regex::icase);
+    for (const double bulge : bulges) {
+        SCOPED_TRACE(bulge);
+        const PlanPolygon square{"square",
+                                 {{true, {{0, 0, bulge}, {1000, 0}, {1000, 1000}, {0, 1000}}}}};
+        SvgPicture picture;
+        picture.Add(square, Analyse(square, "plan.json", 0));
+        const std::string svg = picture.Render();
+        EXPECT_FALSE(std::regex_search(svg, notANumber));
+
+        const Mapping mapping(svg);
+        const std::string d = Element(svg, "p0-l0")["d"];
+        std::smatch edge;
+        ASSERT_TRUE(std::regex_search(d, edge, std::regex("^M[-0-9.,]+ ([AL])([^ALZ]*)"))) << d;
+        const double chord = 1000 * mapping.scale;
+        const double sagitta = std::fabs(bulge) * chord / 2;
+        if (sagitta < 0.0005) {
+            EXPECT_EQ(edge[1].str(), "L") << d;
+            continue;
+        }
+        ASSERT_EQ(edge[1].str(), "A") << d;
+        double rx = 0, ry = 0, rotation = -1;
+        int large = -1, sweep = -1;
+        ASSERT_EQ(std::sscanf(edge[2].str().c_str(), "%lf,%lf %lf %d,%d", &rx, &ry, &rotation,
+                              &large, &sweep),
+                  5)
+            << d;
+        const double radius = chord * (1 + bulge * bulge) / (4 * std::fabs(bulge));
+        EXPECT_NEAR(rx, radius, 0.0005 + radius * 1e-12);
+        EXPECT_EQ(rx, ry);
+        EXPECT_EQ(large, std::fabs(bulge) > 1 ? 1 : 0);
+        EXPECT_EQ(sweep, bulge > 0 ? 0 : 1);
+    }
+}
+
+// An answer with a non-finite coordinate (a platform gone wrong) is not marked, and the picture
+// stays a picture.
+TEST_F(SvgPictureTest, NonFiniteAnswersAreLeftUnmarked) {
+    const PlanPolygon square{"square", {{true, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}}}};
+    PolygonReport report = Analyse(square, "plan.json", 0);
+    ASSERT_EQ(report.loops.size(), 1u);
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    report.loops[0].centroid = Vector2d(nan, 5);
+    report.loops[0].box = Box2d{Vector2d(0, 0), Vector2d(inf, 10)};
+    report.loops[0].longEdgeDirection = Vector2d(inf, 0);
+    SvgPicture picture;
+    picture.Add(square, report);
+    const std::string svg = picture.Render();
+    EXPECT_FALSE(
+        std::regex_search(svg, std::regex("(^|[^a-z])(inf|nan)($|[^a-z])", std::regex::icase)));
+    EXPECT_THAT(svg, Not(HasSubstr("p0-l0-centroid")));
+    EXPECT_THAT(svg, Not(HasSubstr("p0-l0-box")));
+    EXPECT_THAT(svg, Not(HasSubstr("p0-l0-long-edge")));
+    EXPECT_THAT(svg, HasSubstr("id=\"p0-l0\""));
 }
 
 TEST_F(SvgPictureTest, AnEmptyPictureIsStillAPicture) {
