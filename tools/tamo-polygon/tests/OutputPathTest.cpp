@@ -545,19 +545,23 @@ TEST(OutputPathTest, SignalsRemoveTheTemporaries) {
 }
 
 // `-o /dev/stdout` while standard output is a regular file opened for appending: the report is
-// appended through the descriptor, the file is not replaced.
+// appended through the descriptor, the file is not replaced. The test names standard output
+// through a link of its own to /proc/self/fd/1, which is what /dev/stdout is: a tool that
+// replaced its target then replaces the test's link, not the machine's /dev/stdout.
 TEST(OutputPathTest, StandardOutputNamedAsAFileIsWrittenThroughItsDescriptor) {
     const fs::path dir = ScratchDir();
     WriteFile(dir / "plan.json", kPlan);
     WriteFile(dir / "log.txt", "earlier\n");
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout");
     const ino_t inode = Lstat(dir / "log.txt").st_ino;
     const std::string command = "cd '" + dir.string() +
                                 "' && '" TAMO_POLYGON_EXE
-                                "' -o /dev/stdout plan.json >>log.txt 2>stderr.txt";
+                                "' -o stdout plan.json >>log.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir / "stderr.txt");
     EXPECT_THAT(ReadFile(dir / "log.txt"), ::testing::StartsWith("earlier\npolygon 0 \"c\""));
     EXPECT_EQ(Lstat(dir / "log.txt").st_ino, inode);
+    EXPECT_EQ(LinkText(dir / "stdout"), "/proc/self/fd/1");
 }
 
 }  // namespace
