@@ -14,6 +14,7 @@ namespace {
 using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A report as Analyse would give it for a closed square and an open, refused chain.
 PolygonReport SampleReport() {
@@ -147,6 +148,47 @@ TEST(ReportWriterTest, TableColumnsLineUp) {
                                      "curves, refused: box not over 1 mm both ways"));
     EXPECT_THAT(out.str(), HasSubstr("2 warnings from the library, on stderr"));
     EXPECT_EQ(lines.back(), "1 polygon, 2 loops, 2 warnings (units: mm)");
+}
+
+// A name, a file name or a note that holds line breaks, C1 controls or bidirectional controls
+// keeps the table's lines as they are: each such code point is shown as an escape.
+TEST(ReportWriterTest, TableLinesStayLinesWhateverTheNamesHold) {
+    const std::string hostile =
+        "a\xC2\x85"
+        "b\xE2\x80\xA8"
+        "c\xE2\x80\xA9"
+        "d\xE2\x80\xAE"
+        "e\n"
+        "f\r\x1B[1m\xC2\x9B"
+        "g\xE2\x81\xA6"
+        "h\xD8\x9C"
+        "i\xE2\x80\x8F";
+    const std::string shown =
+        "a\\u0085b\\u2028c\\u2029d\\u202Ee\\u000Af\\u000D\\u001B[1m\\u009Bg"
+        "\\u2066h\\u061Ci\\u200F";
+    const auto table = [](const std::string& name, const std::string& source,
+                          const std::string& note) {
+        PolygonReport report = SampleReport();
+        report.name = name;
+        report.source = source;
+        std::ostringstream out;
+        const auto writer = MakeTextWriter(out);
+        writer->Add(report);
+        writer->AddNote(note);
+        writer->Finish();
+        return out.str();
+    };
+    const std::string plain = table("n", "s.json", "note");
+    const std::string text = table(hostile, hostile + ".json", "note " + hostile);
+
+    // The same lines, one for one, with the escapes in place of the code points.
+    EXPECT_EQ(testing::Lines(text).size(), testing::Lines(plain).size());
+    EXPECT_THAT(text, HasSubstr("polygon 2 \"" + shown + "\" in " + shown + ".json\n"));
+    EXPECT_THAT(text, HasSubstr("\nnote: note " + shown + "\n"));
+    for (const char* raw : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAE", "\r",
+                            "\x1B", "\xC2\x9B", "\xE2\x81\xA6", "\xD8\x9C", "\xE2\x80\x8F"}) {
+        EXPECT_THAT(text, Not(HasSubstr(raw))) << PrintableText(raw);
+    }
 }
 
 }  // namespace
