@@ -2,6 +2,7 @@
 // read then analysed (the library on the stand-in) and written to both reports.
 //
 // Bad input must end as an InputError whose message is one printable line naming the source;
+// a document the reader takes must be JSON that nlohmann's own parser reads as the same value;
 // everything the reader hands on keeps within the coordinate limit; the JSON report must be
 // JSON. Any other exception escapes and counts as a crash.
 
@@ -52,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t visited = 0;
     try {
         const nlohmann::json document = tool::ParseJson(text, kSource);
+        // The reader is stricter than JSON (no duplicate keys, a depth limit), never laxer.
+        TAMO_FUZZ_CHECK(nlohmann::json::accept(text));
+        TAMO_FUZZ_CHECK(nlohmann::json::parse(text) == document);
         const std::size_t count = tool::ForEachPolygon(
             document, kSource,
             [&](tool::PlanPolygon&& polygon) {

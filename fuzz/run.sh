@@ -14,7 +14,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 build=build/fuzz
-targets=(fuzz_polygon_ops fuzz_plan_reader)
+targets=(fuzz_polygon_ops fuzz_plan_reader fuzz_svg_text)
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
@@ -27,7 +27,11 @@ run_target() {
     if [ -d fuzz/regressions/"$target" ]; then
         cp fuzz/regressions/"$target"/* "$work/corpus/" 2>/dev/null || true
     fi
-    local options=() seeds=()
+    # The reader takes files of any size, and a deep nesting needs room: 1 MiB for it.
+    local max_len=4096 options=() seeds=()
+    if [ "$target" = fuzz_plan_reader ]; then
+        max_len=1048576
+    fi
     if [ -f fuzz/"${target#fuzz_}".dict ]; then
         options+=(-dict=fuzz/"${target#fuzz_}".dict)
     fi
@@ -36,7 +40,7 @@ run_target() {
         seeds+=(examples)
     fi
     "$build/bin/$target" "${options[@]}" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
         -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
         "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1
 }
