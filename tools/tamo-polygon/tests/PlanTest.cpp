@@ -195,7 +195,6 @@ TEST(PlanTest, MessagesStayOnOneLineOfValidUtf8) {
     };
     const Case cases[] = {
         {"a\nb\tc\rd", "a\\u000Ab\\u0009c\\u000Dd"},
-        {std::string("nul\0", 4).c_str(), "nul"},  // a C string ends at the NUL; see below
         {"esc\x1B[2J del\x7F", "esc\\u001B[2J del\\u007F"},
         {"\xE7\xAA\x84 ok", "\xE7\xAA\x84 ok"},
         {"bad \xFF\xC3", "bad \xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -222,7 +221,7 @@ TEST(PlanTest, MessagesStayOnOneLineOfValidUtf8) {
         EXPECT_EQ(PrintableText(c.text), c.shown) << c.text;
         EXPECT_EQ(PrintableText(c.shown), c.shown) << c.text;  // shown as it is
     }
-    EXPECT_EQ(PrintableText(std::string("a\0b", 3)), "a\\u0000b");
+    EXPECT_EQ(PrintableText(std::string("a\0b", 3)), "a\\u0000b");  // a NUL, not an end
 
     // Quotes and backslashes of the name are escaped, the escapes PrintableText adds are not.
     EXPECT_EQ(QuotedName("say \"hi\"\n"), "\"say \\\"hi\\\"\\u000A\"");
