@@ -55,7 +55,9 @@ struct TemporarySlot {
     char path[kSlotPath];
 };
 TemporarySlot g_temporaries[kSlots];
-const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a report piped to a reader that went away ends the run while the picture's
+// temporary exists.
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void RemoveTemporariesAndDie(int signal) {
     for (TemporarySlot& slot : g_temporaries) {
@@ -333,19 +335,24 @@ void OutputFile::Open() {
 void OutputFile::Commit() {
     const std::string content = m_content.str();
     switch (m_kind) {
-        case Kind::Replace:
-            if (!WriteAll(m_fd, content, false) || fsync(m_fd) != 0) {
-                Fail(Reason(errno));
+        case Kind::Replace: {
+            // On the disk and closed without error before it takes the target's name.
+            const int fd = m_fd;
+            m_fd = -1;
+            const bool written = WriteAll(fd, content, false) && fsync(fd) == 0;
+            const int error = errno;
+            if (close(fd) != 0 || !written) {
+                Fail(Reason(written ? errno : error));
             }
             if (rename(m_temporary.c_str(), m_target.c_str()) != 0) {
                 Fail(Reason(errno));
             }
-            {
-                SignalsHeld held;
-                g_temporaries[m_slot].live = 0;
-                m_slot = -1;
-            }
-            break;
+            SignalsHeld held;
+            g_temporaries[m_slot].live = 0;
+            m_slot = -1;
+            m_committed = true;
+            return;
+        }
         case Kind::InPlace: {
             // Space first, so that a full disk leaves the file as it was; a file system
             // without fallocate goes straight to the writing.
@@ -368,15 +375,14 @@ void OutputFile::Commit() {
             }
             break;
     }
+    m_committed = true;
     if (m_kind != Kind::Descriptor) {
         const int fd = m_fd;
         m_fd = -1;
         if (close(fd) != 0) {
-            m_committed = true;
             Fail(Reason(errno));
         }
     }
-    m_committed = true;
 }
 
 #else  // _WIN32

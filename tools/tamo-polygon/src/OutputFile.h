@@ -40,7 +40,8 @@ public:
 //
 // Whatever the kind, the content is held in memory (Stream) until Commit, so that nothing
 // reaches the target unless the whole run went well. Before Commit no target is touched; the
-// destructor of an uncommitted output removes its temporary. SIGINT, SIGTERM and SIGHUP remove
+// destructor of an uncommitted output removes its temporary. SIGINT, SIGTERM, SIGHUP and SIGPIPE
+// remove
 // every live temporary and then end the process with the signal's status (unless the signal was
 // ignored when the tool started, as under nohup).
 //

@@ -40,6 +40,7 @@ enum class Stdout {
     Full,        // /dev/full: every write fails with ENOSPC
     Closed,      // no descriptor 1 at all
     BrokenPipe,  // a pipe whose read end is closed, SIGPIPE ignored: every write fails with EPIPE
+    BrokenPipeSignalled,  // the same with SIGPIPE as it normally is: the first write ends the run
 };
 
 struct Launch {
@@ -66,7 +67,7 @@ pid_t Start(const Launch& launch, const fs::path& dir) {
     const std::string out = (dir / "stdout.txt").string();
     const std::string err = (dir / "stderr.txt").string();
     int pipeEnds[2] = {-1, -1};
-    if (launch.out == Stdout::BrokenPipe) {
+    if (launch.out == Stdout::BrokenPipe || launch.out == Stdout::BrokenPipeSignalled) {
         EXPECT_EQ(pipe(pipeEnds), 0);
         close(pipeEnds[0]);
     }
@@ -91,6 +92,7 @@ pid_t Start(const Launch& launch, const fs::path& dir) {
                 close(1);
                 break;
             case Stdout::BrokenPipe:
+            case Stdout::BrokenPipeSignalled:
                 dup2(pipeEnds[1], 1);
                 break;
         }
@@ -510,6 +512,15 @@ TEST(OutputPathTest, WriteErrorsOnStandardOutputAreErrors) {
         EXPECT_EQ(version.status, 2);
         EXPECT_EQ(version.err, line);
     }
+
+    // Where SIGPIPE ends the run, as it does by default, the picture's temporary goes with it.
+    const fs::path dir = scratch / "signalled";
+    fs::create_directory(dir);
+    WriteFile(dir / "plan.json", kPlan);
+    const Outcome piped =
+        Tool({{"--svg", "plan.svg", "plan.json"}, Stdout::BrokenPipeSignalled}, dir);
+    EXPECT_EQ(piped.signal, SIGPIPE);
+    EXPECT_EQ(FilesIn(dir), std::set<std::string>{"plan.json"});
 }
 
 // SIGINT and SIGTERM while the program waits for its input (a FIFO that the test keeps open and
