@@ -32,7 +32,7 @@ struct NonFiniteCase {
     std::string name;
     Vertices vertices;  // a closed loop
     bool closed;        // only the first vertex decides
-    Box3d box;          // of the finite coordinates
+    Box3d box;          // of the coordinates that are not NaN
 };
 
 class NonFiniteLoopTest : public testing::TestWithParam<NonFiniteCase> {};
@@ -63,15 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
         NonFiniteCase{"InfinityInTheMiddle",
                       {{0, 0}, {10, 0}, {10, kInf}, {0, 10}},
                       true,
-                      Box2d(0, 0, 10, 10)},
+                      Box2d(0, 0, 10, kInf)},
         NonFiniteCase{"MinusInfinityOnBothAxes",
                       {{0, 0}, {10, 0}, {-kInf, -kInf}, {0, 10}},
                       true,
-                      Box2d(0, 0, 10, 10)},
+                      Box2d(-kInf, -kInf, 10, 10)},
         NonFiniteCase{
             "NaNFirst", {{kNaN, 0}, {10, 0}, {10, 10}, {0, 10}}, false, Box2d(0, 0, 10, 10)},
         NonFiniteCase{"AllNaN", {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}}, false, Box3d()},
-        NonFiniteCase{"NoFiniteY", {{0, kNaN}, {10, kInf}, {5, kNaN}}, false, Box3d()},
+        // The only y is +inf: a box of no height at infinity (its height is then NaN).
+        NonFiniteCase{
+            "NoFiniteY", {{0, kNaN}, {10, kInf}, {5, kNaN}}, false, Box2d(0, kInf, 10, kInf)},
+        NonFiniteCase{"NoYButNaN", {{0, kNaN}, {10, kNaN}, {5, kNaN}}, false, Box3d()},
         // The arc from (0, 10) to (0, 0) bulges 2.5 to the left.
         NonFiniteCase{"NaNBesideAnArc",
                       {{0, 0}, {10, 0}, {kNaN, 10}, {0, 10, 0.5}},

@@ -46,7 +46,10 @@ inline testing::AssertionResult Near(const Vector2d& actual, const Vector2d& exp
 
 // Both boxes empty, or their x and y bounds within `tolerance` and both Z extents 0.
 inline testing::AssertionResult Near(const Box3d& actual, const Box3d& expected, double tolerance) {
-    const auto close = [tolerance](double a, double b) { return std::abs(a - b) <= tolerance; };
+    // Equal bounds are close, infinite ones included.
+    const auto close = [tolerance](double a, double b) {
+        return a == b || std::abs(a - b) <= tolerance;
+    };
     const bool same =
         actual.IsEmpty() == expected.IsEmpty() &&
         (actual.IsEmpty() || (close(actual.GetMin().GetX(), expected.GetMin().GetX()) &&

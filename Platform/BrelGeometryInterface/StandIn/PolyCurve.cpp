@@ -24,63 +24,49 @@ AreaMoments Side(const Vector2d& a, const Vector2d& b) noexcept {
     return {w / 2.0, w * (a.GetX() + b.GetX()) / 6.0, w * (a.GetY() + b.GetY()) / 6.0};
 }
 
-// The region between an arc and its chord, signed like the arc's sweep: the sector from the
-// center minus the triangle (center, start, end). Moments about `reference`.
-AreaMoments CircularSegment(const ArcData& arc, const Vector2d& reference) noexcept {
-    if (!arc.IsUsable()) {
-        return {kNaN, kNaN, kNaN};
-    }
-    if (!arc.IsProper()) {
-        return {};
-    }
-    const double r = arc.radius;
-    const double sweep = arc.sweep;
-    const Vector2d center = arc.center - reference;
+// Areas (in the units summed) from which on the plain sums are trusted: underflow then costs at
+// most 2^-1074 per term against an area of 2^-500 and moments of its size cubed.
+constexpr double kSafeArea = 0x1p-500;
 
-    const double sectorArea = r * r * sweep / 2.0;
-    // A sector's centroid lies on its bisector, 4 r sin(sweep / 2) / (3 sweep) from the center.
-    const double bisector = arc.startAngle + sweep / 2.0;
-    const double reach = 4.0 * r * std::sin(sweep / 2.0) / (3.0 * sweep);
-    const Vector2d sectorCentroid =
-        center + Vector2d(std::cos(bisector), std::sin(bisector)) * reach;
-
-    const Vector2d start = arc.StartPoint() - reference;
-    const Vector2d end = arc.EndPoint() - reference;
-    const double triangleArea = (start - center).Cross(end - center) / 2.0;
-    const Vector2d triangleCentroid = (center + start + end) * (1.0 / 3.0);
-
-    return {sectorArea - triangleArea,
-            sectorArea * sectorCentroid.GetX() - triangleArea * triangleCentroid.GetX(),
-            sectorArea * sectorCentroid.GetY() - triangleArea * triangleCentroid.GetY()};
-}
-
-// Running bounds of the box. Add skips NaN by the way it compares (NaN never compares less);
-// AddFinite also skips infinities, coordinate by coordinate.
+// Running bounds of the box. NaN is skipped by the way it compares (NaN never compares less);
+// infinities count.
 struct Bounds {
     double minX = kInf;
     double minY = kInf;
     double maxX = -kInf;
     double maxY = -kInf;
 
+    void AddX(double x) noexcept {
+        minX = x < minX ? x : minX;
+        maxX = x > maxX ? x : maxX;
+    }
+    void AddY(double y) noexcept {
+        minY = y < minY ? y : minY;
+        maxY = y > maxY ? y : maxY;
+    }
     void Add(const Vector2d& p) noexcept {
-        minX = p.GetX() < minX ? p.GetX() : minX;
-        maxX = p.GetX() > maxX ? p.GetX() : maxX;
-        minY = p.GetY() < minY ? p.GetY() : minY;
-        maxY = p.GetY() > maxY ? p.GetY() : maxY;
+        AddX(p.GetX());
+        AddY(p.GetY());
     }
-    void AddFinite(const Vector2d& p) noexcept {
-        if (std::isfinite(p.GetX())) {
-            minX = std::min(minX, p.GetX());
-            maxX = std::max(maxX, p.GetX());
-        }
-        if (std::isfinite(p.GetY())) {
-            minY = std::min(minY, p.GetY());
-            maxY = std::max(maxY, p.GetY());
+    void Add(const Box3d& box) noexcept {
+        if (!box.IsEmpty()) {
+            Add(Vector2d(box.GetMin().GetX(), box.GetMin().GetY()));
+            Add(Vector2d(box.GetMax().GetX(), box.GetMax().GetY()));
         }
     }
-    bool IsFinite() const noexcept {
-        return std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) &&
-               std::isfinite(maxY);
+    // The exponent e of a power of two 2^e that the box's extent lies within ([2^(e-1), 2^e)),
+    // clamped so that 2^e and 2^-e are normal numbers; nothing for an empty or unbounded box.
+    std::optional<int> ExtentExponent() const noexcept {
+        if (!(std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) &&
+              std::isfinite(maxY) && minX <= maxX && minY <= maxY)) {
+            return std::nullopt;
+        }
+        // Halves, which cannot overflow.
+        const double half = std::max(maxX / 2.0 - minX / 2.0, maxY / 2.0 - minY / 2.0);
+        if (half == 0.0) {
+            return 0;
+        }
+        return std::clamp(std::ilogb(half) + 2, -1020, 1020);
     }
 };
 
@@ -94,11 +80,17 @@ double CurveRecord::Length() const {
     return arc ? arc->Length() : Distance(start, end);
 }
 
-AreaMoments& AreaMoments::operator+=(const AreaMoments& other) noexcept {
-    area += other.area;
-    momentX += other.momentX;
-    momentY += other.momentY;
-    return *this;
+double ScaledMoments::Area() const noexcept {
+    return std::ldexp(moments.area, 2 * exponent);
+}
+
+bool ScaledMoments::AreaExceeds(double limit) const noexcept {
+    return std::abs(moments.area) > std::ldexp(limit, -2 * exponent);
+}
+
+Vector2d ScaledMoments::CentroidOffset() const noexcept {
+    return {std::ldexp(moments.momentX / moments.area, exponent),
+            std::ldexp(moments.momentY / moments.area, exponent)};
 }
 
 int PolyCurve::GetCurveCount() const {
@@ -173,10 +165,14 @@ bool PolyCurve::Append(const CurveRecord& curve) {
 
 std::optional<CurveRecord> PolyCurve::ReadCurve(const ICurve2d* curve) {
     if (const auto* arc = dynamic_cast<const IArc2d*>(curve)) {
-        const ArcData data{arc->GetCenter(), arc->GetRadius(), arc->GetStartAngle(),
-                           arc->GetSweepAngle()};
-        // The ends come from the arc's four numbers, so that a copy handed out later (rebuilt
-        // from the same numbers) ends exactly where the loop says it does.
+        // The platform's own arc as it is (an arc from a bulge keeps its exact ends); another
+        // implementation's through its four numbers. The loop's ends are the arc's, so that a
+        // copy handed out later ends exactly where the loop says it does (NaN for an invalid arc).
+        const auto* own = dynamic_cast<const Arc2d*>(arc);
+        const ArcData data = own != nullptr
+                                 ? own->Data()
+                                 : ArcData::FromCenter(arc->GetCenter(), arc->GetRadius(),
+                                                       arc->GetStartAngle(), arc->GetSweepAngle());
         return CurveRecord{data.StartPoint(), data.EndPoint(), data};
     }
     if (const auto* line = dynamic_cast<const Line2d*>(curve)) {
@@ -228,17 +224,12 @@ bool PolyCurve::IsClosed() const {
     return Distance(m_points.back(), m_points.front()) <= Constants::LENGTH_EPS;
 }
 
-double PolyCurve::SignedArea() const {
-    if (m_points.empty()) {
-        return 0.0;
+std::optional<double> PolyCurve::StraightArea() const {
+    if (m_points.empty() || !m_breaks.empty() || !m_arcs.empty()) {
+        return std::nullopt;
     }
-    if (!m_breaks.empty() || !m_arcs.empty()) {
-        const double area = MomentsAbout(m_points.front()).area;
-        return std::isfinite(area) ? area : kNaN;
-    }
-    // The straight loop on its own, as the hot path: twice the area of the polygon through the
-    // points, relative to the first point (which keeps the products small; the closing side
-    // back to that point then adds nothing).
+    // Twice the area of the polygon through the points, relative to the first point (which keeps
+    // the products small; the closing side back to that point then adds nothing).
     const double refX = m_points.front().GetX();
     const double refY = m_points.front().GetY();
     double twiceArea = 0.0;
@@ -251,24 +242,42 @@ double PolyCurve::SignedArea() const {
         px = qx;
         py = qy;
     }
-    // An infinite coordinate can give an infinite area as well as NaN; both mean "undefined".
-    return std::isfinite(twiceArea) ? twiceArea / 2.0 : kNaN;
+    if (std::isfinite(twiceArea) && std::abs(twiceArea) >= 2.0 * kSafeArea) {
+        return twiceArea / 2.0;
+    }
+    return std::nullopt;
 }
 
-AreaMoments PolyCurve::MomentsAbout(const Vector2d& reference) const {
+double PolyCurve::SignedArea() const {
+    if (m_points.empty()) {
+        return 0.0;
+    }
+    if (const std::optional<double> area = StraightArea()) {
+        return *area;
+    }
+    const double area = SafeMoments(this, 1, m_points.front()).Area();
+    return std::isnan(area) ? kNaN : area;
+}
+
+AreaMoments PolyCurve::MomentsAbout(const Vector2d& reference, double unit) const {
     AreaMoments total;
     if (m_points.empty()) {
         return total;
     }
-    const double refX = reference.GetX();
-    const double refY = reference.GetY();
+    // Points taken as p / unit - reference / unit: each product by the power of two is exact,
+    // so this is (p - reference) / unit rounded once, and it cannot overflow.
+    const double inverse = 1.0 / unit;
+    const double refX = reference.GetX() * inverse;
+    const double refY = reference.GetY() * inverse;
+    const auto scaled = [&](const Vector2d& p) {
+        return Vector2d(p.GetX() * inverse - refX, p.GetY() * inverse - refY);
+    };
     double twiceArea = 0.0;
     double sumX = 0.0;  // 6 times the moments
     double sumY = 0.0;
-    const double firstX = m_points.front().GetX() - refX;
-    const double firstY = m_points.front().GetY() - refY;
-    double px = firstX;
-    double py = firstY;
+    const Vector2d first = scaled(m_points.front());
+    double px = first.GetX();
+    double py = first.GetY();
     const auto addSideTo = [&](double qx, double qy) {
         const double w = px * qy - py * qx;
         twiceArea += w;
@@ -278,26 +287,53 @@ AreaMoments PolyCurve::MomentsAbout(const Vector2d& reference) const {
         py = qy;
     };
     for (std::size_t i = 1; i < m_points.size(); ++i) {
-        addSideTo(m_points[i].GetX() - refX, m_points[i].GetY() - refY);
+        addSideTo(m_points[i].GetX() * inverse - refX, m_points[i].GetY() * inverse - refY);
     }
-    addSideTo(firstX, firstY);  // the closing side
+    addSideTo(first.GetX(), first.GetY());  // the closing side
     total = {twiceArea / 2.0, sumX / 6.0, sumY / 6.0};
 
     // A curve that ends away from the next start runs p -> end -> next rather than p -> next:
     // add the triangle between the two.
     for (const Break& entry : m_breaks) {
         const std::size_t i = static_cast<std::size_t>(entry.curveIndex);
-        const Vector2d start = m_points[i] - reference;
-        const Vector2d end = entry.end - reference;
-        const Vector2d next = m_points[i + 1] - reference;
+        const Vector2d start = scaled(m_points[i]);
+        const Vector2d end = scaled(entry.end);
+        const Vector2d next = scaled(m_points[i + 1]);
         total += Side(start, end);
         total += Side(end, next);
         total += Side(next, start);
     }
     for (const ArcRecord& entry : m_arcs) {
-        total += CircularSegment(entry.arc, reference);
+        total += entry.arc.Segment(reference, unit);
     }
     return total;
+}
+
+ScaledMoments SafeMoments(const PolyCurve* loops, std::size_t count, const Vector2d& reference) {
+    AreaMoments total;
+    for (std::size_t i = 0; i < count; ++i) {
+        total += loops[i].MomentsAbout(reference);
+    }
+    if (total.IsFinite() && std::abs(total.area) >= kSafeArea) {
+        return {total, 0};
+    }
+    Bounds bounds;
+    for (std::size_t i = 0; i < count; ++i) {
+        bounds.Add(loops[i].GetBox());
+    }
+    const std::optional<int> exponent = bounds.ExtentExponent();
+    if (!exponent) {
+        return {{kNaN, kNaN, kNaN}, 0};
+    }
+    if (*exponent == 0) {
+        return {total, 0};
+    }
+    const double unit = std::ldexp(1.0, *exponent);
+    total = {};
+    for (std::size_t i = 0; i < count; ++i) {
+        total += loops[i].MomentsAbout(reference, unit);
+    }
+    return {total, *exponent};
 }
 
 double NegligibleArea() {
@@ -305,7 +341,14 @@ double NegligibleArea() {
 }
 
 bool PolyCurve::IsAnticlockwise() const {
-    return SignedArea() > NegligibleArea();
+    if (m_points.empty()) {
+        return false;
+    }
+    if (const std::optional<double> area = StraightArea()) {
+        return *area > NegligibleArea();
+    }
+    const ScaledMoments moments = SafeMoments(this, 1, m_points.front());
+    return moments.moments.area > 0.0 && moments.AreaExceeds(NegligibleArea());
 }
 
 bool PolyCurve::IsRectangle() const {
@@ -343,39 +386,18 @@ bool PolyCurve::IsRectangle() const {
 }
 
 Box3d PolyCurve::GetBox() const {
-    if (m_points.empty()) {
-        return {};
-    }
     Bounds bounds;
     for (const Vector2d& point : m_points) {
         bounds.Add(point);
     }
-    if (!bounds.IsFinite()) {
-        // Infinities (or an axis without any number): go again, leaving them out.
-        bounds = Bounds();
-        for (const Vector2d& point : m_points) {
-            bounds.AddFinite(point);
-        }
-    }
     for (const Break& entry : m_breaks) {
-        bounds.AddFinite(entry.end);
+        bounds.Add(entry.end);
     }
     for (const ArcRecord& entry : m_arcs) {
-        const ArcData& arc = entry.arc;
-        if (!arc.IsProper()) {
-            continue;
-        }
-        const double x = arc.center.GetX();
-        const double y = arc.center.GetY();
-        const double r = arc.radius;
-        // The circle's extreme points in the four axis directions, where the arc passes them.
-        const std::array<Vector2d, 4> extremes{Vector2d(x + r, y), Vector2d(x, y + r),
-                                               Vector2d(x - r, y), Vector2d(x, y - r)};
-        for (int k = 0; k < 4; ++k) {
-            if (arc.Spans(k * kPi / 2.0)) {
-                bounds.AddFinite(extremes[k]);
-            }
-        }
+        entry.arc.ForEachExtreme([&bounds](double x, double y) {
+            bounds.AddX(x);
+            bounds.AddY(y);
+        });
     }
     if (!(bounds.minX <= bounds.maxX && bounds.minY <= bounds.maxY)) {
         return {};

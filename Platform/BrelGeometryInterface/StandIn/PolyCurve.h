@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -17,18 +18,31 @@ struct CurveRecord {
     double Length() const;
 };
 
-// Signed area of a region and its first moments about a reference point, in mm^2 and mm^3.
-struct AreaMoments {
-    double area = 0.0;
-    double momentX = 0.0;  // integral of (x - reference x) over the region
-    double momentY = 0.0;
+// Area and moments in units of 2^exponent mm (the area in 4^exponent mm^2, the moments in
+// 8^exponent mm^3), so that loops at either end of the double range neither overflow nor
+// underflow on the way.
+struct ScaledMoments {
+    AreaMoments moments;
+    int exponent = 0;
 
-    AreaMoments& operator+=(const AreaMoments& other) noexcept;
+    // The area in mm^2: +-inf where it exceeds the double range.
+    double Area() const noexcept;
+    // Whether |area| > limit (in mm^2), decided without leaving the scaled units.
+    bool AreaExceeds(double limit) const noexcept;
+    // The centroid's offset from the reference point, in mm.
+    Vector2d CentroidOffset() const noexcept;
 };
 
 // Areas up to Constants::MIN_MODEL_SIZE squared count as zero, so that the rounding left in a
 // degenerate loop does not decide its orientation or give it a centroid.
 double NegligibleArea();
+
+class PolyCurve;
+
+// The total signed area and moments of `count` loops about `reference`: the plain sums where they
+// are safely inside the double range (a single pass, the common case), else again in a power of
+// two of the loops' joint box. NaN for non-finite points.
+ScaledMoments SafeMoments(const PolyCurve* loops, std::size_t count, const Vector2d& reference);
 
 // The stand-in's loop.
 //
@@ -61,8 +75,9 @@ public:
     const Vector2d& FirstPoint() const { return m_points.front(); }
     // Signed area (see IsAnticlockwise); 0 for an empty loop, NaN for non-finite points.
     double SignedArea() const;
-    // Signed area and first moments about `reference`, with the same closing rules.
-    AreaMoments MomentsAbout(const Vector2d& reference) const;
+    // Signed area and first moments about `reference`, with the same closing rules, all in units
+    // of `unit` mm (a power of two, so that the scaling is exact): the plain sums for unit 1.
+    AreaMoments MomentsAbout(const Vector2d& reference, double unit = 1.0) const;
 
     // Reads any ILine2d or IArc2d through its interface; nothing for other curves and null.
     static std::optional<CurveRecord> ReadCurve(const ICurve2d* curve);
@@ -79,6 +94,9 @@ private:
     };
 
     Vector2d EndOf(int index) const;
+    // The area of a loop of straight curves that meet, as the hot path: the plain sum, where it
+    // is safely inside the double range; nothing otherwise.
+    std::optional<double> StraightArea() const;
     // Calls `visit` with each curve in unpacked form, in loop order.
     template <class Visit>
     void ForEachRecord(Visit&& visit) const;

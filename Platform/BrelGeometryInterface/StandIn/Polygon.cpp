@@ -42,23 +42,18 @@ bool Polygon::CalculateCentroid(Vector2d& centroid) const {
     if (m_loops.empty()) {
         return false;
     }
-    // One reference point for all loops, so that their moments add up.
-    AreaMoments total;
-    const Vector2d* reference = nullptr;
     for (const PolyCurve& loop : m_loops) {
         if (loop.GetCurveCount() == 0 || !loop.IsClosed()) {
             return false;
         }
-        if (reference == nullptr) {
-            reference = &loop.FirstPoint();
-        }
-        total += loop.MomentsAbout(*reference);
     }
-    if (!(std::abs(total.area) > NegligibleArea())) {
+    // One reference point (and one scale) for all loops, so that their moments add up.
+    const Vector2d& reference = m_loops.front().FirstPoint();
+    const ScaledMoments total = SafeMoments(m_loops.data(), m_loops.size(), reference);
+    if (!total.AreaExceeds(NegligibleArea())) {
         return false;  // also NaN
     }
-    const Vector2d result =
-        *reference + Vector2d(total.momentX / total.area, total.momentY / total.area);
+    const Vector2d result = reference + total.CentroidOffset();
     if (!result.IsFinite()) {
         return false;
     }
@@ -164,7 +159,7 @@ bool Join(CurveRecord& first, const CurveRecord& second, double lengthTolerance,
             }
             sweep = std::copysign(kTwoPi, sweep);
         }
-        a.sweep = sweep;
+        a = ArcData::Joined(a, b, sweep);
         first.end = a.EndPoint();
         return true;
     }

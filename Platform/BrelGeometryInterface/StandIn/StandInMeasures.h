@@ -9,6 +9,8 @@ namespace brel::standin {
 // Signed area of `loop` in mm^2, as IsAnticlockwise weighs it: positive anticlockwise, arcs'
 // circular segments included, an open chain closed by a straight segment back to its start,
 // 0 for an empty loop, NaN for non-finite points and for a loop of another implementation.
+// Within the bound of IPolyCurve.h; +-inf where the area exceeds the largest double (a loop more
+// than about 1e154 mm across), and rounded to the subnormals or 0 below the smallest.
 BREL_GEOMETRY_API double SignedArea(const IPolyCurve& loop);
 
 }  // namespace brel::standin

@@ -26,8 +26,10 @@ public:
     // and answers true. Answers false, leaving `centroid` as it was, for a polygon without loops,
     // with an open or empty loop, with a total signed area of zero (up to
     // Constants::MIN_MODEL_SIZE squared, as for IPolyCurve::IsAnticlockwise) or with non-finite
-    // input. Only the sign convention matters: a polygon run wholly clockwise has the same
-    // centroid.
+    // input (any NaN or infinite coordinate). Only the sign convention matters: a polygon run
+    // wholly clockwise has the same centroid. For finite input the centroid is finite and within
+    // the bound of IPolyCurve.h, however large or small the polygon (the moments are summed about
+    // the first loop's first point, in a power of two of the polygon's size where needed).
     virtual bool CalculateCentroid(Vector2d& centroid) const = 0;
     // Tidies the polygon in place, loop by loop: drops curves shorter than `lengthTolerance`,
     // merges consecutive collinear lines (directions within `angleTolerance`) and consecutive
