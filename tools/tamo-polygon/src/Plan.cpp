@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <utility>
 
@@ -529,15 +528,42 @@ private:
             case '7':
             case '8':
             case '9':
-                while (i < m_text.size() && std::strchr("0123456789+-.eE", m_text[i]) != nullptr &&
-                       m_text[i] != '\0') {
-                    ++i;
-                }
-                m_end = i;
+                m_end = NumberEnd(i);
                 return;
             default:  // one of [ ] { }
                 m_end = i + 1;
         }
+    }
+
+    // The end of the number at m_text[i], by JSON's grammar
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, as nlohmann reads it: "04" is 0, then 4.
+    std::size_t NumberEnd(std::size_t i) const {
+        const auto digit = [&](std::size_t k) {
+            return k < m_text.size() && m_text[k] >= '0' && m_text[k] <= '9';
+        };
+        const auto digits = [&](std::size_t k) {
+            while (digit(k)) {
+                ++k;
+            }
+            return k;
+        };
+        if (m_text[i] == '-') {
+            ++i;
+        }
+        i = (i < m_text.size() && m_text[i] == '0') ? i + 1 : digits(i);
+        if (i < m_text.size() && m_text[i] == '.' && digit(i + 1)) {
+            i = digits(i + 1);
+        }
+        if (i < m_text.size() && (m_text[i] == 'e' || m_text[i] == 'E')) {
+            std::size_t k = i + 1;
+            if (k < m_text.size() && (m_text[k] == '+' || m_text[k] == '-')) {
+                ++k;
+            }
+            if (digit(k)) {
+                i = digits(k);
+            }
+        }
+        return i;
     }
 
     template <class Value>

@@ -271,6 +271,12 @@ TEST(PlanTest, RefusesWhatJsonLeavesOpenAtTheTokenAtFault) {
         {R"({"polygons": []} x)", ":1:18: malformed JSON: text after the end of the document"},
         {"[1]\n\n  ]", ":3:3: malformed JSON: text after the end of the document"},
         {"12 13", ":1:4: malformed JSON: text after the end of the document"},
+        // A number ends where JSON's grammar says: no digit after a leading 0, no second
+        // fraction or exponent.
+        {"04", ":1:2: malformed JSON: text after the end of the document"},
+        {"-0.5e+3.5", ":1:8: malformed JSON: text after the end of the document"},
+        {"1.25E-2e1", ":1:8: malformed JSON: text after the end of the document"},
+        {"-00", ":1:3: malformed JSON: text after the end of the document"},
         // Duplicate keys, in a plan and in the GeoJSON members the reader takes.
         {R"({"polygons": [{"loops": [{"closed": false, "closed": true, "vertices": []}]}]})",
          ":1:44: duplicate key \"closed\" (a key may appear once in an object)"},
