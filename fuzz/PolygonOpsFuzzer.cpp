@@ -1,12 +1,17 @@
 // Builds a polygon on the stand-in from the fuzzer's bytes (lines, arcs by centre and by bulge,
 // chains that break, degenerate and non-finite values, the platform's tolerances changed) and
 // asks every operation of tamo::TamoPolygonUtil about it, checking the answers against each
-// other where the contract ties them together.
+// other where the contract ties them together. Where the input is finite and of sane size, the
+// stand-in's geometry is judged too: the same polygon moved, mirrored and scaled by 2 must give
+// the moved, mirrored and scaled answers, within the bound that IPolyCurve.h states.
 //
 // Input: one byte of settings (tolerances, the grid step), then loops, each a header byte
 // (curve count, whether the loop is closed back to its start) and one command per curve.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "BrelDevService/DebugMessageMgr.h"
@@ -15,11 +20,13 @@
 #include "BrelGeometryInterface/IPolygon.h"
 #include "BrelMathInterface/Constants.h"
 #include "FuzzSupport.h"
+#include "StandInMeasures.h"
 #include "TamoVekPolygonUtils.h"
 
 namespace tamo::fuzz {
 namespace {
 
+using brel::Box3d;
 using brel::Constants;
 using brel::CurveList;
 using brel::ICurve2d;
@@ -63,8 +70,35 @@ private:
     double m_lengthEps;
 };
 
-OwnerPtr<IPolyCurve> ReadLoop(ByteReader& in, double step) {
+// One curve as the input made it, so that the loop can be built again moved, mirrored or
+// scaled.
+struct CurveRecipe {
+    enum class Kind { Line, Bulge, Centre } kind;
+    Vector2d start;  // the start, or the centre
+    Vector2d end;
+    double bulge = 0.0;  // or the radius
+    double startAngle = 0.0;
+    double sweep = 0.0;
+};
+using LoopRecipe = std::vector<CurveRecipe>;
+
+OwnerPtr<ICurve2d> MakeCurve(const CurveRecipe& curve) {
+    switch (curve.kind) {
+        case CurveRecipe::Kind::Line:
+            return brel::ILine2d::Create(curve.start, curve.end);
+        case CurveRecipe::Kind::Bulge:
+            return brel::IArc2d::CreateFromBulge(curve.start, curve.end, curve.bulge);
+        default:
+            return brel::IArc2d::Create(curve.start, curve.bulge, curve.startAngle, curve.sweep);
+    }
+}
+
+OwnerPtr<IPolyCurve> ReadLoop(ByteReader& in, double step, LoopRecipe& recipe) {
     OwnerPtr<IPolyCurve> loop = IPolyCurve::Create();
+    const auto append = [&](const CurveRecipe& curve) {
+        recipe.push_back(curve);
+        loop->AppendCurve(MakeCurve(curve));
+    };
     const std::uint8_t header = in.Byte();
     const int curveCount = header % (kMaxCurves + 1);
     const bool closeBack = (header & 0x80) != 0;
@@ -75,14 +109,14 @@ OwnerPtr<IPolyCurve> ReadLoop(ByteReader& in, double step) {
         switch (command % 5) {
             case 0: {  // a line on from the current point
                 const Vector2d next(in.Number(step), in.Number(step));
-                loop->AppendCurve(brel::ILine2d::Create(current, next));
+                append({CurveRecipe::Kind::Line, current, next});
                 current = next;
                 break;
             }
             case 1: {  // an arc on from the current point, by bulge
                 const Vector2d next(in.Number(step), in.Number(step));
                 const double bulge = in.Number(1.0 / 64);
-                loop->AppendCurve(brel::IArc2d::CreateFromBulge(current, next, bulge));
+                append({CurveRecipe::Kind::Bulge, current, next, bulge});
                 current = next;
                 break;
             }
@@ -91,15 +125,16 @@ OwnerPtr<IPolyCurve> ReadLoop(ByteReader& in, double step) {
                 const double radius = in.Number(step);
                 const double startAngle = in.Number(1.0 / 16);
                 const double sweep = in.Number(1.0 / 16);
-                OwnerPtr<ICurve2d> arc(brel::IArc2d::Create(center, radius, startAngle, sweep));
-                current = arc->GetEndPoint();
-                loop->AppendCurve(std::move(arc));
+                const CurveRecipe arc{
+                    CurveRecipe::Kind::Centre, center, {}, radius, startAngle, sweep};
+                current = MakeCurve(arc)->GetEndPoint();
+                append(arc);
                 break;
             }
             case 3: {  // a line anywhere: the chain breaks
                 const Vector2d start(in.Number(step), in.Number(step));
                 const Vector2d end(in.Number(step), in.Number(step));
-                loop->AppendCurve(brel::ILine2d::Create(start, end));
+                append({CurveRecipe::Kind::Line, start, end});
                 current = end;
                 break;
             }
@@ -109,9 +144,206 @@ OwnerPtr<IPolyCurve> ReadLoop(ByteReader& in, double step) {
         }
     }
     if (closeBack) {
-        loop->AppendCurve(brel::IArc2d::CreateFromBulge(current, first, in.Number(1.0 / 64)));
+        append({CurveRecipe::Kind::Bulge, current, first, in.Number(1.0 / 64)});
     }
     return loop;
+}
+
+// The stand-in's bound (IPolyCurve.h): within 1e-13 of the size, areas of the size squared,
+// points also within the rounding of their coordinates.
+constexpr double kBound = 1e-13;
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+// Inputs the geometry is judged on: finite, coordinates and radii up to 1e9 mm, bulges up to 1e3.
+constexpr double kSaneCoordinate = 1e9;
+constexpr double kSaneBulge = 1e3;
+// A shift of about 1e6 mm, a power of two so that moving the rounded points back and forth is
+// exact.
+constexpr double kShift = 1048576.0;
+
+bool IsSane(const std::vector<LoopRecipe>& loops, bool& byCentre) {
+    const auto saneValue = [](double v, double limit) { return std::abs(v) <= limit; };
+    const auto sanePoint = [&](const Vector2d& p) {
+        return saneValue(p.GetX(), kSaneCoordinate) && saneValue(p.GetY(), kSaneCoordinate);
+    };
+    byCentre = false;
+    for (const LoopRecipe& loop : loops) {
+        for (const CurveRecipe& curve : loop) {
+            if (!sanePoint(curve.start) || !sanePoint(curve.end)) {
+                return false;
+            }
+            if (curve.kind == CurveRecipe::Kind::Centre) {
+                byCentre = true;
+                if (!saneValue(curve.bulge, kSaneCoordinate) || !std::isfinite(curve.startAngle) ||
+                    !std::isfinite(curve.sweep)) {
+                    return false;
+                }
+            } else if (!saneValue(curve.bulge, kSaneBulge)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A transformation applied to a recipe: x' = mirror * scale * x + shift, y' = scale * y + shift
+// (mirror -1 turns every curve the other way).
+struct Transform {
+    double scale = 1.0;
+    double mirror = 1.0;
+    double shift = 0.0;
+
+    Vector2d Apply(const Vector2d& p) const {
+        return {mirror * scale * p.GetX() + shift, scale * p.GetY() + shift};
+    }
+    CurveRecipe Apply(CurveRecipe curve) const {
+        curve.start = Apply(curve.start);
+        curve.end = Apply(curve.end);
+        if (curve.kind == CurveRecipe::Kind::Centre) {
+            curve.bulge *= scale;
+            if (mirror < 0.0) {
+                curve.startAngle = 3.14159265358979323846 - curve.startAngle;
+                curve.sweep = -curve.sweep;
+            }
+        } else if (curve.kind == CurveRecipe::Kind::Bulge) {
+            curve.bulge *= mirror;
+        }
+        return curve;
+    }
+};
+
+// The points moved on to a grid of kShift's rounding: where a point p becomes (p + shift) - shift,
+// moving it by the shift afterwards is exact.
+CurveRecipe Rounded(CurveRecipe curve) {
+    const auto round = [](const Vector2d& p) {
+        return Vector2d((p.GetX() + kShift) - kShift, (p.GetY() + kShift) - kShift);
+    };
+    curve.start = round(curve.start);
+    curve.end = round(curve.end);
+    return curve;
+}
+
+struct Answers {
+    std::vector<double> areas;
+    std::vector<bool> anticlockwise;
+    bool hasCentroid = false;
+    Vector2d centroid;
+    double size = 0.0;       // of the largest loop's box
+    double magnitude = 0.0;  // the largest coordinate of any box
+};
+
+Answers AnswersOf(const std::vector<LoopRecipe>& loops, const Transform& transform, bool rounded) {
+    Answers answers;
+    const OwnerPtr<IPolygon> polygon = IPolygon::Create();
+    for (const LoopRecipe& recipe : loops) {
+        OwnerPtr<IPolyCurve> loop = IPolyCurve::Create();
+        for (const CurveRecipe& curve : recipe) {
+            loop->AppendCurve(MakeCurve(transform.Apply(rounded ? Rounded(curve) : curve)));
+        }
+        answers.areas.push_back(brel::standin::SignedArea(*loop));
+        answers.anticlockwise.push_back(loop->IsAnticlockwise());
+        const Box3d box = loop->GetBox();
+        if (!box.IsEmpty()) {
+            answers.size = std::max({answers.size, box.GetSize().GetX(), box.GetSize().GetY()});
+            for (const double v : {box.GetMin().GetX(), box.GetMin().GetY(), box.GetMax().GetX(),
+                                   box.GetMax().GetY()}) {
+                answers.magnitude = std::max(answers.magnitude, std::abs(v));
+            }
+        }
+        polygon->AddLoop(loop.Get());
+    }
+    answers.hasCentroid = polygon->CalculateCentroid(answers.centroid);
+    return answers;
+}
+
+// Within `tolerance`, or both NaN (an invalid arc stays invalid however the loop is moved).
+bool Close(double a, double b, double tolerance) {
+    return std::abs(a - b) <= tolerance || (std::isnan(a) && std::isnan(b));
+}
+
+bool ClosePoint(const Vector2d& a, const Vector2d& b, double tolerance) {
+    return Close(a.GetX(), b.GetX(), tolerance) && Close(a.GetY(), b.GetY(), tolerance);
+}
+
+// Moving, mirroring and scaling the input must act on the answers as on the polygon. Checked
+// where an answer is well clear of the bound's reach: an orientation where |area| exceeds the
+// negligible area by more than the bound, a centroid where the total area is not small against
+// the size squared (a centroid of a nearly empty polygon moves with any rounding).
+void CheckInvariants(const std::vector<LoopRecipe>& loops) {
+    bool byCentre = false;
+    if (loops.empty() || !IsSane(loops, byCentre)) {
+        return;
+    }
+    const Answers base = AnswersOf(loops, {}, true);
+    const double size = base.size;
+    if (!(size > 0.0) || !std::isfinite(size)) {
+        return;
+    }
+    // Lines and arcs from bulges of finite, sane numbers always have a finite area (an arc by
+    // centre may be invalid: a negative radius, a sweep over a full turn).
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        const bool byBulgeOnly = std::none_of(
+            loops[i].begin(), loops[i].end(),
+            [](const CurveRecipe& curve) { return curve.kind == CurveRecipe::Kind::Centre; });
+        if (byBulgeOnly) {
+            TAMO_FUZZ_CHECK(std::isfinite(base.areas[i]));
+        }
+    }
+    const double areaTolerance = kBound * size * size;
+    const double negligible = Constants::MIN_MODEL_SIZE * Constants::MIN_MODEL_SIZE;
+    double total = 0.0;
+    for (const double area : base.areas) {
+        total += area;
+    }
+    const bool centroidDecided = std::abs(total) > std::max(1e-3 * size * size, 2 * negligible);
+    const double pointTolerance = kBound * size + 4 * kEpsilon * base.magnitude;
+
+    // Scaled by 2 (exact, arcs by centre included): four times the areas, twice the centroid.
+    const Answers doubled = AnswersOf(loops, {2.0, 1.0, 0.0}, true);
+    for (std::size_t i = 0; i < base.areas.size(); ++i) {
+        TAMO_FUZZ_CHECK(Close(doubled.areas[i], 4 * base.areas[i], 4 * areaTolerance));
+        if (std::abs(base.areas[i]) > negligible + areaTolerance) {
+            TAMO_FUZZ_CHECK(doubled.anticlockwise[i] == base.anticlockwise[i]);
+        }
+    }
+    if (centroidDecided && base.hasCentroid && doubled.hasCentroid) {
+        TAMO_FUZZ_CHECK(ClosePoint(doubled.centroid, base.centroid * 2, 2 * pointTolerance));
+    }
+    if (byCentre) {
+        return;  // an arc by centre, mirrored or moved, has other rounding in its end points
+    }
+
+    // Moved by the shift (exactly, from the rounded points): the same areas and orientations, the
+    // centroid moved by the shift.
+    const Answers moved = AnswersOf(loops, {1.0, 1.0, kShift}, true);
+    for (std::size_t i = 0; i < base.areas.size(); ++i) {
+        TAMO_FUZZ_CHECK(Close(moved.areas[i], base.areas[i], areaTolerance));
+        if (std::abs(base.areas[i]) > negligible + areaTolerance) {
+            TAMO_FUZZ_CHECK(moved.anticlockwise[i] == base.anticlockwise[i]);
+        }
+    }
+    if (centroidDecided) {
+        TAMO_FUZZ_CHECK(moved.hasCentroid == base.hasCentroid);
+        if (base.hasCentroid) {
+            TAMO_FUZZ_CHECK(ClosePoint(moved.centroid - Vector2d(kShift, kShift), base.centroid,
+                                       pointTolerance + 4 * kEpsilon * kShift));
+        }
+    }
+
+    // Mirrored: opposite areas and orientations, the centroid mirrored.
+    const Answers mirrored = AnswersOf(loops, {1.0, -1.0, 0.0}, true);
+    for (std::size_t i = 0; i < base.areas.size(); ++i) {
+        TAMO_FUZZ_CHECK(Close(mirrored.areas[i], -base.areas[i], areaTolerance));
+        if (std::abs(base.areas[i]) > negligible + areaTolerance) {
+            TAMO_FUZZ_CHECK(mirrored.anticlockwise[i] != base.anticlockwise[i]);
+        }
+    }
+    if (centroidDecided) {
+        TAMO_FUZZ_CHECK(mirrored.hasCentroid == base.hasCentroid);
+        if (base.hasCentroid) {
+            const Vector2d expected(-base.centroid.GetX(), base.centroid.GetY());
+            TAMO_FUZZ_CHECK(ClosePoint(mirrored.centroid, expected, pointTolerance));
+        }
+    }
 }
 
 // The loop's curves, asked for one by one.
@@ -254,8 +486,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double step = steps[(settings >> 6) & 3];
 
     std::vector<OwnerPtr<IPolyCurve>> loops;
+    std::vector<LoopRecipe> recipes;
     while (!in.Empty() && static_cast<int>(loops.size()) < kMaxLoops) {
-        loops.push_back(ReadLoop(in, step));
+        recipes.emplace_back();
+        loops.push_back(ReadLoop(in, step, recipes.back()));
     }
     const OwnerPtr<IPolygon> polygon = IPolygon::Create();
     for (const OwnerPtr<IPolyCurve>& loop : loops) {
@@ -263,5 +497,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     AskEverything(polygon.Get());
     AskEverything(nullptr);
+    CheckInvariants(recipes);
     return 0;
 }

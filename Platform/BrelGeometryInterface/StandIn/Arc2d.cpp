@@ -233,15 +233,14 @@ Vector2d ArcData::Bisector() const noexcept {
 
 AreaMoments ArcData::Segment(const Vector2d& reference, double unit) const noexcept {
     const double inverse = 1.0 / unit;
-    const Vector2d scaledReference = reference * inverse;
     switch (kind) {
         case Kind::Invalid:
             return {kNaN, kNaN, kNaN};
         case Kind::Minor: {
             // Area L^2 g(t), centroid on the chord's perpendicular bisector, m(t) L^3 / area
             // beyond the chord's middle towards the arc.
-            const Vector2d a = start * inverse - scaledReference;
-            const Vector2d b = end * inverse - scaledReference;
+            const Vector2d a = Relative(start, reference, unit);
+            const Vector2d b = Relative(end, reference, unit);
             const Vector2d chord = b - a;
             const Vector2d middle = (a + b) * 0.5;
             const double squared = chord.Dot(chord);
@@ -255,7 +254,7 @@ AreaMoments ArcData::Segment(const Vector2d& reference, double unit) const noexc
             // Sector minus triangle about the centre, h = |sweep| / 2 > pi / 2 so nothing
             // cancels: area r^2 (h - sin h cos h), moment about the centre 2/3 r^3 sin^3 h along
             // the bisector.
-            const Vector2d c = (origin * inverse - scaledReference) + toCenter * inverse;
+            const Vector2d c = Relative(origin, reference, unit) + toCenter * inverse;
             const double r = radius * inverse;
             const double h = std::abs(sweep) / 2.0;
             const double sign = sweep > 0.0 ? 1.0 : -1.0;

@@ -24,6 +24,18 @@ struct AreaMoments {
     bool IsFinite() const noexcept;
 };
 
+// (p - reference) / unit for a power of two `unit`, rounded once, without overflow: scaled first
+// where unit > 1 (the difference itself may exceed the double range), subtracted first otherwise
+// (scaled up, a coordinate far larger than the loop would overflow).
+inline Vector2d Relative(const Vector2d& p, const Vector2d& reference, double unit) noexcept {
+    const double inverse = 1.0 / unit;
+    if (unit > 1.0) {
+        return {p.GetX() * inverse - reference.GetX() * inverse,
+                p.GetY() * inverse - reference.GetY() * inverse};
+    }
+    return {(p.GetX() - reference.GetX()) * inverse, (p.GetY() - reference.GetY()) * inverse};
+}
+
 // An arc, with its geometry. Shared by Arc2d and by the loop, which keeps its arcs in this form
 // so that a copy costs no heap object per arc.
 //

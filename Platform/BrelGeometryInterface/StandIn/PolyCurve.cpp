@@ -264,14 +264,8 @@ AreaMoments PolyCurve::MomentsAbout(const Vector2d& reference, double unit) cons
     if (m_points.empty()) {
         return total;
     }
-    // Points taken as p / unit - reference / unit: each product by the power of two is exact,
-    // so this is (p - reference) / unit rounded once, and it cannot overflow.
-    const double inverse = 1.0 / unit;
-    const double refX = reference.GetX() * inverse;
-    const double refY = reference.GetY() * inverse;
-    const auto scaled = [&](const Vector2d& p) {
-        return Vector2d(p.GetX() * inverse - refX, p.GetY() * inverse - refY);
-    };
+    // Points taken as (p - reference) / unit, rounded once (see Relative).
+    const auto scaled = [&](const Vector2d& p) { return Relative(p, reference, unit); };
     double twiceArea = 0.0;
     double sumX = 0.0;  // 6 times the moments
     double sumY = 0.0;
@@ -287,7 +281,8 @@ AreaMoments PolyCurve::MomentsAbout(const Vector2d& reference, double unit) cons
         py = qy;
     };
     for (std::size_t i = 1; i < m_points.size(); ++i) {
-        addSideTo(m_points[i].GetX() * inverse - refX, m_points[i].GetY() * inverse - refY);
+        const Vector2d q = scaled(m_points[i]);
+        addSideTo(q.GetX(), q.GetY());
     }
     addSideTo(first.GetX(), first.GetY());  // the closing side
     total = {twiceArea / 2.0, sumX / 6.0, sumY / 6.0};
