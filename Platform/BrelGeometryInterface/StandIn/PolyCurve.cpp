@@ -24,6 +24,32 @@ AreaMoments Side(const Vector2d& a, const Vector2d& b) noexcept {
     return {w / 2.0, w * (a.GetX() + b.GetX()) / 6.0, w * (a.GetY() + b.GetY()) / 6.0};
 }
 
+// Area and moments of the polygon through `points` (closed back to the first), each point taken
+// as scaled(point).
+template <class Scaled>
+AreaMoments PolygonMoments(const std::vector<Vector2d>& points, Scaled&& scaled) noexcept {
+    double twiceArea = 0.0;
+    double sumX = 0.0;  // 6 times the moments
+    double sumY = 0.0;
+    const Vector2d first = scaled(points.front());
+    double px = first.GetX();
+    double py = first.GetY();
+    const auto addSideTo = [&](double qx, double qy) {
+        const double w = px * qy - py * qx;
+        twiceArea += w;
+        sumX += w * (px + qx);
+        sumY += w * (py + qy);
+        px = qx;
+        py = qy;
+    };
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const Vector2d q = scaled(points[i]);
+        addSideTo(q.GetX(), q.GetY());
+    }
+    addSideTo(first.GetX(), first.GetY());  // the closing side
+    return {twiceArea / 2.0, sumX / 6.0, sumY / 6.0};
+}
+
 // Areas (in the units summed) from which on the plain sums are trusted: underflow then costs at
 // most 2^-1074 per term against an area of 2^-500 and moments of its size cubed.
 constexpr double kSafeArea = 0x1p-500;
@@ -264,28 +290,14 @@ AreaMoments PolyCurve::MomentsAbout(const Vector2d& reference, double unit) cons
     if (m_points.empty()) {
         return total;
     }
-    // Points taken as (p - reference) / unit, rounded once (see Relative).
+    // Points taken as (p - reference) / unit, rounded once (see Relative); the plain difference
+    // for the common unit 1, with nothing else in the hot loop.
     const auto scaled = [&](const Vector2d& p) { return Relative(p, reference, unit); };
-    double twiceArea = 0.0;
-    double sumX = 0.0;  // 6 times the moments
-    double sumY = 0.0;
-    const Vector2d first = scaled(m_points.front());
-    double px = first.GetX();
-    double py = first.GetY();
-    const auto addSideTo = [&](double qx, double qy) {
-        const double w = px * qy - py * qx;
-        twiceArea += w;
-        sumX += w * (px + qx);
-        sumY += w * (py + qy);
-        px = qx;
-        py = qy;
-    };
-    for (std::size_t i = 1; i < m_points.size(); ++i) {
-        const Vector2d q = scaled(m_points[i]);
-        addSideTo(q.GetX(), q.GetY());
+    if (unit == 1.0) {
+        total = PolygonMoments(m_points, [&reference](const Vector2d& p) { return p - reference; });
+    } else {
+        total = PolygonMoments(m_points, scaled);
     }
-    addSideTo(first.GetX(), first.GetY());  // the closing side
-    total = {twiceArea / 2.0, sumX / 6.0, sumY / 6.0};
 
     // A curve that ends away from the next start runs p -> end -> next rather than p -> next:
     // add the triangle between the two.
