@@ -6,7 +6,8 @@ namespace brel {
 
 // A circular arc: the points center + radius * (cos a, sin a) for a running from the start angle
 // through the sweep angle. Angles are in radians; a positive sweep runs anticlockwise (y-up), a
-// negative sweep clockwise. Parameter t in [0, radius * |sweep|] is the arc length from the start.
+// negative sweep clockwise. Parameter t in [0, GetLength()] is the arc length from the start; the
+// length is radius * |sweep| up to the rounding of the end points (see Create).
 class BREL_GEOMETRY_API IArc2d : public ICurve2d {
 public:
     ~IArc2d() override;
