@@ -6,7 +6,7 @@
 set -euo pipefail
 
 declare -A groups=(
-    [base]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev nlohmann-json3-dev librsvg2-bin libpng-dev libxml2-dev binutils python3"
+    [base]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libgeos-dev nlohmann-json3-dev librsvg2-bin libpng-dev libxml2-dev binutils python3"
     [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest"
     [fuzz]="clang-14 libclang-rt-14-dev"
 )

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,132 @@ INSTANTIATE_TEST_SUITE_P(Rules, RegularizeTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<RegularizeCase>& info) {
                              return info.param.name;
                          });
+
+// Every curve of every loop, exactly: ends, and for an arc its centre form, as hexadecimal
+// floating point, so that "the same" means the same bits.
+std::string Exactly(const brel::IPolygon& polygon) {
+    std::string text;
+    char buffer[160];
+    for (int l = 0; l < polygon.GetLoopCount(); ++l) {
+        const auto loop = polygon.GetLoop(l);
+        text += "loop:";
+        for (int i = 0; i < loop->GetCurveCount(); ++i) {
+            const auto curve = loop->GetCurve(i);
+            const Vector2d start = curve->GetStartPoint();
+            const Vector2d end = curve->GetEndPoint();
+            std::snprintf(buffer, sizeof buffer, " %a,%a->%a,%a", start.GetX(), start.GetY(),
+                          end.GetX(), end.GetY());
+            text += buffer;
+            if (const auto* arc = dynamic_cast<const IArc2d*>(curve.Get())) {
+                std::snprintf(buffer, sizeof buffer, " arc %a,%a r %a from %a sweep %a",
+                              arc->GetCenter().GetX(), arc->GetCenter().GetY(), arc->GetRadius(),
+                              arc->GetStartAngle(), arc->GetSweepAngle());
+                text += buffer;
+            }
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// Regularising a polygon that is regular already finds nothing to do and changes nothing, bit
+// for bit. The second run is on a new polygon of the once-regularised loops, so that it does the
+// work again rather than trust that the first run was enough.
+void ExpectTwiceIsOnce(const brel::IPolygon& original, double lengthTolerance,
+                       double angleTolerance) {
+    const auto once = original.Clone();
+    once->Regularize(lengthTolerance, angleTolerance);
+    const std::string expected = Exactly(*once);
+
+    auto again = brel::CreationSeam::CreateStandardPolygon();
+    for (int l = 0; l < once->GetLoopCount(); ++l) {
+        again->AddLoop(once->GetLoop(l).Get());
+    }
+    EXPECT_FALSE(again->Regularize(lengthTolerance, angleTolerance));
+    EXPECT_EQ(Exactly(*again), expected);
+    EXPECT_FALSE(once->Regularize(lengthTolerance, angleTolerance));
+    EXPECT_EQ(Exactly(*once), expected);
+}
+
+TEST_P(RegularizeTest, TwiceIsOnce) {
+    const RegularizeCase& c = GetParam();
+    auto polygon = brel::CreationSeam::CreateStandardPolygon();
+    for (const std::vector<Edge>& edges : c.loops) {
+        polygon->AddLoop(MakeChain(edges).Get());
+    }
+    ExpectTwiceIsOnce(*polygon, c.lengthTolerance, c.angleTolerance);
+}
+
+// Random loops with what Regularize tidies: sides split into pieces that bend by about the angle
+// tolerance, curves about as short as the length tolerance, arcs split into pieces of their
+// circle, and starts anywhere along the loop, either way round.
+TEST(RegularizeTest, TwiceIsOnceOnRandomLoops) {
+    std::mt19937 random(20261223);
+    const auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    const auto pick = [&random](int count) {
+        return std::uniform_int_distribution<int>(0, count - 1)(random);
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const int corners = 3 + pick(8);
+        Vertices outline;
+        for (int i = 0; i < corners; ++i) {
+            const double angle = 2 * kPi * (i + uniform(0.0, 0.8)) / corners;
+            const double radius = uniform(50, 100);
+            outline.push_back({radius * std::cos(angle), radius * std::sin(angle),
+                               pick(4) == 0 ? uniform(-0.8, 0.8) : 0.0});
+        }
+        Vertices vertices;
+        for (int i = 0; i < corners; ++i) {
+            const Vertex& a = outline[static_cast<std::size_t>(i)];
+            const Vertex& b = outline[static_cast<std::size_t>((i + 1) % corners)];
+            const double dx = b.x - a.x;
+            const double dy = b.y - a.y;
+            const double length = std::hypot(dx, dy);
+            const double nx = dy / length;  // the right-hand normal of a -> b
+            const double ny = -dx / length;
+            if (a.bulge != 0.0) {
+                // The arc in two halves of its circle, through its middle point.
+                const double sagitta = a.bulge * length / 2;
+                const double half = std::tan(std::atan(a.bulge) / 2);
+                vertices.push_back({a.x, a.y, half});
+                vertices.push_back(
+                    {a.x + dx / 2 + sagitta * nx, a.y + dy / 2 + sagitta * ny, half});
+                continue;
+            }
+            vertices.push_back({a.x, a.y});
+            const int pieces = pick(4);
+            for (int k = 1; k <= pieces; ++k) {
+                const double t = (k + uniform(-0.3, 0.3)) / (pieces + 1);
+                // Off the side by about the angle tolerance's worth of its length, or by about
+                // the length tolerance.
+                const double offsets[] = {0.0, 1e-6 * length * uniform(-1, 1),
+                                          1e-3 * uniform(-1, 1), 1e-4 * length * uniform(-1, 1)};
+                const double off = offsets[pick(4)];
+                vertices.push_back({a.x + t * dx + off * nx, a.y + t * dy + off * ny});
+                if (pick(3) == 0) {
+                    // A curve about the length tolerance long.
+                    const double step = uniform(0.0002, 0.002);
+                    vertices.push_back({a.x + t * dx + step * dx / length,
+                                        a.y + t * dy + step * dy / length + uniform(0, 0.001)});
+                }
+            }
+        }
+        Vertices loop =
+            StartingAt(vertices, static_cast<std::size_t>(pick(static_cast<int>(vertices.size()))));
+        if (pick(2) == 0) {
+            loop = Reversed(loop);
+        }
+        const bool closed = pick(4) != 0;
+        auto polygon = brel::CreationSeam::CreateStandardPolygon();
+        polygon->AddLoop(MakeLoop(loop, closed).Get());
+        const double lengthTolerances[] = {0.001, 0.01, 1.0};
+        const double angleTolerances[] = {1e-6, 1e-4, 0.05};
+        ExpectTwiceIsOnce(*polygon, lengthTolerances[pick(3)], angleTolerances[pick(3)]);
+    }
+}
 
 TEST(RegularizeTest, SecondRunFindsNothingToDo) {
     auto polygon = MakePolygon(

@@ -24,30 +24,108 @@ AreaMoments Side(const Vector2d& a, const Vector2d& b) noexcept {
     return {w / 2.0, w * (a.GetX() + b.GetX()) / 6.0, w * (a.GetY() + b.GetY()) / 6.0};
 }
 
-// Area and moments of the polygon through `points` (closed back to the first), each point taken
-// as scaled(point).
-template <class Scaled>
-AreaMoments PolygonMoments(const std::vector<Vector2d>& points, Scaled&& scaled) noexcept {
-    double twiceArea = 0.0;
-    double sumX = 0.0;  // 6 times the moments
-    double sumY = 0.0;
-    const Vector2d first = scaled(points.front());
-    double px = first.GetX();
-    double py = first.GetY();
-    const auto addSideTo = [&](double qx, double qy) {
-        const double w = px * qy - py * qx;
-        twiceArea += w;
-        sumX += w * (px + qx);
-        sumY += w * (py + qy);
-        px = qx;
-        py = qy;
-    };
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const Vector2d q = scaled(points[i]);
-        addSideTo(q.GetX(), q.GetY());
+// The kernels below (box, twice the area, moments) read the loop's flat coordinate arrays with
+// kLanes independent accumulators: lane k takes the sides (or points) k, k + kLanes, ..., and the
+// lanes are added in one fixed order at the end. That breaks the single dependency chain of a
+// running sum, so the compiler can vectorise the loop without reassociating anything itself (no
+// -ffast-math needed), and a result is the same on every run of one build. The order differs
+// from a running sum's only in how the partial sums are grouped, which leaves the error bound of
+// IPolyCurve.h as it was: each side's term is rounded as before, and n terms summed in any
+// grouping carry at most (n - 1) roundings of the largest partial sum.
+constexpr std::size_t kLanes = 4;
+
+double SumLanes(const double (&lanes)[kLanes]) noexcept {
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+// Extends [low, high] over v[0, n): NaN is skipped by the way it compares (NaN never compares
+// less or greater), infinities count.
+void Extend(const double* v, std::size_t n, double& low, double& high) noexcept {
+    double lows[kLanes] = {kInf, kInf, kInf, kInf};
+    double highs[kLanes] = {-kInf, -kInf, -kInf, -kInf};
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const double value = v[i + k];
+            lows[k] = value < lows[k] ? value : lows[k];
+            highs[k] = value > highs[k] ? value : highs[k];
+        }
     }
-    addSideTo(first.GetX(), first.GetY());  // the closing side
-    return {twiceArea / 2.0, sumX / 6.0, sumY / 6.0};
+    for (; i < n; ++i) {
+        lows[0] = v[i] < lows[0] ? v[i] : lows[0];
+        highs[0] = v[i] > highs[0] ? v[i] : highs[0];
+    }
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        low = lows[k] < low ? lows[k] : low;
+        high = highs[k] > high ? highs[k] : high;
+    }
+}
+
+// The plain difference v - r: the hot path's way of taking a point relative to the reference.
+struct Plain {
+    double operator()(double v, double r) const noexcept { return v - r; }
+};
+// (v - r) / unit, as Relative rounds it.
+struct ScaledBy {
+    double unit;
+    double operator()(double v, double r) const noexcept {
+        const double inverse = 1.0 / unit;
+        return unit > 1.0 ? v * inverse - r * inverse : (v - r) * inverse;
+    }
+};
+
+// Twice the signed area of the chain x[0, n), y[0, n) about (rx, ry): the sum of the cross
+// products of its sides' ends taken relative to the reference, without a closing side.
+template <class Rel>
+double ChainTwiceArea(const double* x, const double* y, std::size_t n, double rx, double ry,
+                      Rel rel) noexcept {
+    double lanes[kLanes] = {};
+    const std::size_t sides = n - 1;
+    const auto term = [&](std::size_t j) {
+        return rel(x[j], rx) * rel(y[j + 1], ry) - rel(y[j], ry) * rel(x[j + 1], rx);
+    };
+    std::size_t i = 0;
+    for (; i + kLanes <= sides; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            lanes[k] += term(i + k);
+        }
+    }
+    for (; i < sides; ++i) {
+        lanes[0] += term(i);
+    }
+    return SumLanes(lanes);
+}
+
+// Area and moments about (rx, ry) of the polygon through x[0, n), y[0, n), closed back to the
+// first point (Green's theorem, one side at a time, as Side).
+template <class Rel>
+AreaMoments PolygonMoments(const double* x, const double* y, std::size_t n, double rx, double ry,
+                           Rel rel) noexcept {
+    double twiceArea[kLanes] = {};
+    double sumX[kLanes] = {};  // 6 times the moments
+    double sumY[kLanes] = {};
+    const auto add = [&](std::size_t k, double px, double py, double qx, double qy) {
+        const double w = px * qy - py * qx;
+        twiceArea[k] += w;
+        sumX[k] += w * (px + qx);
+        sumY[k] += w * (py + qy);
+    };
+    const auto side = [&](std::size_t k, std::size_t j) {
+        add(k, rel(x[j], rx), rel(y[j], ry), rel(x[j + 1], rx), rel(y[j + 1], ry));
+    };
+    const std::size_t sides = n - 1;
+    std::size_t i = 0;
+    for (; i + kLanes <= sides; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            side(k, i + k);
+        }
+    }
+    for (; i < sides; ++i) {
+        side(0, i);
+    }
+    // The closing side.
+    add(0, rel(x[n - 1], rx), rel(y[n - 1], ry), rel(x[0], rx), rel(y[0], ry));
+    return {SumLanes(twiceArea) / 2.0, SumLanes(sumX) / 6.0, SumLanes(sumY) / 6.0};
 }
 
 // Areas (in the units summed) from which on the plain sums are trusted: underflow then costs at
@@ -120,25 +198,27 @@ Vector2d ScaledMoments::CentroidOffset() const noexcept {
 }
 
 int PolyCurve::GetCurveCount() const {
-    return m_points.empty() ? 0 : static_cast<int>(m_points.size() - 1);
+    return PointCount() == 0 ? 0 : static_cast<int>(PointCount() - 1);
 }
 
 Vector2d PolyCurve::EndOf(int index) const {
+    const std::vector<Break>& breaks = View().breaks;
     const auto found =
-        std::lower_bound(m_breaks.begin(), m_breaks.end(), index,
+        std::lower_bound(breaks.begin(), breaks.end(), index,
                          [](const Break& entry, int wanted) { return entry.curveIndex < wanted; });
-    if (found != m_breaks.end() && found->curveIndex == index) {
+    if (found != breaks.end() && found->curveIndex == index) {
         return found->end;
     }
-    return m_points[static_cast<std::size_t>(index) + 1];
+    return Point(static_cast<std::size_t>(index) + 1);
 }
 
 CurveRecord PolyCurve::RecordAt(int index) const {
-    CurveRecord record{m_points[static_cast<std::size_t>(index)], EndOf(index), std::nullopt};
+    CurveRecord record{Point(static_cast<std::size_t>(index)), EndOf(index), std::nullopt};
+    const std::vector<ArcRecord>& arcs = View().arcs;
     const auto found = std::lower_bound(
-        m_arcs.begin(), m_arcs.end(), index,
+        arcs.begin(), arcs.end(), index,
         [](const ArcRecord& entry, int wanted) { return entry.curveIndex < wanted; });
-    if (found != m_arcs.end() && found->curveIndex == index) {
+    if (found != arcs.end() && found->curveIndex == index) {
         record.arc = found->arc;
     }
     return record;
@@ -147,15 +227,17 @@ CurveRecord PolyCurve::RecordAt(int index) const {
 template <class Visit>
 void PolyCurve::ForEachRecord(Visit&& visit) const {
     const int count = GetCurveCount();
-    auto nextBreak = m_breaks.begin();
-    auto nextArc = m_arcs.begin();
+    const LoopData& data = View();
+    auto nextBreak = data.breaks.begin();
+    auto nextArc = data.arcs.begin();
     for (int i = 0; i < count; ++i) {
-        CurveRecord record{m_points[static_cast<std::size_t>(i)],
-                           m_points[static_cast<std::size_t>(i) + 1], std::nullopt};
-        if (nextBreak != m_breaks.end() && nextBreak->curveIndex == i) {
+        const auto at = static_cast<std::size_t>(i);
+        CurveRecord record{
+            {data.x[at], data.y[at]}, {data.x[at + 1], data.y[at + 1]}, std::nullopt};
+        if (nextBreak != data.breaks.end() && nextBreak->curveIndex == i) {
             record.end = (nextBreak++)->end;
         }
-        if (nextArc != m_arcs.end() && nextArc->curveIndex == i) {
+        if (nextArc != data.arcs.end() && nextArc->curveIndex == i) {
             record.arc = (nextArc++)->arc;
         }
         visit(record);
@@ -174,17 +256,21 @@ bool PolyCurve::Append(const CurveRecord& curve) {
     if (index == INT_MAX) {
         return false;
     }
-    if (m_points.empty()) {
-        m_points.push_back(curve.start);
-    } else if (!(curve.start == m_points.back())) {
+    LoopData& data = Data();
+    if (data.x.empty()) {
+        data.x.push_back(curve.start.GetX());
+        data.y.push_back(curve.start.GetY());
+    } else if (!(curve.start == Vector2d(data.x.back(), data.y.back()))) {
         // The previous curve ends elsewhere: keep its end aside and start this one where it
         // really starts.
-        m_breaks.push_back({index - 1, m_points.back()});
-        m_points.back() = curve.start;
+        data.breaks.push_back({index - 1, {data.x.back(), data.y.back()}});
+        data.x.back() = curve.start.GetX();
+        data.y.back() = curve.start.GetY();
     }
-    m_points.push_back(curve.end);
+    data.x.push_back(curve.end.GetX());
+    data.y.push_back(curve.end.GetY());
     if (curve.arc) {
-        m_arcs.push_back({index, *curve.arc});
+        data.arcs.push_back({index, *curve.arc});
     }
     return true;
 }
@@ -244,30 +330,21 @@ bool PolyCurve::AppendCurve(OwnerPtr<ICurve2d> curve) {
 }
 
 bool PolyCurve::IsClosed() const {
-    if (m_points.empty()) {
+    if (PointCount() == 0) {
         return false;
     }
-    return Distance(m_points.back(), m_points.front()) <= Constants::LENGTH_EPS;
+    return Distance(Point(PointCount() - 1), Point(0)) <= Constants::LENGTH_EPS;
 }
 
 std::optional<double> PolyCurve::StraightArea() const {
-    if (m_points.empty() || !m_breaks.empty() || !m_arcs.empty()) {
+    const LoopData& data = View();
+    if (data.x.empty() || !data.breaks.empty() || !data.arcs.empty()) {
         return std::nullopt;
     }
     // Twice the area of the polygon through the points, relative to the first point (which keeps
     // the products small; the closing side back to that point then adds nothing).
-    const double refX = m_points.front().GetX();
-    const double refY = m_points.front().GetY();
-    double twiceArea = 0.0;
-    double px = 0.0;
-    double py = 0.0;
-    for (std::size_t i = 1; i < m_points.size(); ++i) {
-        const double qx = m_points[i].GetX() - refX;
-        const double qy = m_points[i].GetY() - refY;
-        twiceArea += px * qy - py * qx;
-        px = qx;
-        py = qy;
-    }
+    const double twiceArea = ChainTwiceArea(data.x.data(), data.y.data(), data.x.size(),
+                                            data.x.front(), data.y.front(), Plain{});
     if (std::isfinite(twiceArea) && std::abs(twiceArea) >= 2.0 * kSafeArea) {
         return twiceArea / 2.0;
     }
@@ -275,42 +352,45 @@ std::optional<double> PolyCurve::StraightArea() const {
 }
 
 double PolyCurve::SignedArea() const {
-    if (m_points.empty()) {
+    if (PointCount() == 0) {
         return 0.0;
     }
     if (const std::optional<double> area = StraightArea()) {
         return *area;
     }
-    const double area = SafeMoments(this, 1, m_points.front()).Area();
+    const double area = SafeMoments(this, 1, FirstPoint()).Area();
     return std::isnan(area) ? kNaN : area;
 }
 
 AreaMoments PolyCurve::MomentsAbout(const Vector2d& reference, double unit) const {
     AreaMoments total;
-    if (m_points.empty()) {
+    const LoopData& data = View();
+    if (data.x.empty()) {
         return total;
     }
     // Points taken as (p - reference) / unit, rounded once (see Relative); the plain difference
     // for the common unit 1, with nothing else in the hot loop.
-    const auto scaled = [&](const Vector2d& p) { return Relative(p, reference, unit); };
+    const double rx = reference.GetX();
+    const double ry = reference.GetY();
     if (unit == 1.0) {
-        total = PolygonMoments(m_points, [&reference](const Vector2d& p) { return p - reference; });
+        total = PolygonMoments(data.x.data(), data.y.data(), data.x.size(), rx, ry, Plain{});
     } else {
-        total = PolygonMoments(m_points, scaled);
+        total = PolygonMoments(data.x.data(), data.y.data(), data.x.size(), rx, ry, ScaledBy{unit});
     }
 
     // A curve that ends away from the next start runs p -> end -> next rather than p -> next:
     // add the triangle between the two.
-    for (const Break& entry : m_breaks) {
+    const auto scaled = [&](const Vector2d& p) { return Relative(p, reference, unit); };
+    for (const Break& entry : data.breaks) {
         const std::size_t i = static_cast<std::size_t>(entry.curveIndex);
-        const Vector2d start = scaled(m_points[i]);
+        const Vector2d start = scaled(Point(i));
         const Vector2d end = scaled(entry.end);
-        const Vector2d next = scaled(m_points[i + 1]);
+        const Vector2d next = scaled(Point(i + 1));
         total += Side(start, end);
         total += Side(end, next);
         total += Side(next, start);
     }
-    for (const ArcRecord& entry : m_arcs) {
+    for (const ArcRecord& entry : data.arcs) {
         total += entry.arc.Segment(reference, unit);
     }
     return total;
@@ -348,28 +428,28 @@ double NegligibleArea() {
 }
 
 bool PolyCurve::IsAnticlockwise() const {
-    if (m_points.empty()) {
+    if (PointCount() == 0) {
         return false;
     }
     if (const std::optional<double> area = StraightArea()) {
         return *area > NegligibleArea();
     }
-    const ScaledMoments moments = SafeMoments(this, 1, m_points.front());
+    const ScaledMoments moments = SafeMoments(this, 1, FirstPoint());
     return moments.moments.area > 0.0 && moments.AreaExceeds(NegligibleArea());
 }
 
 bool PolyCurve::IsRectangle() const {
-    if (GetCurveCount() != 4 || !m_arcs.empty() || !IsClosed()) {
+    if (GetCurveCount() != 4 || !View().arcs.empty() || !IsClosed()) {
         return false;
     }
     const double lengthEps = Constants::LENGTH_EPS;
     std::array<Vector2d, 4> sides;
     std::array<double, 4> lengths{};
     for (int i = 0; i < 4; ++i) {
-        const Vector2d start = m_points[static_cast<std::size_t>(i)];
+        const Vector2d start = Point(static_cast<std::size_t>(i));
         const Vector2d end = EndOf(i);
         // Each corner must be a real corner: the next side starts where this one ends.
-        const Vector2d nextStart = m_points[static_cast<std::size_t>((i + 1) % 4)];
+        const Vector2d nextStart = Point(static_cast<std::size_t>((i + 1) % 4));
         if (!(Distance(end, nextStart) <= lengthEps)) {
             return false;
         }
@@ -394,13 +474,13 @@ bool PolyCurve::IsRectangle() const {
 
 Box3d PolyCurve::GetBox() const {
     Bounds bounds;
-    for (const Vector2d& point : m_points) {
-        bounds.Add(point);
-    }
-    for (const Break& entry : m_breaks) {
+    const LoopData& data = View();
+    Extend(data.x.data(), data.x.size(), bounds.minX, bounds.maxX);
+    Extend(data.y.data(), data.y.size(), bounds.minY, bounds.maxY);
+    for (const Break& entry : data.breaks) {
         bounds.Add(entry.end);
     }
-    for (const ArcRecord& entry : m_arcs) {
+    for (const ArcRecord& entry : data.arcs) {
         entry.arc.ForEachExtreme([&bounds](double x, double y) {
             bounds.AddX(x);
             bounds.AddY(y);
@@ -419,6 +499,12 @@ OwnerPtr<IPolyCurve> PolyCurve::Clone() const {
 double SignedArea(const IPolyCurve& loop) {
     const auto* own = dynamic_cast<const PolyCurve*>(&loop);
     return own != nullptr ? own->SignedArea() : kNaN;
+}
+
+bool SharesStorage(const IPolyCurve& a, const IPolyCurve& b) {
+    const auto* ownA = dynamic_cast<const PolyCurve*>(&a);
+    const auto* ownB = dynamic_cast<const PolyCurve*>(&b);
+    return ownA != nullptr && ownB != nullptr && ownA->SharesDataWith(*ownB);
 }
 
 }  // namespace brel::standin

@@ -6,6 +6,7 @@
 
 #include "Arc2d.h"
 #include "BrelGeometryInterface/IPolyCurve.h"
+#include "SharedBlock.h"
 
 namespace brel::standin {
 
@@ -44,15 +45,18 @@ class PolyCurve;
 // two of the loops' joint box. NaN for non-finite points.
 ScaledMoments SafeMoments(const PolyCurve* loops, std::size_t count, const Vector2d& reference);
 
-// The stand-in's loop.
+// The stand-in's loop: a handle to its data, shared with its copies until one of them changes
+// (see SharedBlock), so that Clone, IPolygon::GetLoop and IPolygon::AddLoop cost O(1) whatever
+// the loop's size. Every mutator writes through Data(), the one place that detaches.
 //
-// Storage, all by value, so that copying a loop (Clone, GetLoop) copies three flat arrays:
-// - m_points[i] is the start point of curve i and m_points[count] the end point of the last
-//   curve, so a chain whose curves meet exactly costs one point per curve;
-// - m_breaks lists the curves that do not end where the next one starts, with their end point
+// The data, in one block:
+// - x[i], y[i] are the start point of curve i and x[count], y[count] the end point of the last
+//   curve, so a chain whose curves meet exactly costs one point per curve, in two flat arrays
+//   that the kernels (box, area, moments) read with independent accumulators;
+// - breaks lists the curves that do not end where the next one starts, with their end point
 //   (ascending curve index, usually empty);
-// - m_arcs lists the curves that are arcs (ascending curve index, empty for straight loops).
-// Area, centroid and box are then one pass over m_points, plus a correction per break and per
+// - arcs lists the curves that are arcs (ascending curve index, empty for straight loops).
+// Area, centroid and box are then one pass over the points, plus a correction per break and per
 // arc.
 class PolyCurve final : public IPolyCurve {
 public:
@@ -72,12 +76,16 @@ public:
     CurveRecord RecordAt(int index) const;
 
     // Start point of the first curve; only for a loop with curves.
-    const Vector2d& FirstPoint() const { return m_points.front(); }
+    Vector2d FirstPoint() const { return Point(0); }
     // Signed area (see IsAnticlockwise); 0 for an empty loop, NaN for non-finite points.
     double SignedArea() const;
     // Signed area and first moments about `reference`, with the same closing rules, all in units
     // of `unit` mm (a power of two, so that the scaling is exact): the plain sums for unit 1.
     AreaMoments MomentsAbout(const Vector2d& reference, double unit = 1.0) const;
+
+    // Whether this loop and `other` share one block of data (neither has changed since one was
+    // copied from the other).
+    bool SharesDataWith(const PolyCurve& other) const { return m_data.SharesWith(other.m_data); }
 
     // Reads any ILine2d or IArc2d through its interface; nothing for other curves and null.
     static std::optional<CurveRecord> ReadCurve(const ICurve2d* curve);
@@ -92,7 +100,18 @@ private:
         int curveIndex;
         ArcData arc;
     };
+    struct LoopData {
+        std::vector<double> x;
+        std::vector<double> y;
+        std::vector<Break> breaks;
+        std::vector<ArcRecord> arcs;
+    };
 
+    const LoopData& View() const noexcept { return m_data.Read(); }
+    // The data for writing, detached from every copy.
+    LoopData& Data() { return m_data.Mutable(); }
+    std::size_t PointCount() const noexcept { return View().x.size(); }
+    Vector2d Point(std::size_t i) const { return {View().x[i], View().y[i]}; }
     Vector2d EndOf(int index) const;
     // The area of a loop of straight curves that meet, as the hot path: the plain sum, where it
     // is safely inside the double range; nothing otherwise.
@@ -101,9 +120,7 @@ private:
     template <class Visit>
     void ForEachRecord(Visit&& visit) const;
 
-    std::vector<Vector2d> m_points;
-    std::vector<Break> m_breaks;
-    std::vector<ArcRecord> m_arcs;
+    SharedBlock<LoopData> m_data;
 };
 
 }  // namespace brel::standin

@@ -3,18 +3,42 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+
+#include "BrelMathInterface/Constants.h"
+#include "StandInMeasures.h"
 
 namespace brel::standin {
 
+Polygon::RegularFor Polygon::RegularFor::Now(double lengthTolerance, double angleTolerance) {
+    const auto bits = [](double value) {
+        std::uint64_t result = 0;
+        std::memcpy(&result, &value, sizeof result);
+        return result;
+    };
+    return {bits(lengthTolerance), bits(angleTolerance), bits(Constants::LENGTH_EPS)};
+}
+
+bool Polygon::RegularFor::operator==(const RegularFor& other) const noexcept {
+    return lengthTolerance == other.lengthTolerance && angleTolerance == other.angleTolerance &&
+           lengthEps == other.lengthEps;
+}
+
+Polygon::PolygonData& Polygon::Data() {
+    PolygonData& data = m_data.Mutable();
+    data.regular.reset();
+    return data;
+}
+
 int Polygon::GetLoopCount() const {
-    return static_cast<int>(m_loops.size());
+    return static_cast<int>(Loops().size());
 }
 
 OwnerPtr<IPolyCurve> Polygon::GetLoop(int index) const {
     if (index < 0 || index >= GetLoopCount()) {
         return {};
     }
-    return MakeOwner<PolyCurve>(m_loops[static_cast<std::size_t>(index)]);
+    return MakeOwner<PolyCurve>(Loops()[static_cast<std::size_t>(index)]);
 }
 
 bool Polygon::AddLoop(const IPolyCurve* loop) {
@@ -22,7 +46,7 @@ bool Polygon::AddLoop(const IPolyCurve* loop) {
         return false;
     }
     if (const auto* own = dynamic_cast<const PolyCurve*>(loop)) {
-        m_loops.push_back(*own);
+        Data().loops.push_back(*own);
         return true;
     }
     // Another implementation's loop: copy it curve by curve, through the interfaces.
@@ -34,22 +58,23 @@ bool Polygon::AddLoop(const IPolyCurve* loop) {
     for (OwnerPtr<ICurve2d>& curve : curves) {
         copy.AppendCurve(std::move(curve));
     }
-    m_loops.push_back(std::move(copy));
+    Data().loops.push_back(std::move(copy));
     return true;
 }
 
 bool Polygon::CalculateCentroid(Vector2d& centroid) const {
-    if (m_loops.empty()) {
+    const std::vector<PolyCurve>& loops = Loops();
+    if (loops.empty()) {
         return false;
     }
-    for (const PolyCurve& loop : m_loops) {
+    for (const PolyCurve& loop : loops) {
         if (loop.GetCurveCount() == 0 || !loop.IsClosed()) {
             return false;
         }
     }
     // One reference point (and one scale) for all loops, so that their moments add up.
-    const Vector2d& reference = m_loops.front().FirstPoint();
-    const ScaledMoments total = SafeMoments(m_loops.data(), m_loops.size(), reference);
+    const Vector2d reference = loops.front().FirstPoint();
+    const ScaledMoments total = SafeMoments(loops.data(), loops.size(), reference);
     if (!total.AreaExceeds(NegligibleArea())) {
         return false;  // also NaN
     }
@@ -62,20 +87,32 @@ bool Polygon::CalculateCentroid(Vector2d& centroid) const {
 }
 
 bool Polygon::Regularize(double lengthTolerance, double angleTolerance) {
+    const RegularFor wanted = RegularFor::Now(lengthTolerance, angleTolerance);
+    if (m_data.Read().regular == wanted) {
+        return false;
+    }
+    PolygonData& data = Data();
     bool changed = false;
-    for (PolyCurve& loop : m_loops) {
+    for (PolyCurve& loop : data.loops) {
         changed |= RegularizeLoop(loop, lengthTolerance, angleTolerance);
     }
     const auto emptyLoops =
-        std::remove_if(m_loops.begin(), m_loops.end(),
+        std::remove_if(data.loops.begin(), data.loops.end(),
                        [](const PolyCurve& loop) { return loop.GetCurveCount() == 0; });
-    changed |= emptyLoops != m_loops.end();
-    m_loops.erase(emptyLoops, m_loops.end());
+    changed |= emptyLoops != data.loops.end();
+    data.loops.erase(emptyLoops, data.loops.end());
+    data.regular = wanted;
     return changed;
 }
 
 OwnerPtr<IPolygon> Polygon::Clone() const {
     return MakeOwner<Polygon>(*this);
+}
+
+bool SharesStorage(const IPolygon& a, const IPolygon& b) {
+    const auto* ownA = dynamic_cast<const Polygon*>(&a);
+    const auto* ownB = dynamic_cast<const Polygon*>(&b);
+    return ownA != nullptr && ownB != nullptr && ownA->SharesDataWith(*ownB);
 }
 
 namespace {
@@ -192,7 +229,11 @@ bool JoinNeighbours(std::vector<CurveRecord>& curves, bool closed, double length
 
 }  // namespace
 
-bool RegularizeLoop(PolyCurve& loop, double lengthTolerance, double angleTolerance) {
+namespace {
+
+// One pass over the loop: drop, then join. True when it changed the loop, which it then did by
+// removing at least one curve.
+bool RegularizePass(PolyCurve& loop, double lengthTolerance, double angleTolerance) {
     const bool closed = loop.IsClosed();
     std::vector<CurveRecord> curves = loop.Records();
     bool changed = DropShortCurves(curves, closed, lengthTolerance);
@@ -203,6 +244,21 @@ bool RegularizeLoop(PolyCurve& loop, double lengthTolerance, double angleToleran
             tidied.Append(curve);
         }
         loop = std::move(tidied);
+    }
+    return changed;
+}
+
+}  // namespace
+
+bool RegularizeLoop(PolyCurve& loop, double lengthTolerance, double angleTolerance) {
+    // One pass can leave work for the next: two lines merged into one run in a new direction,
+    // which may be within the angle tolerance of the line before them, and moving a line's end
+    // over a dropped curve may close the loop. The passes go on until one finds nothing to do, so
+    // that regularising a regular loop (with the same tolerances) changes nothing. A pass that
+    // changes anything removes a curve, so there are at most as many passes as curves.
+    bool changed = false;
+    while (RegularizePass(loop, lengthTolerance, angleTolerance)) {
+        changed = true;
     }
     return changed;
 }

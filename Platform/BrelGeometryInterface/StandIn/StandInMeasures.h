@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrelGeometryInterface/IPolyCurve.h"
+#include "BrelGeometryInterface/IPolygon.h"
 
 // Measures of the stand-in that the interfaces do not offer, for tests that check them against
 // other geometry code.
@@ -12,5 +13,11 @@ namespace brel::standin {
 // Within the bound of IPolyCurve.h; +-inf where the area exceeds the largest double (a loop more
 // than about 1e154 mm across), and rounded to the subnormals or 0 below the smallest.
 BREL_GEOMETRY_API double SignedArea(const IPolyCurve& loop);
+
+// Whether two loops, or two polygons, of the stand-in share one block of storage: a copy
+// (Clone, GetLoop, AddLoop, a polygon's loops after its Clone) does until either of them
+// changes. False for distinct blocks and for objects of another implementation.
+BREL_GEOMETRY_API bool SharesStorage(const IPolyCurve& a, const IPolyCurve& b);
+BREL_GEOMETRY_API bool SharesStorage(const IPolygon& a, const IPolygon& b);
 
 }  // namespace brel::standin

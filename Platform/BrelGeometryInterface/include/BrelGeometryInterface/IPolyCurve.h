@@ -9,7 +9,11 @@ namespace brel {
 // chain is taken as given: nothing is checked or repaired on AppendCurve. Tolerances are the
 // platform's Constants, read at each call. Model units: millimetres.
 //
-// Copies are deep: GetCurve, GetCurves and Clone hand out independent objects.
+// Copies are independent: GetCurve, GetCurves and Clone hand out objects that no later change
+// of this loop affects, and whose changes never reach this loop. GetCurve and GetCurves hand out
+// curve objects of their own; a loop from Clone (or IPolygon::GetLoop) may share its storage
+// with this one until either changes, so that such a copy costs O(1) whatever the loop's size.
+// Distinct loops, copies or not, may be used on different threads at once.
 //
 // Accuracy: for a loop of finite coordinates, the signed area is within 1e-13 of the square of
 // the loop's size (the larger side of its box), and the box and the centroid (IPolygon) within
@@ -62,7 +66,7 @@ public:
     // than NaN gives the default box too. Infinite coordinates count: the box then says so with
     // an infinite bound (and a loop whose only y is +inf has min y = max y = +inf, a NaN height).
     virtual Box3d GetBox() const = 0;
-    // An owned deep copy, never empty.
+    // An owned, independent copy (see above), never empty.
     virtual OwnerPtr<IPolyCurve> Clone() const = 0;
 
 protected:

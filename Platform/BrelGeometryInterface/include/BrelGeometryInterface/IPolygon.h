@@ -16,9 +16,11 @@ public:
 
     // Number of loops, >= 0.
     virtual int GetLoopCount() const = 0;
-    // An owned copy of loop `index`; an empty owner for an index outside [0, count).
+    // An owned, independent copy of loop `index` (see IPolyCurve.h; O(1) on the stand-in); an
+    // empty owner for an index outside [0, count).
     virtual OwnerPtr<IPolyCurve> GetLoop(int index) const = 0;
-    // Adds a copy of `loop`; the caller keeps `loop`. A null pointer adds nothing and answers
+    // Adds an independent copy of `loop` (O(1) for the platform's own loops); the caller keeps
+    // `loop`. A null pointer adds nothing and answers
     // false. A loop of another implementation is copied through its GetCurves (false, adding
     // nothing, when that fails), leaving out curves that AppendCurve would drop.
     virtual bool AddLoop(const IPolyCurve* loop) = 0;
@@ -48,8 +50,15 @@ public:
     //   loop's first curve.
     // - A NaN or negative `lengthTolerance` drops and merges nothing; a NaN `angleTolerance`
     //   merges no lines. Loops without curves are removed all the same.
+    // - Dropping and merging are repeated until nothing more changes (two lines merged run in a
+    //   new direction, which may be within `angleTolerance` of the line before them), so that
+    //   regularising a regular polygon with the same tolerances changes nothing and answers
+    //   false. The stand-in remembers the tolerances (and Constants::LENGTH_EPS, which decides
+    //   which loops are closed) it was last regularised with until it changes: the same call
+    //   again then costs O(1).
     virtual bool Regularize(double lengthTolerance, double angleTolerance) = 0;
-    // An owned deep copy, never empty.
+    // An owned, independent copy, never empty (O(1) on the stand-in: it shares the loops'
+    // storage until either polygon changes).
     virtual OwnerPtr<IPolygon> Clone() const = 0;
 
 protected:
