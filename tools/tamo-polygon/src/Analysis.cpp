@@ -1,5 +1,9 @@
 #include "Analysis.h"
 
+#include <atomic>
+#include <iostream>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -59,7 +63,118 @@ ClosingReport CloseCopy(const IPolyCurve& loop) {
     return closing;
 }
 
+// The polygon a thread is analysing, and the loop it is asking about (-1: the polygon).
+struct Collector {
+    PolygonReport* report = nullptr;
+    int loop = -1;
+};
+thread_local Collector* t_collector = nullptr;
+std::atomic<int> g_routes{0};
+
+// Makes `collector` the thread's own for the scope, and puts back the one before.
+class CollectorScope {
+public:
+    explicit CollectorScope(Collector& collector) : m_previous(t_collector) {
+        t_collector = &collector;
+    }
+    ~CollectorScope() { t_collector = m_previous; }
+    CollectorScope(const CollectorScope&) = delete;
+    CollectorScope& operator=(const CollectorScope&) = delete;
+
+private:
+    Collector* m_previous;
+};
+
+const char* Count(int n) {
+    static const char* const words[] = {"zero", "one", "two",   "three", "four",
+                                        "five", "six", "seven", "eight", "nine"};
+    return n >= 0 && n < 10 ? words[n] : nullptr;
+}
+
+std::string CountText(int n) {
+    const char* word = Count(n);
+    return word != nullptr ? std::string(word) : std::to_string(n);
+}
+
+// The loops that regularising removes: the platform regularises loop by loop and removes the
+// loops left without curves, so each loop is tried on a polygon of its own (only called once
+// the polygon's loop count has dropped, so a polygon without removed loops pays nothing).
+std::vector<int> RemovedLoops(const std::vector<OwnerPtr<IPolyCurve>>& loops) {
+    std::vector<int> removed;
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        OwnerPtr<IPolygon> opAlone = IPolygon::Create();
+        if (!opAlone || !opAlone->AddLoop(loops[i].Get())) {
+            throw std::runtime_error("the platform refused a loop");
+        }
+        opAlone->Regularize(brel::Constants::MIN_MODEL_SIZE, brel::Constants::ANGLE_EPS);
+        if (opAlone->GetLoopCount() == 0) {
+            removed.push_back(static_cast<int>(i));
+        }
+    }
+    return removed;
+}
+
 }  // namespace
+
+std::string IndexShiftNote(const PolygonReport& report) {
+    const std::vector<int>& removed = report.removedByRegularising;
+    // Removed loops at the end shift no index.
+    std::size_t shifting = removed.size();
+    while (shifting > 0 && removed[shifting - 1] ==
+                               report.loopCount - static_cast<int>(removed.size() - shifting) - 1) {
+        --shifting;
+    }
+    if (shifting == 0) {
+        return std::string();
+    }
+    const int count = static_cast<int>(removed.size());
+    std::string note = "regularising removed " + std::to_string(count) +
+                       (count == 1 ? " loop" : " loops") + ": loop indices after loop " +
+                       std::to_string(removed[0]) + " shift by one";
+    for (std::size_t i = 1; i < shifting; ++i) {
+        note += ", after loop " + std::to_string(removed[i]) + " by " +
+                CountText(static_cast<int>(i) + 1);
+    }
+    return note;
+}
+
+WarningRoute::WarningRoute() {
+    // The sink is in place before the previous one is known, so the handle to it is guarded.
+    struct Shared {
+        std::mutex mutex;
+        brel::DebugMessageMgr::Sink previous;
+    };
+    const auto shared = std::make_shared<Shared>();
+    m_previous = brel::DebugMessageMgr::GetDebugMessageMgr().SetSink(
+        [shared](const brel::DebugWarning& warning) {
+            if (Collector* collector = t_collector) {
+                collector->report->warnings.push_back(
+                    WarningRecord{collector->loop, warning.function, brel::ToUtf8(warning.message),
+                                  brel::DebugMessageMgr::FormatLine(warning)});
+                return;
+            }
+            brel::DebugMessageMgr::Sink previous;
+            {
+                const std::lock_guard<std::mutex> lock(shared->mutex);
+                previous = shared->previous;
+            }
+            if (previous) {
+                previous(warning);
+            } else {
+                std::cerr << brel::DebugMessageMgr::FormatLine(warning) << '\n';
+            }
+        });
+    {
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->previous = m_previous;
+    }
+    ++g_routes;
+}
+
+WarningRoute::~WarningRoute() {
+    --g_routes;
+    brel::DebugMessageMgr::GetDebugMessageMgr().SetSink(std::move(m_previous));
+}
 
 PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int index) {
     PolygonReport report;
@@ -67,14 +182,13 @@ PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int
     report.index = index;
     report.name = polygon.name;
 
-    // The sink is the process's, so it is in place only while this polygon is asked about; it
-    // tags each warning with the loop in question.
-    int currentLoop = -1;
-    const brel::ScopedDebugSink sink([&](const brel::DebugWarning& warning) {
-        report.warnings.push_back(WarningRecord{currentLoop, warning.function,
-                                                brel::ToUtf8(warning.message),
-                                                brel::DebugMessageMgr::FormatLine(warning)});
-    });
+    // The warnings this thread causes land in the report, tagged with the loop in question.
+    std::optional<WarningRoute> ownRoute;
+    if (g_routes.load() == 0) {
+        ownRoute.emplace();
+    }
+    Collector collector{&report, -1};
+    const CollectorScope scope(collector);
 
     std::vector<OwnerPtr<IPolyCurve>> loops;
     OwnerPtr<IPolygon> opPolygon = IPolygon::Create();
@@ -102,19 +216,19 @@ PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int
     report.rectangle = util.IsRectangle(pPolygon, tolerance);
     report.firstCurveEndTangent = util.GetFirstCurvetEndTangent(pPolygon);
 
+    // Regularising changes the polygon in place and is idempotent, so one copy serves every loop:
+    // the first question regularises it, the others find it regular already.
+    OwnerPtr<IPolygon> opRegularised = opPolygon->Clone();
     for (int i = 0; i < report.loopCount; ++i) {
-        currentLoop = i;
+        collector.loop = i;
         const PlanLoop& planLoop = polygon.loops[static_cast<std::size_t>(i)];
         LoopReport loop;
         loop.index = i;
         loop.closed = planLoop.closed;
         loop.vertexCount = static_cast<int>(planLoop.vertices.size());
         loop.curveCount = util.GetLoopCurveCount(pPolygon, i);
-        {
-            // Regularising changes the polygon in place, so each loop gets a fresh copy.
-            OwnerPtr<IPolygon> opCopy = opPolygon->Clone();
-            loop.regularisedCurveCount = TamoPolygonUtil::GetCurvesCount4LoopInPolygon(opCopy, i);
-        }
+        loop.regularisedCurveCount =
+            TamoPolygonUtil::GetCurvesCount4LoopInPolygon(opRegularised, i);
         loop.box = ToBox(util.GetLoopBox(pPolygon, i));
         loop.anticlockwise = util.IsLoopAnticlockwise(pPolygon, i);
         loop.rectangle = util.IsLoopRectangle(pPolygon, i, tolerance);
@@ -128,6 +242,10 @@ PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int
             loop.closing = CloseCopy(*loops[static_cast<std::size_t>(i)]);
         }
         report.loops.push_back(std::move(loop));
+    }
+    collector.loop = -1;
+    if (opRegularised->GetLoopCount() < report.loopCount) {
+        report.removedByRegularising = RemovedLoops(loops);
     }
     return report;
 }

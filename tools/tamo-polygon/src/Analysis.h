@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BrelDevService/DebugMessageMgr.h"
 #include "BrelMathInterface/Vector2d.h"
 #include "Plan.h"
 
@@ -67,11 +68,38 @@ struct PolygonReport {
     Vector2d firstCurveEndTangent;  // GetFirstCurvetEndTangent
     std::vector<LoopReport> loops;
     std::vector<WarningRecord> warnings;
+    // The loops (by their index as read, ascending) that regularising removed: after one of them
+    // the regularised counts belong to the loops read one place (or more) further on.
+    std::vector<int> removedByRegularising;
+};
+
+// The line a report gives where regularising removed loops that other loops follow, so that
+// the regularised counts after them are read against the right loop, for example
+// "regularising removed 1 loop: loop indices after loop 0 shift by one"; empty where no index
+// shifts (nothing removed, or only loops at the end).
+std::string IndexShiftNote(const PolygonReport& report);
+
+// Routes the library's warnings, from whichever thread sends them, to the polygon that thread is
+// analysing, through one sink installed for the route's lifetime (the platform keeps one sink
+// for the whole process). A warning sent while the thread analyses nothing goes to the sink that
+// was installed before. Several threads may call Analyse at once only while a route is alive;
+// Analyse called without one makes its own for the call.
+class WarningRoute {
+public:
+    WarningRoute();
+    ~WarningRoute();
+    WarningRoute(const WarningRoute&) = delete;
+    WarningRoute& operator=(const WarningRoute&) = delete;
+
+private:
+    brel::DebugMessageMgr::Sink m_previous;
 };
 
 // Builds the polygon on the platform, asks the library everything about it and releases the
 // platform objects again. The library's warnings are collected into the report instead of going
-// to stderr. Throws std::runtime_error where the platform does not take the shape.
+// to stderr. Throws std::runtime_error where the platform does not take the shape. It touches
+// nothing but its own objects, so it may run on any thread (see WarningRoute). Cost: O(N + L)
+// for N curves in L loops, the regularised counts included (one regularised copy per polygon).
 PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int index);
 
 }  // namespace tamo::tool

@@ -142,6 +142,9 @@ public:
                                         : "-"});
         }
         table.Print(m_out, "  ");
+        if (const std::string note = IndexShiftNote(report); !note.empty()) {
+            m_out << "  " << note << '\n';
+        }
 
         for (const LoopReport& loop : report.loops) {
             if (!loop.closing) {
@@ -282,6 +285,10 @@ ordered_json ToJson(const PolygonReport& report) {
              {"message", warning.message},
              {"text", warning.text}});
     }
+    // Added after the first schema, so at the end.
+    record["removedByRegularising"] = report.removedByRegularising;
+    const std::string note = IndexShiftNote(report);
+    record["indexShiftNote"] = note.empty() ? ordered_json(nullptr) : ordered_json(note);
     return record;
 }
 

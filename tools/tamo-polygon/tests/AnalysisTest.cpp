@@ -1,15 +1,22 @@
 #include "Analysis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "BrelDevService/DebugMessageMgr.h"
+#include "BrelGeometryInterface/IArc2d.h"
+#include "BrelGeometryInterface/IPolygon.h"
+#include "BrelMathInterface/Constants.h"
+#include "TamoVekPolygonUtils.h"
 
 namespace tamo::tool {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
 PlanLoop Loop(std::vector<PlanVertex> vertices, bool closed = true) {
@@ -91,6 +98,77 @@ TEST(AnalysisTest, RegularisingCountsOnACopyPerLoop) {
     ExpectPoint(report.loops[1].centroid, 40, 40);
 }
 
+PlanLoop Square(double x, double y, double side, bool anticlockwise = true) {
+    std::vector<PlanVertex> v = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+    if (!anticlockwise) {
+        std::reverse(v.begin(), v.end());
+    }
+    return Loop(v);
+}
+
+// Curves shorter than the model's smallest size: regularising leaves nothing of such a loop.
+PlanLoop Speck(double x, double y) {
+    return Loop({{x, y}, {x + 0.0004, y}, {x, y + 0.0004}});
+}
+
+// What the library answers for loop `index` on a fresh copy of the polygon, regularised for
+// that one question.
+int CountOnAFreshCopy(const PlanPolygon& polygon, int index) {
+    brel::OwnerPtr<brel::IPolygon> opPolygon = brel::IPolygon::Create();
+    for (const PlanLoop& planLoop : polygon.loops) {
+        brel::OwnerPtr<brel::IPolyCurve> opLoop = brel::IPolyCurve::Create();
+        for (int edge = 0; edge < planLoop.EdgeCount(); ++edge) {
+            const PlanVertex& a = planLoop.vertices[static_cast<std::size_t>(edge)];
+            const PlanVertex& b =
+                planLoop.vertices[(static_cast<std::size_t>(edge) + 1) % planLoop.vertices.size()];
+            opLoop->AppendCurve(brel::IArc2d::CreateFromBulge({a.x, a.y}, {b.x, b.y}, a.bulge));
+        }
+        opPolygon->AddLoop(opLoop.Get());
+    }
+    return TamoPolygonUtil::GetCurvesCount4LoopInPolygon(opPolygon, index);
+}
+
+// One regularised copy serves all loops of a polygon; where regularising removed loops, the
+// report names them and says how the indices after them shift.
+TEST(AnalysisTest, RegularisedCountsAndTheLoopsRegularisingRemoved) {
+    struct Case {
+        const char* what;
+        std::vector<PlanLoop> loops;
+        std::vector<int> removed;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"nothing removed", {Square(0, 0, 100), Square(10, 10, 20, false)}, {}, ""},
+        {"the first loop removed",
+         {Speck(0, 0), Square(0, 0, 100), Loop({{10, 10}, {10, 20}, {10, 30}, {30, 30}, {30, 10}})},
+         {0},
+         "regularising removed 1 loop: loop indices after loop 0 shift by one"},
+        {"two removed in the middle",
+         {Square(0, 0, 100), Speck(1, 1), Square(10, 10, 5, false), Speck(2, 2),
+          Square(50, 50, 5, false)},
+         {1, 3},
+         "regularising removed 2 loops: loop indices after loop 1 shift by one, after loop 3 by "
+         "two"},
+        {"only the last removed: no index shifts", {Square(0, 0, 100), Speck(1, 1)}, {1}, ""},
+        {"one in the middle and the last",
+         {Square(0, 0, 100), Speck(1, 1), Square(10, 10, 5, false), Speck(2, 2)},
+         {1, 3},
+         "regularising removed 2 loops: loop indices after loop 1 shift by one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlanPolygon polygon = Polygon(c.loops);
+        const PolygonReport report = Analyse(polygon, "in", 0);
+        EXPECT_EQ(report.removedByRegularising, c.removed);
+        EXPECT_EQ(IndexShiftNote(report), c.note);
+        ASSERT_EQ(report.loops.size(), c.loops.size());
+        for (const LoopReport& loop : report.loops) {
+            EXPECT_EQ(loop.regularisedCurveCount, CountOnAFreshCopy(polygon, loop.index))
+                << "loop " << loop.index;
+        }
+    }
+}
+
 TEST(AnalysisTest, ClosesOpenLoopsOnACopy) {
     struct Case {
         const char* what;
@@ -159,6 +237,57 @@ TEST(AnalysisTest, CollectsTheLibrarysWarningsPerLoopInsteadOfPassingThemOn) {
     // Once the polygon is done, warnings go where they went before.
     brel::DebugMessageMgr::GetDebugMessageMgr().ShowDebugWarn("f", 1, "g", L"m", L"x", L"d");
     EXPECT_EQ(passedOn.size(), 1u);
+}
+
+// With one route for the run, polygons analysed on many threads at once each get their own
+// warnings, and a warning from a thread that analyses nothing goes to the sink from before.
+TEST(AnalysisTest, WarningsReachThePolygonOfTheirThread) {
+    std::vector<std::string> passedOn;
+    const brel::ScopedDebugSink outer(
+        [&](const brel::DebugWarning& warning) { passedOn.push_back(warning.function); });
+    constexpr int kThreads = 8;
+    constexpr int kPolygonsEach = 40;
+    std::vector<std::vector<PolygonReport>> reports(kThreads);
+    {
+        const WarningRoute route;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kPolygonsEach; ++i) {
+                    // Polygon i warns twice for each of its (i % 3) narrow open loops.
+                    std::vector<PlanLoop> loops = {Square(0, 0, 100)};
+                    for (int k = 0; k < i % 3; ++k) {
+                        loops.push_back(Loop({{0, 0}, {3000, 0}, {3000, 0.5}, {200, 0.5}}, false));
+                        loops.push_back(Speck(5, 5));
+                    }
+                    reports[static_cast<std::size_t>(t)].push_back(
+                        Analyse(Polygon(loops), "in", t * kPolygonsEach + i));
+                }
+            });
+        }
+        brel::DebugMessageMgr::GetDebugMessageMgr().ShowDebugWarn("f", 1, "main", L"m", L"", L"");
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    brel::DebugMessageMgr::GetDebugMessageMgr().ShowDebugWarn("f", 1, "after", L"m", L"", L"");
+    EXPECT_THAT(passedOn, ElementsAre("main", "after"));
+    for (const auto& ofThread : reports) {
+        for (const PolygonReport& report : ofThread) {
+            const int narrow = (report.index % kPolygonsEach) % 3;
+            SCOPED_TRACE(report.index);
+            ASSERT_EQ(report.warnings.size(), static_cast<std::size_t>(2 * narrow));
+            for (int k = 0; k < narrow; ++k) {
+                // The narrow chain is refused when closed; the speck has no long edge.
+                EXPECT_EQ(report.warnings[2 * k].loop, 1 + 2 * k);
+                EXPECT_EQ(report.warnings[2 * k].function,
+                          "tamo::TamoPolygonUtil::MakeCurveClosed");
+                EXPECT_EQ(report.warnings[2 * k + 1].loop, 2 + 2 * k);
+                EXPECT_EQ(report.warnings[2 * k + 1].function,
+                          "tamo::TamoPolygonUtil::GetLongEdgeDir");
+            }
+        }
+    }
 }
 
 }  // namespace

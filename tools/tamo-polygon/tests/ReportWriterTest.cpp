@@ -72,9 +72,10 @@ TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
     for (const auto& item : ordered.items()) {
         keys.push_back(item.key());
     }
-    EXPECT_THAT(keys, ElementsAre("source", "index", "name", "loopCount", "curveCount",
-                                  "allCurvesCount", "traversedCurveCount", "rectangle",
-                                  "firstCurveEndTangent", "loops", "warnings"));
+    EXPECT_THAT(keys,
+                ElementsAre("source", "index", "name", "loopCount", "curveCount", "allCurvesCount",
+                            "traversedCurveCount", "rectangle", "firstCurveEndTangent", "loops",
+                            "warnings", "removedByRegularising", "indexShiftNote"));
     std::vector<std::string> loopKeys;
     for (const auto& item : ordered["loops"][0].items()) {
         loopKeys.push_back(item.key());
@@ -99,6 +100,35 @@ TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
         record["warnings"][0],
         json::parse(R"({"loop": 1, "function": "f", "message": "m", "text": "warning: f: m"})"));
     EXPECT_TRUE(record["warnings"][1]["loop"].is_null());
+    EXPECT_EQ(record["removedByRegularising"], json::array());
+    EXPECT_TRUE(record["indexShiftNote"].is_null());
+}
+
+// Where regularising removed a loop that others follow, the table and the record say how the
+// regularised counts after it shift; otherwise neither says anything.
+TEST(ReportWriterTest, ShiftedIndicesAreNamedInTableAndRecord) {
+    const std::string note = "regularising removed 1 loop: loop indices after loop 0 shift by one";
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed);
+        PolygonReport report = SampleReport();
+        if (removed) {
+            report.removedByRegularising = {0};
+        }
+        std::ostringstream out;
+        const auto writer = MakeTextWriter(out);
+        writer->Add(report);
+        writer->Finish();
+        const std::vector<std::string> lines = testing::Lines(out.str());
+        const auto noteLine = std::find(lines.begin(), lines.end(), "  " + note);
+        EXPECT_EQ(noteLine != lines.end(), removed) << out.str();
+        if (removed && noteLine != lines.end()) {
+            // Right under the table's last row, the loop it speaks of above it.
+            EXPECT_EQ((noteLine - 1)->rfind("  1  ", 0), 0u) << *(noteLine - 1);
+        }
+        const json record = json::parse(ToJson(report).dump());
+        EXPECT_EQ(record["removedByRegularising"], removed ? json::array({0}) : json::array());
+        EXPECT_EQ(record["indexShiftNote"], removed ? json(note) : json(nullptr));
+    }
 }
 
 TEST(ReportWriterTest, JsonDocumentIsValidWithAndWithoutPolygons) {
