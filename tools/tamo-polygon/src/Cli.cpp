@@ -13,6 +13,7 @@
 
 #include "Analysis.h"
 #include "OutputFile.h"
+#include "Pipeline.h"
 #include "Plan.h"
 #include "ReportWriter.h"
 #include "SvgPicture.h"
@@ -122,8 +123,8 @@ std::string ReadInput(const std::string& file, std::istream& in) {
     return text;
 }
 
-// "polygon N of M" on one terminal line, rewritten in place; cleared before anything else goes
-// to the same stream and when the work ends.
+// "SOURCE: N polygons done" on one terminal line, rewritten in place; cleared before anything
+// else goes to the same stream and when the work ends.
 class Progress {
 public:
     Progress(std::ostream& err, bool enabled) : m_err(err), m_enabled(enabled) {}
@@ -131,14 +132,19 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    void Update(const std::string& source, std::size_t done, std::size_t total) {
-        // About a hundred updates a file, so that the terminal is not the bottleneck.
-        const std::size_t step = total / 100 + 1;
-        if (!m_enabled || (done % step != 0 && done != total)) {
+    // `done` counts the polygons of `source` reported so far. The line is rewritten for each of
+    // the first hundred, then for every tenth up to a thousand and so on, about ninety times for
+    // each tenfold, so that the terminal is never the bottleneck.
+    void Update(const std::string& source, std::size_t done) {
+        std::size_t step = 1;
+        while (done / step >= 100) {
+            step *= 10;
+        }
+        if (!m_enabled || done % step != 0) {
             return;
         }
-        m_err << "\rtamo-polygon: " << PrintableText(source) << ": polygon " << done << " of "
-              << total << std::flush;
+        m_err << "\rtamo-polygon: " << PrintableText(source) << ": " << done
+              << (done == 1 ? " polygon done" : " polygons done") << std::flush;
         m_shown = true;
     }
 
@@ -194,6 +200,28 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
         picture.emplace();
     }
     Progress progress(err, showProgress);
+    // Every item reaches this on the calling thread in input order, whatever the jobs: what is
+    // written is the same for any number of them.
+    const WarningRoute route;
+    AnalysisPipeline pipeline(
+        options.jobs == 0 ? DefaultJobs() : options.jobs, [&](PipelineItem& item) {
+            if (item.isNote) {
+                progress.Clear();
+                err << "tamo-polygon: note: " << item.note << '\n';
+                writer->AddNote(item.note);
+                return;
+            }
+            const PolygonReport& report = item.report;
+            for (const WarningRecord& warning : report.warnings) {
+                progress.Clear();
+                err << WarningPlace(report, warning) << ": " << warning.text << '\n';
+            }
+            writer->Add(report);
+            if (picture) {
+                picture->Add(item.polygon, report);
+            }
+            progress.Update(report.source, static_cast<std::size_t>(report.index) + 1);
+        });
 
     // Memory: each file is held once, as its JSON document (the text goes as soon as it is
     // parsed). Its polygons are then read from the document one at a time, and each one's
@@ -210,28 +238,16 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
         }
         // A first pass only checks, so that a fault anywhere in the file stops the run before
         // any of the file's answers or warnings are given.
-        const std::size_t total = ForEachPolygon(document, source, [](PlanPolygon&&) {}, {});
+        ForEachPolygon(document, source, [](PlanPolygon&&) {}, {});
         int index = 0;
         ForEachPolygon(
             document, source,
             [&](PlanPolygon&& polygon) {
-                const PolygonReport report = Analyse(polygon, source, index++);
-                for (const WarningRecord& warning : report.warnings) {
-                    progress.Clear();
-                    err << WarningPlace(report, warning) << ": " << warning.text << '\n';
-                }
-                writer->Add(report);
-                if (picture) {
-                    picture->Add(polygon, report);
-                }
-                progress.Update(source, static_cast<std::size_t>(index), total);
+                pipeline.SubmitPolygon(std::move(polygon), source, index++);
             },
-            [&](const std::string& note) {
-                progress.Clear();
-                err << "tamo-polygon: note: " << note << '\n';
-                writer->AddNote(note);
-            });
+            [&](const std::string& note) { pipeline.SubmitNote(note); });
     }
+    pipeline.Finish();
     progress.Clear();
     writer->Finish();
 
@@ -264,17 +280,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
         // A value either follows as the next argument or is attached with '='.
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const auto value = [&]() -> std::string {
+        const auto value = [&](const char* what = "a file name") -> std::string {
             std::string result;
             if (equals != std::string::npos) {
                 result = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {
                 result = args[++i];
             } else {
-                throw UsageError("option '" + name + "' needs a file name");
+                throw UsageError("option '" + name + "' needs " + what);
             }
             if (result.empty()) {
-                throw UsageError("option '" + name + "' needs a file name");
+                throw UsageError("option '" + name + "' needs " + what);
             }
             return result;
         };
@@ -298,6 +314,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.outputPath = value();
         } else if (name == "--svg") {
             options.svgPath = value();
+        } else if (name == "-j" || name == "--jobs") {
+            const std::string what = "a whole number of jobs from 1 to " + std::to_string(kMaxJobs);
+            const std::string text = value(what.c_str());
+            const bool digits =
+                text.size() <= 4 &&
+                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const unsigned long jobs = digits ? std::stoul(text) : 0;
+            if (jobs < 1 || jobs > kMaxJobs) {
+                throw UsageError("option '" + name + "' needs " + what + ", not '" +
+                                 PrintableText(text) + "'");
+            }
+            options.jobs = static_cast<unsigned>(jobs);
         } else {
             throw UsageError("unknown option '" + PrintableText(name) + "'");
         }
@@ -336,6 +364,8 @@ std::string UsageText() {
            "  --json             write the report as JSON instead of a table\n"
            "  -o, --output FILE  write the report to FILE instead of standard output\n"
            "  --svg FILE         also draw the plan with the answers marked, as SVG\n"
+           "  -j, --jobs N       analyse on N threads (default: one per hardware thread);\n"
+           "                     the report is the same for any N\n"
            "  -h, --help         show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"

@@ -25,8 +25,12 @@ struct Options {
     bool json = false;
     std::string outputPath;          // empty: the report goes to standard output
     std::string svgPath;             // empty: no picture
+    unsigned jobs = 0;               // threads that analyse; 0: DefaultJobs()
     std::vector<std::string> files;  // "-" is standard input
 };
+
+// The most jobs the tool starts, whatever is asked.
+inline constexpr unsigned kMaxJobs = 1024;
 
 // Reads the arguments after the program's name; throws UsageError.
 Options ParseOptions(const std::vector<std::string>& args);

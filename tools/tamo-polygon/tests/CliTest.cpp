@@ -47,6 +47,13 @@ TEST(CliTest, BadOptionsGiveOneLineWithAHint) {
         {{"--json=yes", "a.json"}, "option '--json' takes no value"},
         {{"-o", "x.out", "--svg", "x.out", "a.json"},
          "the report and the picture cannot go to the same file"},
+        {{"--jobs", "0", "a.json"},
+         "option '--jobs' needs a whole number of jobs from 1 to 1024, not '0'"},
+        {{"-j=1025", "a.json"},
+         "option '-j' needs a whole number of jobs from 1 to 1024, not '1025'"},
+        {{"--jobs=-3", "a.json"},
+         "option '--jobs' needs a whole number of jobs from 1 to 1024, not '-3'"},
+        {{"a.json", "--jobs"}, "option '--jobs' needs a whole number of jobs from 1 to 1024"},
     };
     for (const Case& c : cases) {
         const testing::RunResult result = RunInProcess(c.args);
@@ -199,6 +206,67 @@ TEST(CliTest, ReadsStandardInputAndReportsWarningsWhereTheyBelong) {
     EXPECT_EQ(warnings[0]["text"], err[0].substr(err[0].find("warning: ")));
 }
 
+// Polygons of very different cost, warnings among them, and notes between them: any number of
+// jobs writes what one job writes, byte for byte, on both streams and in both report formats.
+TEST(CliTest, AnyNumberOfJobsWritesWhatOneJobWrites) {
+    json polygons = json::array();
+    for (int i = 0; i < 300; ++i) {
+        json loops = json::array();
+        loops.push_back({{"vertices", {{0, 0}, {100000, 0}, {100000, 100000}, {0, 100000}}}});
+        // A few polygons with many holes, so that later polygons finish first on other threads.
+        const int holes = i % 97 == 0 ? 300 : i % 4;
+        for (int h = 0; h < holes; ++h) {
+            const double x = 10.0 + (h % 30) * 3000.0;
+            const double y = 10.0 + (h / 30) * 3000.0;
+            if (h % 4 == 1) {
+                // An open chain narrower than a millimetre: the library refuses to close it.
+                loops.push_back(
+                    {{"closed", false}, {"vertices", {{x, y}, {x + 300, y}, {x + 300, y + 0.5}}}});
+            } else {
+                loops.push_back(
+                    {{"vertices", {{x, y}, {x, y + 1000}, {x + 1000, y + 1000}, {x + 1000, y}}}});
+            }
+        }
+        polygons.push_back({{"name", "slab " + std::to_string(i)}, {"loops", loops}});
+    }
+    json features = json::array();
+    for (int i = 0; i < 60; ++i) {
+        const double x = i * 1000.0;
+        features.push_back(
+            {{"type", "Feature"},
+             {"properties", nullptr},
+             {"geometry",
+              i % 7 == 3
+                  ? json{{"type", "LineString"}, {"coordinates", {{x, 0}, {x + 1, 1}}}}
+                  : json{{"type", "Polygon"},
+                         {"coordinates", {{{x, 0}, {x + 600, 0}, {x + 600, 400}, {x, 0}}}}}}});
+    }
+    const fs::path dir = ScratchDir();
+    WriteFile(dir / "plan.json", json{{"polygons", polygons}}.dump());
+    const std::string geoJson = json{{"type", "FeatureCollection"}, {"features", features}}.dump();
+    const std::string plan = (dir / "plan.json").string();
+
+    for (const bool asJson : {false, true}) {
+        SCOPED_TRACE(asJson ? "json" : "table");
+        std::vector<std::string> args = {"-j", "1", plan, "-", plan};
+        if (asJson) {
+            args.insert(args.begin(), "--json");
+        }
+        const testing::RunResult one = RunInProcess(args, geoJson);
+        ASSERT_EQ(one.status, kExitOk) << one.err;
+        EXPECT_THAT(one.err, HasSubstr("warning: "));
+        EXPECT_THAT(one.err, HasSubstr("note: "));
+        for (const char* jobs : {"2", "7", "64"}) {
+            SCOPED_TRACE(jobs);
+            args[args.size() - 4] = jobs;
+            const testing::RunResult many = RunInProcess(args, geoJson);
+            EXPECT_EQ(many.status, kExitOk);
+            EXPECT_EQ(many.out, one.out);
+            EXPECT_EQ(many.err, one.err);
+        }
+    }
+}
+
 // Thousands of features go through one at a time; a terminal sees one progress line, rewritten
 // in place and cleared at the end, and nothing of it reaches a log.
 TEST(CliTest, LargeGeoJsonWithProgress) {
@@ -235,12 +303,13 @@ TEST(CliTest, LargeGeoJsonWithProgress) {
     const testing::RunResult shown = RunInProcess({"--json", "-"}, input, true);
     ASSERT_EQ(shown.status, kExitOk);
     EXPECT_EQ(shown.out, quiet.out);
-    EXPECT_THAT(shown.err, HasSubstr("\rtamo-polygon: <stdin>: polygon 3000 of 3000"));
+    EXPECT_THAT(shown.err, HasSubstr("\rtamo-polygon: <stdin>: 1 polygon done\r"));
+    EXPECT_THAT(shown.err, HasSubstr("\rtamo-polygon: <stdin>: 3000 polygons done\r"));
     EXPECT_THAT(shown.err, HasSubstr("\r\033[K"));
     // Apart from the progress, only the note remains, each on a clean line.
     std::string rest = shown.err;
     rest =
-        std::regex_replace(rest, std::regex("\rtamo-polygon: <stdin>: polygon [0-9]+ of 3000"), "");
+        std::regex_replace(rest, std::regex("\rtamo-polygon: <stdin>: [0-9]+ polygons? done"), "");
     rest = std::regex_replace(rest, std::regex("\r\033\\[K"), "");
     EXPECT_EQ(rest, quiet.err);
 }
