@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "BrelMathInterface/Constants.h"
+#include "Lanes.h"
 #include "Line2d.h"
 #include "StandInMeasures.h"
 
@@ -24,76 +25,86 @@ AreaMoments Side(const Vector2d& a, const Vector2d& b) noexcept {
     return {w / 2.0, w * (a.GetX() + b.GetX()) / 6.0, w * (a.GetY() + b.GetY()) / 6.0};
 }
 
-// The kernels below (box, twice the area, moments) read the loop's flat coordinate arrays with
-// kLanes independent accumulators: lane k takes the sides (or points) k, k + kLanes, ..., and the
-// lanes are added in one fixed order at the end. That breaks the single dependency chain of a
-// running sum, so the compiler can vectorise the loop without reassociating anything itself (no
-// -ffast-math needed), and a result is the same on every run of one build. The order differs
-// from a running sum's only in how the partial sums are grouped, which leaves the error bound of
-// IPolyCurve.h as it was: each side's term is rounded as before, and n terms summed in any
-// grouping carry at most (n - 1) roundings of the largest partial sum.
-constexpr std::size_t kLanes = 4;
-
-double SumLanes(const double (&lanes)[kLanes]) noexcept {
-    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-}
+// The kernels below (box, twice the area, moments) read the loop's flat coordinate arrays four
+// elements at a time into Lanes, four independent accumulators (see Lanes.h), and take the last
+// few elements one by one. That breaks the single dependency chain of a running sum and lets the
+// work run in vector registers, with results the same on every run of a build. The grouping of
+// the partial sums differs from a running sum's, which leaves the error bound of IPolyCurve.h as
+// it was: each side's term is rounded as before, and n terms summed in any grouping carry at most
+// n - 1 roundings of the largest partial sum.
 
 // Extends [low, high] over v[0, n): NaN is skipped by the way it compares (NaN never compares
 // less or greater), infinities count.
 void Extend(const double* v, std::size_t n, double& low, double& high) noexcept {
-    double lows[kLanes] = {kInf, kInf, kInf, kInf};
-    double highs[kLanes] = {-kInf, -kInf, -kInf, -kInf};
+    Lanes lows = Lanes::Fill(kInf);
+    Lanes highs = Lanes::Fill(-kInf);
     std::size_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            const double value = v[i + k];
-            lows[k] = value < lows[k] ? value : lows[k];
-            highs[k] = value > highs[k] ? value : highs[k];
-        }
+    for (; i + 4 <= n; i += 4) {
+        const Lanes value = Lanes::Load(v + i);
+        lows = Lanes::Min(value, lows);
+        highs = Lanes::Max(value, highs);
     }
     for (; i < n; ++i) {
-        lows[0] = v[i] < lows[0] ? v[i] : lows[0];
-        highs[0] = v[i] > highs[0] ? v[i] : highs[0];
+        low = v[i] < low ? v[i] : low;
+        high = v[i] > high ? v[i] : high;
     }
-    for (std::size_t k = 0; k < kLanes; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
         low = lows[k] < low ? lows[k] : low;
         high = highs[k] > high ? highs[k] : high;
     }
 }
 
+template <class T>
+T Splat(double value) noexcept;
+template <>
+double Splat<double>(double value) noexcept {
+    return value;
+}
+template <>
+Lanes Splat<Lanes>(double value) noexcept {
+    return Lanes::Fill(value);
+}
+
 // The plain difference v - r: the hot path's way of taking a point relative to the reference.
 struct Plain {
-    double operator()(double v, double r) const noexcept { return v - r; }
+    template <class T>
+    T operator()(const T& v, const T& r) const noexcept {
+        return v - r;
+    }
 };
 // (v - r) / unit, as Relative rounds it.
 struct ScaledBy {
     double unit;
-    double operator()(double v, double r) const noexcept {
-        const double inverse = 1.0 / unit;
+    template <class T>
+    T operator()(const T& v, const T& r) const noexcept {
+        const T inverse = Splat<T>(1.0 / unit);
         return unit > 1.0 ? v * inverse - r * inverse : (v - r) * inverse;
     }
 };
 
-// Twice the signed area of the chain x[0, n), y[0, n) about (rx, ry): the sum of the cross
-// products of its sides' ends taken relative to the reference, without a closing side.
-template <class Rel>
-double ChainTwiceArea(const double* x, const double* y, std::size_t n, double rx, double ry,
-                      Rel rel) noexcept {
-    double lanes[kLanes] = {};
-    const std::size_t sides = n - 1;
-    const auto term = [&](std::size_t j) {
-        return rel(x[j], rx) * rel(y[j + 1], ry) - rel(y[j], ry) * rel(x[j + 1], rx);
-    };
-    std::size_t i = 0;
-    for (; i + kLanes <= sides; i += kLanes) {
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            lanes[k] += term(i + k);
-        }
+// Twice the signed area of the polygon through x[0, n), y[0, n), closed back to the first
+// point: the shoelace sum regrouped as the sum over the points of
+// (x[i] - x[0]) * (y[i + 1] - y[i - 1]) (indices round the loop), one product a point, taken
+// relative to the first point so that the products stay at the loop's size (that point's own
+// term is exactly 0). Each term is rounded three times, as the cross product of two relative
+// points is, which keeps the bound of IPolyCurve.h.
+double TwiceAreaAboutFirst(const double* x, const double* y, std::size_t n) noexcept {
+    if (n < 2) {
+        return 0.0;
     }
-    for (; i < sides; ++i) {
-        lanes[0] += term(i);
+    const double x0 = x[0];
+    const Lanes firstX = Lanes::Fill(x0);
+    Lanes sums = Lanes::Fill(0.0);
+    std::size_t i = 1;
+    for (; i + 4 <= n - 1; i += 4) {
+        sums += (Lanes::Load(x + i) - firstX) * (Lanes::Load(y + i + 1) - Lanes::Load(y + i - 1));
     }
-    return SumLanes(lanes);
+    double tail = 0.0;
+    for (; i < n - 1; ++i) {
+        tail += (x[i] - x0) * (y[i + 1] - y[i - 1]);
+    }
+    tail += (x[n - 1] - x0) * (y[0] - y[n - 2]);
+    return sums.Sum() + tail;
 }
 
 // Area and moments about (rx, ry) of the polygon through x[0, n), y[0, n), closed back to the
@@ -101,31 +112,37 @@ double ChainTwiceArea(const double* x, const double* y, std::size_t n, double rx
 template <class Rel>
 AreaMoments PolygonMoments(const double* x, const double* y, std::size_t n, double rx, double ry,
                            Rel rel) noexcept {
-    double twiceArea[kLanes] = {};
-    double sumX[kLanes] = {};  // 6 times the moments
-    double sumY[kLanes] = {};
-    const auto add = [&](std::size_t k, double px, double py, double qx, double qy) {
-        const double w = px * qy - py * qx;
-        twiceArea[k] += w;
-        sumX[k] += w * (px + qx);
-        sumY[k] += w * (py + qy);
-    };
-    const auto side = [&](std::size_t k, std::size_t j) {
-        add(k, rel(x[j], rx), rel(y[j], ry), rel(x[j + 1], rx), rel(y[j + 1], ry));
-    };
     const std::size_t sides = n - 1;
+    const Lanes refX = Lanes::Fill(rx);
+    const Lanes refY = Lanes::Fill(ry);
+    Lanes twiceArea = Lanes::Fill(0.0);
+    Lanes sumX = Lanes::Fill(0.0);  // 6 times the moments
+    Lanes sumY = Lanes::Fill(0.0);
     std::size_t i = 0;
-    for (; i + kLanes <= sides; i += kLanes) {
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            side(k, i + k);
-        }
+    for (; i + 4 <= sides; i += 4) {
+        const Lanes px = rel(Lanes::Load(x + i), refX);
+        const Lanes py = rel(Lanes::Load(y + i), refY);
+        const Lanes qx = rel(Lanes::Load(x + i + 1), refX);
+        const Lanes qy = rel(Lanes::Load(y + i + 1), refY);
+        const Lanes w = px * qy - py * qx;
+        twiceArea += w;
+        sumX += w * (px + qx);
+        sumY += w * (py + qy);
     }
+    AreaMoments tail;  // twice the area and 6 times the moments, as the lanes
+    const auto add = [&tail](double px, double py, double qx, double qy) {
+        const double w = px * qy - py * qx;
+        tail.area += w;
+        tail.momentX += w * (px + qx);
+        tail.momentY += w * (py + qy);
+    };
     for (; i < sides; ++i) {
-        side(0, i);
+        add(rel(x[i], rx), rel(y[i], ry), rel(x[i + 1], rx), rel(y[i + 1], ry));
     }
     // The closing side.
-    add(0, rel(x[n - 1], rx), rel(y[n - 1], ry), rel(x[0], rx), rel(y[0], ry));
-    return {SumLanes(twiceArea) / 2.0, SumLanes(sumX) / 6.0, SumLanes(sumY) / 6.0};
+    add(rel(x[n - 1], rx), rel(y[n - 1], ry), rel(x[0], rx), rel(y[0], ry));
+    return {(twiceArea.Sum() + tail.area) / 2.0, (sumX.Sum() + tail.momentX) / 6.0,
+            (sumY.Sum() + tail.momentY) / 6.0};
 }
 
 // Areas (in the units summed) from which on the plain sums are trusted: underflow then costs at
@@ -341,10 +358,7 @@ std::optional<double> PolyCurve::StraightArea() const {
     if (data.x.empty() || !data.breaks.empty() || !data.arcs.empty()) {
         return std::nullopt;
     }
-    // Twice the area of the polygon through the points, relative to the first point (which keeps
-    // the products small; the closing side back to that point then adds nothing).
-    const double twiceArea = ChainTwiceArea(data.x.data(), data.y.data(), data.x.size(),
-                                            data.x.front(), data.y.front(), Plain{});
+    const double twiceArea = TwiceAreaAboutFirst(data.x.data(), data.y.data(), data.x.size());
     if (std::isfinite(twiceArea) && std::abs(twiceArea) >= 2.0 * kSafeArea) {
         return twiceArea / 2.0;
     }
