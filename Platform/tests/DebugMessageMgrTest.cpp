@@ -177,6 +177,11 @@ TEST_P(ReentrantSinkTest, SinkThatCallsBackCompletes) {
     RunWithinTimeLimit([&] {
         std::vector<std::thread> threads;
         std::atomic<int> warningsSent{0};
+        // Installed before any thread warns, so that every warning reaches it however the
+        // threads are scheduled.
+        if (row.callBack == CallBack::kWarns) {
+            manager.SetSink(outerSink);
+        }
         for (int t = 0; t < row.threads; ++t) {
             threads.emplace_back([&] {
                 for (int i = 0; i < kWarningsEach; ++i) {
@@ -188,9 +193,6 @@ TEST_P(ReentrantSinkTest, SinkThatCallsBackCompletes) {
                 }
             });
         }
-        if (row.callBack == CallBack::kWarns) {
-            manager.SetSink(outerSink);
-        }
         for (std::thread& thread : threads) {
             thread.join();
         }
@@ -201,9 +203,9 @@ TEST_P(ReentrantSinkTest, SinkThatCallsBackCompletes) {
     const int sent = row.threads * kWarningsEach;
     switch (row.callBack) {
         case CallBack::kWarns:
-            // Every warning that reached the sink sent one more, which came back to it.
-            EXPECT_GT(outerCalls, 0);
-            EXPECT_EQ(nestedCalls, outerCalls);
+            // Every warning reached the sink and sent one more, which came back to it.
+            EXPECT_EQ(outerCalls, sent);
+            EXPECT_EQ(nestedCalls, sent);
             break;
         case CallBack::kInstallsAnotherSink:
         case CallBack::kRemovesItself:
