@@ -1,0 +1,108 @@
+#include "HtmlPage.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "HtmlPageAssets.h"
+#include "ReportWriter.h"
+
+namespace tamo::tool {
+
+namespace {
+
+// Coordinates to 0.001 mm, the model's smallest size (brel::Constants::MIN_MODEL_SIZE): the
+// drawing cannot show less, and the answers the page marks come exact from the report. A
+// non-finite value, which the reader never hands on, would be no JSON; it is drawn at 0.
+std::string Coordinate(double value) {
+    return FormatNumber(std::isfinite(value) ? value : 0.0, 3);
+}
+
+std::string Dump(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void WriteGeometry(std::ostream& out, const PlanPolygon& polygon) {
+    out << '[';
+    bool firstLoop = true;
+    for (const PlanLoop& loop : polygon.loops) {
+        out << (firstLoop ? "" : ",") << "{\"xy\":[";
+        firstLoop = false;
+        bool first = true;
+        bool arcs = false;
+        for (const PlanVertex& vertex : loop.vertices) {
+            out << (first ? "" : ",") << Coordinate(vertex.x) << ',' << Coordinate(vertex.y);
+            first = false;
+            arcs = arcs || vertex.bulge != 0.0;
+        }
+        out << ']';
+        if (arcs) {
+            // The bulge exact, as the shortest text that reads back as the same double.
+            out << ",\"bulge\":[";
+            bool firstArc = true;
+            for (std::size_t i = 0; i < loop.vertices.size(); ++i) {
+                const double bulge = loop.vertices[i].bulge;
+                if (bulge != 0.0 && std::isfinite(bulge)) {
+                    out << (firstArc ? "" : ",") << i << ',' << nlohmann::json(bulge).dump();
+                    firstArc = false;
+                }
+            }
+            out << ']';
+        }
+        out << '}';
+    }
+    out << ']';
+}
+
+}  // namespace
+
+std::string ScriptSafeJson(const std::string& json) {
+    std::string out;
+    out.reserve(json.size());
+    for (const char c : json) {
+        switch (c) {
+            case '<':
+                out += "\\u003c";
+                break;
+            case '>':
+                out += "\\u003e";
+                break;
+            case '&':
+                out += "\\u0026";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+HtmlPage::HtmlPage(std::ostream& out) : m_out(out) {
+    m_out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+          << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+             "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n"
+          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+          << "<title>tamo-polygon</title>\n<style>\n"
+          << kHtmlPageStyle << "</style>\n</head>\n<body>\n"
+          << kHtmlPageMarkup << "<script type=\"application/json\" id=\"tamo-polygons\">[";
+}
+
+void HtmlPage::Add(const PlanPolygon& polygon, const PolygonReport& report) {
+    m_out << (m_first ? "\n" : ",\n") << "{\"report\":" << ScriptSafeJson(Dump(ToJson(report)))
+          << ",\"geometry\":";
+    m_first = false;
+    WriteGeometry(m_out, polygon);
+    m_out << '}';
+}
+
+void HtmlPage::AddNote(const std::string& note) {
+    m_notes.push_back(note);
+}
+
+void HtmlPage::Finish() {
+    m_out << "]</script>\n<script type=\"application/json\" id=\"tamo-notes\">"
+          << ScriptSafeJson(Dump(nlohmann::ordered_json(m_notes))) << "</script>\n<script>\n"
+          << kHtmlPageScript << "</script>\n</body>\n</html>\n";
+}
+
+}  // namespace tamo::tool

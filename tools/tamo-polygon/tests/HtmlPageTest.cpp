@@ -1,0 +1,293 @@
+#include "HtmlPage.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "ReportWriter.h"
+
+#ifdef TAMO_HAVE_LIBXML2
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+#endif
+
+namespace tamo::tool {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// A slab with an arc edge and a clockwise opening, an open chain, and a narrow open strip whose
+// closing the library refuses (with a warning).
+std::vector<PlanPolygon> Fixture() {
+    return {{"slab",
+             {{true, {{0, 0}, {8000, 0}, {8000, 6000, 0.25}, {0, 6000}}},
+              {true, {{5000, 2000}, {5000, 3200}, {6500, 3200.0004}, {6500, 2000}}}}},
+            {"edge", {{false, {{9000, 0}, {12000, 0}, {12000, 2000}}}}},
+            {"shim", {{false, {{0, -1000}, {3000, -1000}, {3000, -999.5}, {200, -999.5}}}}}};
+}
+
+struct Page {
+    std::string html;
+    std::vector<PolygonReport> reports;
+};
+
+Page Render(const std::vector<PlanPolygon>& polygons, const std::vector<std::string>& notes = {}) {
+    Page page;
+    std::ostringstream out;
+    HtmlPage view(out);
+    for (const PlanPolygon& polygon : polygons) {
+        page.reports.push_back(
+            Analyse(polygon, "plan.json", static_cast<int>(page.reports.size())));
+        view.Add(polygon, page.reports.back());
+    }
+    for (const std::string& note : notes) {
+        view.AddNote(note);
+    }
+    view.Finish();
+    page.html = out.str();
+    return page;
+}
+
+// The text of the <script> element with the given id, cut out by its tags: the page is the
+// tool's own, and its data elements end at the first "</script>".
+std::string ScriptText(const std::string& html, const std::string& id) {
+    const std::string open = "<script type=\"application/json\" id=\"" + id + "\">";
+    const std::size_t start = html.find(open);
+    if (start == std::string::npos) {
+        ADD_FAILURE() << "no script " << id;
+        return "";
+    }
+    const std::size_t from = start + open.size();
+    return html.substr(from, html.find("</script>", from) - from);
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+#ifdef TAMO_HAVE_LIBXML2
+// What libxml2's HTML parser makes of a page: its complaints, and every element's name with
+// its attributes and text, in document order.
+struct ParsedHtml {
+    std::vector<std::string> errors;
+    struct Element {
+        std::string name;
+        std::map<std::string, std::string> attributes;
+        std::string text;
+    };
+    std::vector<Element> elements;
+
+    std::vector<const Element*> Named(const std::string& name) const {
+        std::vector<const Element*> found;
+        for (const Element& element : elements) {
+            if (element.name == name) {
+                found.push_back(&element);
+            }
+        }
+        return found;
+    }
+};
+
+void CollectError(void* context, const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    static_cast<ParsedHtml*>(context)->errors.push_back(buffer);
+}
+
+ParsedHtml ParseHtml(const std::string& html) {
+    ParsedHtml parsed;
+    xmlSetGenericErrorFunc(&parsed, CollectError);
+    const std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+        htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.html", "UTF-8",
+                       HTML_PARSE_NONET),
+        xmlFreeDoc);
+    xmlSetGenericErrorFunc(nullptr, nullptr);
+    if (!doc) {
+        parsed.errors.push_back("no document");
+        return parsed;
+    }
+    std::vector<xmlNodePtr> pending{xmlDocGetRootElement(doc.get())};
+    while (!pending.empty()) {
+        xmlNodePtr node = pending.front();
+        pending.erase(pending.begin());
+        if (node == nullptr || node->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        ParsedHtml::Element element;
+        element.name = reinterpret_cast<const char*>(node->name);
+        for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
+            xmlChar* value = xmlNodeListGetString(doc.get(), a->children, 1);
+            element.attributes[reinterpret_cast<const char*>(a->name)] =
+                value ? reinterpret_cast<const char*>(value) : "";
+            xmlFree(value);
+        }
+        xmlChar* content = xmlNodeGetContent(node);
+        element.text = content ? reinterpret_cast<const char*>(content) : "";
+        xmlFree(content);
+        parsed.elements.push_back(std::move(element));
+        std::vector<xmlNodePtr> children;
+        for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+            children.push_back(child);
+        }
+        pending.insert(pending.begin(), children.begin(), children.end());
+    }
+    return parsed;
+}
+#endif
+
+TEST(HtmlPageTest, EachRecordIsTheJsonReportsRecordWithTheGeometryAsRead) {
+    const Page page = Render(Fixture(), {"skipped a LineString"});
+    const json data = json::parse(ScriptText(page.html, "tamo-polygons"));
+    ASSERT_EQ(data.size(), page.reports.size());
+    const std::vector<PlanPolygon> polygons = Fixture();
+    for (std::size_t p = 0; p < polygons.size(); ++p) {
+        SCOPED_TRACE(polygons[p].name);
+        // The same value as the --json report's record, key for key.
+        EXPECT_EQ(data[p]["report"], json::parse(ToJson(page.reports[p]).dump()));
+        const json& geometry = data[p]["geometry"];
+        ASSERT_EQ(geometry.size(), polygons[p].loops.size());
+        for (std::size_t l = 0; l < polygons[p].loops.size(); ++l) {
+            const std::vector<PlanVertex>& vertices = polygons[p].loops[l].vertices;
+            const json& xy = geometry[l]["xy"];
+            ASSERT_EQ(xy.size(), 2 * vertices.size());
+            json bulges = json::array();
+            for (std::size_t v = 0; v < vertices.size(); ++v) {
+                // Coordinates to 0.001 mm: half of that is the most rounding may move them.
+                EXPECT_NEAR(xy[2 * v].get<double>(), vertices[v].x, 0.0005);
+                EXPECT_NEAR(xy[2 * v + 1].get<double>(), vertices[v].y, 0.0005);
+                if (vertices[v].bulge != 0.0) {
+                    bulges.push_back(v);
+                    bulges.push_back(vertices[v].bulge);
+                }
+            }
+            // Arcs exact, and only where there are arcs.
+            EXPECT_EQ(geometry[l].contains("bulge"), !bulges.empty());
+            if (!bulges.empty()) {
+                EXPECT_EQ(geometry[l]["bulge"], bulges);
+            }
+        }
+    }
+    EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-notes")),
+              json::array({"skipped a LineString"}));
+    // The refused strip is in the data as the report has it: the page's problem list reads it.
+    EXPECT_EQ(data[2]["report"]["loops"][0]["closing"]["accepted"], false);
+    EXPECT_FALSE(data[2]["report"]["warnings"].empty());
+}
+
+TEST(HtmlPageTest, ThePageLoadsNothing) {
+    const Page page = Render(Fixture());
+    // A policy that forbids every request but the page's own inline style and script.
+    EXPECT_THAT(page.html, HasSubstr("<meta http-equiv=\"Content-Security-Policy\" "
+                                     "content=\"default-src 'none'; script-src 'unsafe-inline'; "
+                                     "style-src 'unsafe-inline'; img-src data:\">"));
+    // Every address in the page is the SVG namespace, which names and loads nothing.
+    const std::regex address("[a-zA-Z][a-zA-Z0-9+.-]*://[^\"' )]*");
+    for (auto it = std::sregex_iterator(page.html.begin(), page.html.end(), address);
+         it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ(it->str(), "http://www.w3.org/2000/svg");
+    }
+    for (const char* loader : {"<link", "<iframe", "<img", "<object", "<embed", "@import", "url(",
+                               "fetch(", "XMLHttpRequest", "import(", "src=", "href="}) {
+        EXPECT_THAT(page.html, Not(HasSubstr(loader))) << loader;
+    }
+#ifdef TAMO_HAVE_LIBXML2
+    const ParsedHtml parsed = ParseHtml(page.html);
+    EXPECT_THAT(parsed.errors, ::testing::IsEmpty());
+    const auto scripts = parsed.Named("script");
+    ASSERT_EQ(scripts.size(), 3u);
+    for (const auto* script : scripts) {
+        EXPECT_EQ(script->attributes.count("src"), 0u);
+    }
+    EXPECT_EQ(parsed.Named("style").size(), 1u);
+    // The markup the script draws into and reads from.
+    for (const char* id : {"view", "fit", "search", "search-results", "problems", "details"}) {
+        const bool present = std::any_of(
+            parsed.elements.begin(), parsed.elements.end(), [&](const ParsedHtml::Element& e) {
+                return e.attributes.count("id") && e.attributes.at("id") == id;
+            });
+        EXPECT_TRUE(present) << id;
+    }
+#endif
+}
+
+// Names that would end the data element, open a comment or a CDATA section, look like markup
+// or entities, or are no valid UTF-8 or JSON text on their own.
+TEST(HtmlPageTest, NoNameCanEndItsElementOrChangeThePage) {
+    struct Case {
+        const char* what;
+        std::string name;
+        bool valid = true;  // UTF-8, so that it reads back as itself
+    };
+    const Case cases[] = {
+        {"closing tag", "</script><script>alert(1)</script>"},
+        {"closing tag in capitals", "</SCRIPT ><img src=x onerror=alert(1)>"},
+        {"comment", "<!-- x"},
+        {"CDATA end", "]]>"},
+        {"entity", "&lt;&amp;"},
+        {"quotes and backslash", "\"'\\"},
+        {"line and paragraph separators",
+         "a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"},
+        {"control characters", std::string("a\0b\x1b\n", 5)},
+        {"invalid UTF-8", "\xFF\xC0\x80", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Page page = Render({{c.name, {{true, {{0, 0}, {10, 0}, {10, 10}}}}}}, {c.name});
+        // The page's own three scripts end where they should, and nothing else does.
+        EXPECT_EQ(Count(page.html, "</script"), 3u);
+        EXPECT_EQ(Count(page.html, "<!--"), 0u);
+        const json data = json::parse(ScriptText(page.html, "tamo-polygons"));
+        // As the JSON report gives the name: itself, invalid UTF-8 as U+FFFD.
+        const std::string reported =
+            ToJson(page.reports[0]).dump(-1, ' ', false, json::error_handler_t::replace);
+        EXPECT_EQ(data[0]["report"]["name"], json::parse(reported)["name"]);
+        if (c.valid) {
+            EXPECT_EQ(data[0]["report"]["name"], c.name);
+        }
+        EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-notes")).size(), 1u);
+#ifdef TAMO_HAVE_LIBXML2
+        const ParsedHtml parsed = ParseHtml(page.html);
+        EXPECT_THAT(parsed.errors, ::testing::IsEmpty());
+        EXPECT_EQ(parsed.Named("script").size(), 3u);
+        EXPECT_TRUE(parsed.Named("img").empty());
+#endif
+    }
+}
+
+TEST(HtmlPageTest, ScriptSafeJsonKeepsTheValue) {
+    const json value = {{"a<b", "</script>&"}, {"n", {1.5, nullptr}}};
+    const std::string safe = ScriptSafeJson(value.dump());
+    EXPECT_EQ(safe.find_first_of("<>&"), std::string::npos);
+    EXPECT_EQ(json::parse(safe), value);
+}
+
+TEST(HtmlPageTest, APageOfNothingIsStillAPage) {
+    const Page page = Render({});
+    EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-polygons")), json::array());
+    EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-notes")), json::array());
+    EXPECT_THAT(page.html, HasSubstr("</html>\n"));
+#ifdef TAMO_HAVE_LIBXML2
+    EXPECT_THAT(ParseHtml(page.html).errors, ::testing::IsEmpty());
+#endif
+}
+
+}  // namespace
+}  // namespace tamo::tool
