@@ -5,102 +5,129 @@
 
 namespace brel::standin {
 
-// Four doubles that the kernels (box, area, moments) use as four independent accumulators: lane
-// k takes the elements k, k + 4, k + 8, ... of an array, and the lanes are combined in one fixed
-// order at the end (Sum, ReduceMin, ReduceMax). That breaks the single dependency chain of a
-// running sum, and every lane is rounded exactly as a scalar would be, so the results do not
-// depend on the compiler's vector width or flags (no reassociation, no -ffast-math): the same on
-// every run of a build, and the same for the vector and the scalar form below.
+// Sixteen doubles that the kernels (box, area, moments) use as sixteen independent accumulators:
+// lane k takes the elements k, k + 16, k + 32, ... of an array, and the lanes are combined in one
+// fixed order at the end (Sum, ReduceMin, ReduceMax). That breaks the single dependency chain of
+// a running sum, and every lane is rounded exactly as a scalar would be, so the results do not
+// depend on how the lanes are held (no reassociation, no contraction into fused multiply-adds:
+// Kernels.cpp is built with -ffp-contract=off): the same on every run of a build, and the same
+// bits whichever of the forms below a machine runs.
 //
-// Where the compiler offers vector types (GCC and Clang: two SSE2 registers on x86-64, NEON on
-// ARM) the four lanes are two vectors of two, since those compilers do not vectorise a
-// floating-point reduction on their own without reassociating it; elsewhere four scalars.
+// V is how the lanes are held: sixteen scalars (a compiler without vector types), or 16 / w
+// vectors of w doubles in the GCC and Clang vector extension (w = 2: SSE2 or NEON, 4: AVX2,
+// 8: AVX-512), which those compilers keep in vector registers. They do not vectorise a
+// floating-point reduction on their own without reassociating it; they do run these.
+inline constexpr std::size_t kLaneCount = 16;
+
+// Every function of Lanes is inlined, and its loops over the vectors unrolled, so that the
+// vectors stay in registers (in the instruction set of the kernel that uses them).
+#if defined(__GNUC__)
+#define BREL_LANES_INLINE inline __attribute__((always_inline))
+#define BREL_LANES_UNROLL _Pragma("GCC unroll 16")
+#else
+#define BREL_LANES_INLINE inline
+#define BREL_LANES_UNROLL
+#endif
+
+template <class V>
 class Lanes {
 public:
-    static Lanes Fill(double value) noexcept {
-        Lanes lanes;
-#if defined(__GNUC__)
-        lanes.m_low = Pair{value, value};
-        lanes.m_high = Pair{value, value};
-#else
-        for (double& lane : lanes.m_lane) {
+    static constexpr std::size_t kWidth = sizeof(V) / sizeof(double);
+    static constexpr std::size_t kParts = kLaneCount / kWidth;
+    static_assert(kParts * kWidth == kLaneCount, "the lanes split into whole vectors");
+
+    static BREL_LANES_INLINE Lanes Fill(double value) noexcept {
+        double values[kWidth];
+        BREL_LANES_UNROLL
+        for (double& lane : values) {
             lane = value;
         }
-#endif
+        V part;
+        std::memcpy(&part, values, sizeof part);
+        Lanes lanes;
+        BREL_LANES_UNROLL
+        for (V& each : lanes.m_part) {
+            each = part;
+        }
         return lanes;
     }
-    // The four doubles from `values` on (any alignment).
-    static Lanes Load(const double* values) noexcept {
+    // The sixteen doubles from `values` on (any alignment), one vector at a time: a copy of all
+    // at once would go through memory.
+    static BREL_LANES_INLINE Lanes Load(const double* values) noexcept {
         Lanes lanes;
-#if defined(__GNUC__)
-        std::memcpy(&lanes.m_low, values, sizeof lanes.m_low);
-        std::memcpy(&lanes.m_high, values + 2, sizeof lanes.m_high);
-#else
-        std::memcpy(lanes.m_lane, values, sizeof lanes.m_lane);
-#endif
+        BREL_LANES_UNROLL
+        for (std::size_t p = 0; p < kParts; ++p) {
+            std::memcpy(&lanes.m_part[p], values + p * kWidth, sizeof(V));
+        }
         return lanes;
     }
 
-    friend Lanes operator+(const Lanes& a, const Lanes& b) noexcept {
-        return Apply(a, b, [](auto x, auto y) { return x + y; });
+    friend BREL_LANES_INLINE Lanes operator+(const Lanes& a, const Lanes& b) noexcept {
+        Lanes lanes;
+        BREL_LANES_UNROLL
+        for (std::size_t p = 0; p < kParts; ++p) {
+            lanes.m_part[p] = a.m_part[p] + b.m_part[p];
+        }
+        return lanes;
     }
-    friend Lanes operator-(const Lanes& a, const Lanes& b) noexcept {
-        return Apply(a, b, [](auto x, auto y) { return x - y; });
+    friend BREL_LANES_INLINE Lanes operator-(const Lanes& a, const Lanes& b) noexcept {
+        Lanes lanes;
+        BREL_LANES_UNROLL
+        for (std::size_t p = 0; p < kParts; ++p) {
+            lanes.m_part[p] = a.m_part[p] - b.m_part[p];
+        }
+        return lanes;
     }
-    friend Lanes operator*(const Lanes& a, const Lanes& b) noexcept {
-        return Apply(a, b, [](auto x, auto y) { return x * y; });
+    friend BREL_LANES_INLINE Lanes operator*(const Lanes& a, const Lanes& b) noexcept {
+        Lanes lanes;
+        BREL_LANES_UNROLL
+        for (std::size_t p = 0; p < kParts; ++p) {
+            lanes.m_part[p] = a.m_part[p] * b.m_part[p];
+        }
+        return lanes;
     }
-    Lanes& operator+=(const Lanes& other) noexcept {
+    BREL_LANES_INLINE Lanes& operator+=(const Lanes& other) noexcept {
         return *this = *this + other;
     }
 
     // Lane by lane `value < low ? value : low` (and `value > high ? value : high`): a NaN value
     // never replaces the bound, as in a scalar running minimum written the same way.
-    static Lanes Min(const Lanes& value, const Lanes& low) noexcept {
-        return Apply(value, low, [](auto v, auto l) { return v < l ? v : l; });
-    }
-    static Lanes Max(const Lanes& value, const Lanes& high) noexcept {
-        return Apply(value, high, [](auto v, auto h) { return v > h ? v : h; });
-    }
-
-    double operator[](std::size_t k) const noexcept {
-#if defined(__GNUC__)
-        return k < 2 ? m_low[k] : m_high[k - 2];
-#else
-        return m_lane[k];
-#endif
-    }
-    // (lane 0 + lane 1) + (lane 2 + lane 3).
-    double Sum() const noexcept {
-        return ((*this)[0] + (*this)[1]) + ((*this)[2] + (*this)[3]);
-    }
-
-private:
-#if defined(__GNUC__)
-    using Pair = double __attribute__((vector_size(16)));
-
-    template <class Op>
-    static Lanes Apply(const Lanes& a, const Lanes& b, Op op) noexcept {
+    static BREL_LANES_INLINE Lanes Min(const Lanes& value, const Lanes& low) noexcept {
         Lanes lanes;
-        lanes.m_low = op(a.m_low, b.m_low);
-        lanes.m_high = op(a.m_high, b.m_high);
+        BREL_LANES_UNROLL
+        for (std::size_t p = 0; p < kParts; ++p) {
+            lanes.m_part[p] = value.m_part[p] < low.m_part[p] ? value.m_part[p] : low.m_part[p];
+        }
         return lanes;
     }
-
-    Pair m_low{};
-    Pair m_high{};
-#else
-    template <class Op>
-    static Lanes Apply(const Lanes& a, const Lanes& b, Op op) noexcept {
+    static BREL_LANES_INLINE Lanes Max(const Lanes& value, const Lanes& high) noexcept {
         Lanes lanes;
-        for (std::size_t k = 0; k < 4; ++k) {
-            lanes.m_lane[k] = op(a.m_lane[k], b.m_lane[k]);
+        BREL_LANES_UNROLL
+        for (std::size_t p = 0; p < kParts; ++p) {
+            lanes.m_part[p] = value.m_part[p] > high.m_part[p] ? value.m_part[p] : high.m_part[p];
         }
         return lanes;
     }
 
-    double m_lane[4] = {};
-#endif
+    // The lanes in order, as doubles.
+    BREL_LANES_INLINE void Store(double (&values)[kLaneCount]) const noexcept {
+        std::memcpy(values, m_part, sizeof m_part);
+    }
+    // The lanes summed pairwise in one fixed order: lane 2k with 2k + 1, then those sums in
+    // pairs, and so on.
+    BREL_LANES_INLINE double Sum() const noexcept {
+        double values[kLaneCount];
+        Store(values);
+        for (std::size_t count = kLaneCount; count > 1; count /= 2) {
+            for (std::size_t k = 0; k < count / 2; ++k) {
+                values[k] = values[2 * k] + values[2 * k + 1];
+            }
+        }
+        return values[0];
+    }
+
+private:
+    V m_part[kParts];
 };
 
 }  // namespace brel::standin

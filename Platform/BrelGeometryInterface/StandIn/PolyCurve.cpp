@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "BrelMathInterface/Constants.h"
-#include "Lanes.h"
+#include "Kernels.h"
 #include "Line2d.h"
 #include "StandInMeasures.h"
 
@@ -23,126 +23,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 AreaMoments Side(const Vector2d& a, const Vector2d& b) noexcept {
     const double w = a.Cross(b);
     return {w / 2.0, w * (a.GetX() + b.GetX()) / 6.0, w * (a.GetY() + b.GetY()) / 6.0};
-}
-
-// The kernels below (box, twice the area, moments) read the loop's flat coordinate arrays four
-// elements at a time into Lanes, four independent accumulators (see Lanes.h), and take the last
-// few elements one by one. That breaks the single dependency chain of a running sum and lets the
-// work run in vector registers, with results the same on every run of a build. The grouping of
-// the partial sums differs from a running sum's, which leaves the error bound of IPolyCurve.h as
-// it was: each side's term is rounded as before, and n terms summed in any grouping carry at most
-// n - 1 roundings of the largest partial sum.
-
-// Extends [low, high] over v[0, n): NaN is skipped by the way it compares (NaN never compares
-// less or greater), infinities count.
-void Extend(const double* v, std::size_t n, double& low, double& high) noexcept {
-    Lanes lows = Lanes::Fill(kInf);
-    Lanes highs = Lanes::Fill(-kInf);
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const Lanes value = Lanes::Load(v + i);
-        lows = Lanes::Min(value, lows);
-        highs = Lanes::Max(value, highs);
-    }
-    for (; i < n; ++i) {
-        low = v[i] < low ? v[i] : low;
-        high = v[i] > high ? v[i] : high;
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-        low = lows[k] < low ? lows[k] : low;
-        high = highs[k] > high ? highs[k] : high;
-    }
-}
-
-template <class T>
-T Splat(double value) noexcept;
-template <>
-double Splat<double>(double value) noexcept {
-    return value;
-}
-template <>
-Lanes Splat<Lanes>(double value) noexcept {
-    return Lanes::Fill(value);
-}
-
-// The plain difference v - r: the hot path's way of taking a point relative to the reference.
-struct Plain {
-    template <class T>
-    T operator()(const T& v, const T& r) const noexcept {
-        return v - r;
-    }
-};
-// (v - r) / unit, as Relative rounds it.
-struct ScaledBy {
-    double unit;
-    template <class T>
-    T operator()(const T& v, const T& r) const noexcept {
-        const T inverse = Splat<T>(1.0 / unit);
-        return unit > 1.0 ? v * inverse - r * inverse : (v - r) * inverse;
-    }
-};
-
-// Twice the signed area of the polygon through x[0, n), y[0, n), closed back to the first
-// point: the shoelace sum regrouped as the sum over the points of
-// (x[i] - x[0]) * (y[i + 1] - y[i - 1]) (indices round the loop), one product a point, taken
-// relative to the first point so that the products stay at the loop's size (that point's own
-// term is exactly 0). Each term is rounded three times, as the cross product of two relative
-// points is, which keeps the bound of IPolyCurve.h.
-double TwiceAreaAboutFirst(const double* x, const double* y, std::size_t n) noexcept {
-    if (n < 2) {
-        return 0.0;
-    }
-    const double x0 = x[0];
-    const Lanes firstX = Lanes::Fill(x0);
-    Lanes sums = Lanes::Fill(0.0);
-    std::size_t i = 1;
-    for (; i + 4 <= n - 1; i += 4) {
-        sums += (Lanes::Load(x + i) - firstX) * (Lanes::Load(y + i + 1) - Lanes::Load(y + i - 1));
-    }
-    double tail = 0.0;
-    for (; i < n - 1; ++i) {
-        tail += (x[i] - x0) * (y[i + 1] - y[i - 1]);
-    }
-    tail += (x[n - 1] - x0) * (y[0] - y[n - 2]);
-    return sums.Sum() + tail;
-}
-
-// Area and moments about (rx, ry) of the polygon through x[0, n), y[0, n), closed back to the
-// first point (Green's theorem, one side at a time, as Side).
-template <class Rel>
-AreaMoments PolygonMoments(const double* x, const double* y, std::size_t n, double rx, double ry,
-                           Rel rel) noexcept {
-    const std::size_t sides = n - 1;
-    const Lanes refX = Lanes::Fill(rx);
-    const Lanes refY = Lanes::Fill(ry);
-    Lanes twiceArea = Lanes::Fill(0.0);
-    Lanes sumX = Lanes::Fill(0.0);  // 6 times the moments
-    Lanes sumY = Lanes::Fill(0.0);
-    std::size_t i = 0;
-    for (; i + 4 <= sides; i += 4) {
-        const Lanes px = rel(Lanes::Load(x + i), refX);
-        const Lanes py = rel(Lanes::Load(y + i), refY);
-        const Lanes qx = rel(Lanes::Load(x + i + 1), refX);
-        const Lanes qy = rel(Lanes::Load(y + i + 1), refY);
-        const Lanes w = px * qy - py * qx;
-        twiceArea += w;
-        sumX += w * (px + qx);
-        sumY += w * (py + qy);
-    }
-    AreaMoments tail;  // twice the area and 6 times the moments, as the lanes
-    const auto add = [&tail](double px, double py, double qx, double qy) {
-        const double w = px * qy - py * qx;
-        tail.area += w;
-        tail.momentX += w * (px + qx);
-        tail.momentY += w * (py + qy);
-    };
-    for (; i < sides; ++i) {
-        add(rel(x[i], rx), rel(y[i], ry), rel(x[i + 1], rx), rel(y[i + 1], ry));
-    }
-    // The closing side.
-    add(rel(x[n - 1], rx), rel(y[n - 1], ry), rel(x[0], rx), rel(y[0], ry));
-    return {(twiceArea.Sum() + tail.area) / 2.0, (sumX.Sum() + tail.momentX) / 6.0,
-            (sumY.Sum() + tail.momentY) / 6.0};
 }
 
 // Areas (in the units summed) from which on the plain sums are trusted: underflow then costs at
@@ -358,7 +238,8 @@ std::optional<double> PolyCurve::StraightArea() const {
     if (data.x.empty() || !data.breaks.empty() || !data.arcs.empty()) {
         return std::nullopt;
     }
-    const double twiceArea = TwiceAreaAboutFirst(data.x.data(), data.y.data(), data.x.size());
+    const double twiceArea =
+        ActiveKernels().twiceAreaAboutFirst(data.x.data(), data.y.data(), data.x.size());
     if (std::isfinite(twiceArea) && std::abs(twiceArea) >= 2.0 * kSafeArea) {
         return twiceArea / 2.0;
     }
@@ -387,9 +268,9 @@ AreaMoments PolyCurve::MomentsAbout(const Vector2d& reference, double unit) cons
     const double rx = reference.GetX();
     const double ry = reference.GetY();
     if (unit == 1.0) {
-        total = PolygonMoments(data.x.data(), data.y.data(), data.x.size(), rx, ry, Plain{});
+        total = ActiveKernels().momentsAbout(data.x.data(), data.y.data(), data.x.size(), rx, ry);
     } else {
-        total = PolygonMoments(data.x.data(), data.y.data(), data.x.size(), rx, ry, ScaledBy{unit});
+        total = MomentsAboutScaled(data.x.data(), data.y.data(), data.x.size(), rx, ry, unit);
     }
 
     // A curve that ends away from the next start runs p -> end -> next rather than p -> next:
@@ -489,8 +370,9 @@ bool PolyCurve::IsRectangle() const {
 Box3d PolyCurve::GetBox() const {
     Bounds bounds;
     const LoopData& data = View();
-    Extend(data.x.data(), data.x.size(), bounds.minX, bounds.maxX);
-    Extend(data.y.data(), data.y.size(), bounds.minY, bounds.maxY);
+    const KernelSet& kernels = ActiveKernels();
+    kernels.extend(data.x.data(), data.x.size(), bounds.minX, bounds.maxX);
+    kernels.extend(data.y.data(), data.y.size(), bounds.minY, bounds.maxY);
     for (const Break& entry : data.breaks) {
         bounds.Add(entry.end);
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "BrelGeometryInterface/IPolyCurve.h"
 #include "BrelGeometryInterface/IPolygon.h"
 
@@ -19,5 +22,14 @@ BREL_GEOMETRY_API double SignedArea(const IPolyCurve& loop);
 // changes. False for distinct blocks and for objects of another implementation.
 BREL_GEOMETRY_API bool SharesStorage(const IPolyCurve& a, const IPolyCurve& b);
 BREL_GEOMETRY_API bool SharesStorage(const IPolygon& a, const IPolygon& b);
+
+// The kernel sets (box, area, moments: see Kernels.h) this machine runs, widest first, by name
+// ("avx512f", "avx2", "baseline"); "baseline" is always last.
+BREL_GEOMETRY_API std::vector<std::string> KernelSetNames();
+
+// Makes every loop of the stand-in use the named set from now on, on every thread; false (and no
+// change) for a name not in KernelSetNames(). Every set answers the same bits, so this changes
+// speed only: for the tests and benchmarks that compare them.
+BREL_GEOMETRY_API bool UseKernelSet(const std::string& name);
 
 }  // namespace brel::standin
