@@ -1,5 +1,7 @@
-// Peak heap of GetAllCurves and GetCentroid on the largest polygon (16 loops of 262,144 curves),
-// against what they must hold: the returned list plus one loop copy, and two loop copies.
+// Peak heap of the library's operations on the largest polygon (16 loops of 262,144 curves)
+// against what they must hold. The stand-in's copies of a loop (IPolygon::GetLoop,
+// IPolygon::AddLoop) share the loop's storage, so no operation may hold a copy of a loop's
+// points: what one loop copy costs here is its handle, a few bytes whatever the loop's size.
 //
 // This executable replaces the global operator new and delete to count the bytes on the heap
 // (as malloc hands them out, malloc_usable_size) and the peak since the last reset; the libraries
@@ -8,9 +10,12 @@
 // - peak: the most held at once during the call, above what was held before it;
 // - result: what the call's result still holds after it returned (the list);
 // - loop_copy: what one loop copy holds (IPolygon::GetLoop of the loop asked about);
-// - bound: what the call may hold at most: the list plus one loop copy for GetAllCurves; for
-//   GetCentroid two loop copies plus the temporary polygon's own object (IPolygon::Create of an
-//   empty polygon, counted as empty_polygon), which its contract makes it create;
+// - loop_storage: what the loop itself holds, as built (the points a deep copy would copy);
+// - polygon_with_loop: a new polygon (IPolygon::Create) with that loop copy added, which
+//   GetCentroid's contract makes it create;
+// - bound: what the call may hold at most: one loop copy for the one-loop queries
+//   (GetLoopCurveCount, GetLoopBox, IsLoopAnticlockwise, IsLoopRectangle), the list plus one loop
+//   copy for GetLoopCurves and GetAllCurves, one loop copy plus polygon_with_loop for GetCentroid;
 // - excess: peak - bound (at most 0 when the bound is kept).
 // The direct variants run the sequences of OperationsBench.cpp, for comparison.
 
@@ -21,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "BenchShapes.h"
 #include "BrelDevService/DebugMessageMgr.h"
@@ -151,20 +157,85 @@ long long LoopCopyBytes(const IPolygon& polygon) {
     return g_current.load() - before;
 }
 
-long long EmptyPolygonBytes() {
+long long PolygonWithLoopBytes(const IPolygon& polygon) {
+    const OwnerPtr<IPolyCurve> loop = polygon.GetLoop(kLoopIndex);
     const long long before = g_current.load();
-    const OwnerPtr<IPolygon> polygon = IPolygon::Create();
+    const OwnerPtr<IPolygon> alone = IPolygon::Create();
+    alone->AddLoop(loop.Get());
     return g_current.load() - before;
 }
 
-void Report(benchmark::State& state, long long peak, long long result, long long loopCopy,
-            long long bound) {
+long long LoopStorageBytes(Edges edges) {
+    const long long before = g_current.load();
+    const OwnerPtr<IPolyCurve> loop = MakeLoop(edges, kCurves, Vector2d(0.0, 0.0));
+    return g_current.load() - before;
+}
+
+void Report(benchmark::State& state, Edges edges, long long peak, long long result,
+            long long loopCopy, long long bound) {
+    const IPolygon& polygon = ShapeCache::Polygon(edges, kLoops, kCurves);
     state.counters["peak"] = static_cast<double>(peak);
-    state.counters["empty_polygon"] = static_cast<double>(EmptyPolygonBytes());
     state.counters["result"] = static_cast<double>(result);
     state.counters["loop_copy"] = static_cast<double>(loopCopy);
+    state.counters["loop_storage"] = static_cast<double>(LoopStorageBytes(edges));
+    state.counters["polygon_with_loop"] = static_cast<double>(PolygonWithLoopBytes(polygon));
     state.counters["bound"] = static_cast<double>(bound);
     state.counters["excess"] = static_cast<double>(peak - bound);
+}
+
+// Runs `call` once an iteration and reports its peak against `bound(result, loopCopy)`; `check`
+// judges the answer.
+template <class Call, class Check, class Bound>
+void MeasurePeak(benchmark::State& state, Edges edges, Call call, Check check, Bound bound) {
+    const IPolygon& polygon = ShapeCache::Polygon(edges, kLoops, kCurves);
+    const long long loopCopy = LoopCopyBytes(polygon);
+    long long peak = 0;
+    long long result = 0;
+    for (auto _ : state) {
+        const long long before = StartCounting();
+        {
+            const auto answer = call(polygon);
+            result = g_current.load() - before;
+            peak = g_peak.load() - before;
+            if (!check(answer)) {
+                state.SkipWithError("wrong answer");
+            }
+        }
+    }
+    Report(state, edges, peak, result, loopCopy, bound(result, loopCopy));
+}
+
+void OneLoopQuery(benchmark::State& state, Edges edges, const std::string& operation) {
+    const Vector2d center(2.5 * kRadius * kLoopIndex, 0.0);
+    const auto noMore = [](long long, long long loopCopy) { return loopCopy; };
+    if (operation == "GetLoopCurveCount") {
+        MeasurePeak(
+            state, edges, [](const IPolygon& p) { return kUtil.GetLoopCurveCount(&p, kLoopIndex); },
+            [](int count) { return count == kCurves; }, noMore);
+    } else if (operation == "GetLoopBox") {
+        MeasurePeak(
+            state, edges, [](const IPolygon& p) { return kUtil.GetLoopBox(&p, kLoopIndex); },
+            [&](const brel::Box3d& box) {
+                return !box.IsEmpty() && box.GetMin().GetX() < center.GetX() &&
+                       box.GetMax().GetX() > center.GetX();
+            },
+            noMore);
+    } else if (operation == "IsLoopAnticlockwise") {
+        MeasurePeak(
+            state, edges,
+            [](const IPolygon& p) { return kUtil.IsLoopAnticlockwise(&p, kLoopIndex); },
+            [](bool anticlockwise) { return anticlockwise; }, noMore);
+    } else if (operation == "IsLoopRectangle") {
+        MeasurePeak(
+            state, edges,
+            [](const IPolygon& p) { return kUtil.IsLoopRectangle(&p, kLoopIndex, 0.0); },
+            [](bool rectangle) { return !rectangle; }, noMore);
+    } else if (operation == "GetLoopCurves") {
+        MeasurePeak(
+            state, edges, [](const IPolygon& p) { return kUtil.GetLoopCurves(&p, kLoopIndex); },
+            [](const CurveList& curves) { return curves.size() == std::size_t(kCurves); },
+            [](long long result, long long loopCopy) { return result + loopCopy; });
+    }
 }
 
 CurveList DirectAllCurves(const IPolygon& polygon) {
@@ -190,7 +261,7 @@ void AllCurves(benchmark::State& state, Edges edges, bool library) {
             state.SkipWithError("wrong answer");
         }
     }
-    Report(state, peak, result, loopCopy, result + loopCopy);
+    Report(state, edges, peak, result, loopCopy, result + loopCopy);
 }
 
 bool DirectCentroid(const IPolygon& polygon, Vector2d& centroid) {
@@ -216,11 +287,21 @@ void Centroid(benchmark::State& state, Edges edges, bool library) {
             state.SkipWithError("wrong answer");
         }
     }
-    Report(state, peak, result, loopCopy, 2 * loopCopy + EmptyPolygonBytes());
+    Report(state, edges, peak, result, loopCopy, loopCopy + PolygonWithLoopBytes(polygon));
 }
 
 void Register() {
     for (const Edges edges : {Edges::kStraight, Edges::kMixed}) {
+        for (const char* operation : {"GetLoopCurveCount", "GetLoopBox", "IsLoopAnticlockwise",
+                                      "IsLoopRectangle", "GetLoopCurves"}) {
+            const std::string name =
+                std::string("mem/") + operation + "/" + EdgesName(edges) + "/L16/lib/262144";
+            const std::string op = operation;
+            benchmark::RegisterBenchmark(
+                name.c_str(), [=](benchmark::State& state) { OneLoopQuery(state, edges, op); })
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
         for (const bool library : {true, false}) {
             const std::string suffix = std::string("/") + EdgesName(edges) + "/L16/" +
                                        (library ? "lib" : "direct") + "/262144";

@@ -5,7 +5,9 @@
 //
 // Names: op/<Operation>/<straight|mixed>/<L1|L16>/<lib|direct>/<curves per loop>, and for
 // MakeCurveClosed op/MakeCurveClosed/<straight|mixed>/<closed|open>/<lib|direct>/<curves>.
-// Operations on one loop work on the polygon's last loop.
+// Operations on one loop work on the polygon's last loop. big/GetLoopCurveCount/straight/L1/<lib|
+// direct>/1048576 asks the one loop of 1,048,576 curves: the copy it takes (GetLoop) shares the
+// loop's storage, so the answer costs what it costs on 4 curves.
 //
 // The static operations that may change their argument:
 // - GetCurvesCount4LoopInPolygon runs on the shared polygon itself. Its loops are regular already
@@ -531,6 +533,14 @@ void BareLibraryCall(benchmark::State& state) {
 
 void RegisterOperationBenchmarks() {
     benchmark::RegisterBenchmark("call/BareLibraryCall", BareLibraryCall);
+    for (const Side side : {Side::kLibrary, Side::kDirect}) {
+        const std::string name = std::string("big/GetLoopCurveCount/straight/L1/") + SideName(side);
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [=](benchmark::State& state) { LoopCurveCount(state, Edges::kStraight, 1, side); })
+            ->Arg(1 << 20)
+            ->Unit(benchmark::kMicrosecond);
+    }
     for (const Edges edges : {Edges::kStraight, Edges::kMixed}) {
         for (const NamedOperation& operation : kOperations) {
             for (const int loops : {1, 16}) {

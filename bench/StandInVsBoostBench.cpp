@@ -1,19 +1,38 @@
-// The stand-in platform against Boost.Geometry on the same straight-edged rings: the regular
-// n-gons of BenchShapes.h, as a stand-in loop (and a one-loop polygon) and as a Boost ring of
-// the same points, anticlockwise and closed (its first point repeated at the end, as the
-// stand-in keeps the end of the last curve).
+// The stand-in platform against Boost.Geometry and GEOS on the same straight-edged rings: the
+// regular n-gons of BenchShapes.h, as a stand-in loop (and a one-loop polygon), as a Boost ring
+// and as a GEOS linear ring (and polygon) of the same points, anticlockwise and closed (the first
+// point repeated at the end, as the stand-in keeps the end of the last curve).
 //
-// Names: vs/<Box|Orientation|Centroid|LoopCopy>/<standin|boost>/<vertices>, each family with
-// its complexity fit against n.
+// Names: vs/<Box|Orientation|Centroid|LoopCopy>/<standin|boost|geos>/<vertices>, each family
+// with its complexity fit against n; vs/MemoryCopy/memcpy/<vertices> copies the stand-in's
+// coordinate arrays of that ring (16 bytes a vertex) with memcpy, the machine's own copy
+// bandwidth, which bounds what any kernel reading the ring can do once it no longer fits a cache.
+//
+// GEOS (its reentrant C API):
+// - Box: GEOSGeom_getExtent_r. GEOS computes a geometry's envelope when first asked and keeps it
+//   (GEOSEnvelope_r too), so every iteration asks a fresh clone of a ring that was never asked,
+//   from a batch cloned with timing paused;
+// - Orientation: GEOSCoordSeq_isCCW_r on the ring's coordinates;
+// - Centroid: GEOSGetCentroid_r on a polygon of the ring (the point it makes is destroyed too);
+// - LoopCopy: GEOSGeom_clone_r of the ring. The stand-in's side is IPolygon::GetLoop, the copy
+//   every one-loop query of the library takes.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/ring.hpp>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <vector>
+
+#define GEOS_USE_ONLY_R_API
+#include <geos_c.h>
 
 #include "BenchShapes.h"
 
@@ -52,6 +71,46 @@ const IPolyCurve& LoopOf(int vertexCount) {
 
 const IPolygon& PolygonOf(int vertexCount) {
     return ShapeCache::Polygon(Edges::kStraight, 1, vertexCount);
+}
+
+// One GEOS context for the run, and the rings and polygons made in it.
+GEOSContextHandle_t Geos() {
+    static const GEOSContextHandle_t context = GEOS_init_r();
+    return context;
+}
+
+struct GeosDelete {
+    void operator()(GEOSGeometry* geometry) const { GEOSGeom_destroy_r(Geos(), geometry); }
+};
+using GeosGeometry = std::unique_ptr<GEOSGeometry, GeosDelete>;
+
+// The ring of RingOf as a GEOS linear ring (never asked for its envelope) and as a polygon.
+struct GeosShapes {
+    GeosGeometry ring;
+    GeosGeometry polygon;
+};
+
+const GeosShapes& GeosOf(int vertexCount) {
+    static std::map<int, GeosShapes> shapes;
+    GeosShapes& entry = shapes[vertexCount];
+    if (!entry.ring) {
+        const Ring& ring = RingOf(vertexCount);
+        std::vector<double> x;
+        std::vector<double> y;
+        for (const Point& p : ring) {
+            x.push_back(p.x());
+            y.push_back(p.y());
+        }
+        const auto make = [&] {
+            GEOSCoordSequence* sequence = GEOSCoordSeq_copyFromArrays_r(
+                Geos(), x.data(), y.data(), nullptr, nullptr, static_cast<unsigned>(x.size()));
+            return GeosGeometry(GEOSGeom_createLinearRing_r(Geos(), sequence));
+        };
+        entry.ring = make();
+        entry.polygon =
+            GeosGeometry(GEOSGeom_createPolygon_r(Geos(), make().release(), nullptr, 0));
+    }
+    return entry;
 }
 
 int VertexCount(benchmark::State& state) {
@@ -104,6 +163,31 @@ void BoxBoost(benchmark::State& state) {
                             box.max_corner().y(), VertexCount(state)));
 }
 
+void BoxGeos(benchmark::State& state) {
+    const GEOSGeometry* ring = GeosOf(VertexCount(state)).ring.get();
+    // Clones made with timing paused, so many that pausing costs next to nothing an iteration.
+    const std::size_t batchSize =
+        std::max<std::size_t>(1, (1u << 22) / std::size_t(VertexCount(state)));
+    std::vector<GeosGeometry> batch;
+    std::size_t next = batchSize;
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+    for (auto _ : state) {
+        if (next == batchSize) {
+            state.PauseTiming();
+            batch.clear();
+            for (std::size_t k = 0; k < batchSize; ++k) {
+                batch.emplace_back(GEOSGeom_clone_r(Geos(), ring));
+            }
+            next = 0;
+            state.ResumeTiming();
+        }
+        GEOSGeom_getExtent_r(Geos(), batch[next++].get(), &minX, &minY, &maxX, &maxY);
+        benchmark::DoNotOptimize(minX);
+        benchmark::DoNotOptimize(maxY);
+    }
+    Finish(state, IsRingBox(minX, minY, maxX, maxY, VertexCount(state)));
+}
+
 void OrientationStandIn(benchmark::State& state) {
     const IPolyCurve& loop = LoopOf(VertexCount(state));
     bool anticlockwise = false;
@@ -123,6 +207,17 @@ void OrientationBoost(benchmark::State& state) {
         benchmark::DoNotOptimize(anticlockwise);
     }
     Finish(state, anticlockwise);
+}
+
+void OrientationGeos(benchmark::State& state) {
+    const GEOSCoordSequence* sequence =
+        GEOSGeom_getCoordSeq_r(Geos(), GeosOf(VertexCount(state)).ring.get());
+    char anticlockwise = 0;
+    for (auto _ : state) {
+        GEOSCoordSeq_isCCW_r(Geos(), sequence, &anticlockwise);
+        benchmark::DoNotOptimize(anticlockwise);
+    }
+    Finish(state, anticlockwise == 1);
 }
 
 void CentroidStandIn(benchmark::State& state) {
@@ -146,11 +241,24 @@ void CentroidBoost(benchmark::State& state) {
     Finish(state, IsCenter(centroid.x(), centroid.y()));
 }
 
+void CentroidGeos(benchmark::State& state) {
+    const GEOSGeometry* polygon = GeosOf(VertexCount(state)).polygon.get();
+    double x = kRadius, y = kRadius;
+    for (auto _ : state) {
+        const GeosGeometry centroid(GEOSGetCentroid_r(Geos(), polygon));
+        GEOSGeomGetX_r(Geos(), centroid.get(), &x);
+        GEOSGeomGetY_r(Geos(), centroid.get(), &y);
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(y);
+    }
+    Finish(state, IsCenter(x, y));
+}
+
 void LoopCopyStandIn(benchmark::State& state) {
-    const IPolyCurve& loop = LoopOf(VertexCount(state));
+    const IPolygon& polygon = PolygonOf(VertexCount(state));
     int curveCount = 0;
     for (auto _ : state) {
-        const OwnerPtr<IPolyCurve> copy = loop.Clone();
+        const OwnerPtr<IPolyCurve> copy = polygon.GetLoop(0);
         curveCount = copy->GetCurveCount();
         benchmark::DoNotOptimize(curveCount);
     }
@@ -168,6 +276,37 @@ void LoopCopyBoost(benchmark::State& state) {
     Finish(state, pointCount == std::size_t(VertexCount(state)) + 1);
 }
 
+void LoopCopyGeos(benchmark::State& state) {
+    const GEOSGeometry* ring = GeosOf(VertexCount(state)).ring.get();
+    int pointCount = 0;
+    for (auto _ : state) {
+        const GeosGeometry copy(GEOSGeom_clone_r(Geos(), ring));
+        pointCount = GEOSGetNumCoordinates_r(Geos(), copy.get());
+        benchmark::DoNotOptimize(pointCount);
+    }
+    Finish(state, pointCount == VertexCount(state) + 1);
+}
+
+// The stand-in keeps a straight ring as two arrays of n + 1 doubles: copied here into arrays
+// allocated once, so that only the copy is timed.
+void MemoryCopy(benchmark::State& state) {
+    const std::size_t count = std::size_t(VertexCount(state)) + 1;
+    const std::vector<double> x(count, 1.0);
+    const std::vector<double> y(count, 2.0);
+    std::vector<double> toX(count);
+    std::vector<double> toY(count);
+    for (auto _ : state) {
+        std::memcpy(toX.data(), x.data(), count * sizeof(double));
+        std::memcpy(toY.data(), y.data(), count * sizeof(double));
+        benchmark::DoNotOptimize(toX.data());
+        benchmark::DoNotOptimize(toY.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(2 * count * sizeof(double)));
+    Finish(state, toX[count - 1] == 1.0 && toY[count - 1] == 2.0);
+}
+
 void Rings(benchmark::internal::Benchmark* benchmark) {
     benchmark->RangeMultiplier(4)
         ->Range(1024, 1 << 20)
@@ -179,11 +318,16 @@ void Rings(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BoxStandIn)->Name("vs/Box/standin")->Apply(Rings);
 BENCHMARK(BoxBoost)->Name("vs/Box/boost")->Apply(Rings);
+BENCHMARK(BoxGeos)->Name("vs/Box/geos")->Apply(Rings);
 BENCHMARK(OrientationStandIn)->Name("vs/Orientation/standin")->Apply(Rings);
 BENCHMARK(OrientationBoost)->Name("vs/Orientation/boost")->Apply(Rings);
+BENCHMARK(OrientationGeos)->Name("vs/Orientation/geos")->Apply(Rings);
 BENCHMARK(CentroidStandIn)->Name("vs/Centroid/standin")->Apply(Rings);
 BENCHMARK(CentroidBoost)->Name("vs/Centroid/boost")->Apply(Rings);
+BENCHMARK(CentroidGeos)->Name("vs/Centroid/geos")->Apply(Rings);
 BENCHMARK(LoopCopyStandIn)->Name("vs/LoopCopy/standin")->Apply(Rings);
 BENCHMARK(LoopCopyBoost)->Name("vs/LoopCopy/boost")->Apply(Rings);
+BENCHMARK(LoopCopyGeos)->Name("vs/LoopCopy/geos")->Apply(Rings);
+BENCHMARK(MemoryCopy)->Name("vs/MemoryCopy/memcpy")->Apply(Rings);
 
 }  // namespace tamo::bench

@@ -10,9 +10,12 @@ all benchmarks interleaved in random order, so that both sides of a pair see the
 - library / direct for each operation, edge kind, loop count and size (curves per loop), with
   the operation's growth: the exponent k of time ~ n^k between 1,024 and 262,144 curves per
   loop, and the RMS of Google Benchmark's fit time = c n (relative; near 0 fits well);
-- stand-in / Boost.Geometry for box, orientation, centroid and loop copy on rings of 1,024 to
-  1,048,576 vertices, with each side's fit c n;
-- then tamo_bench_memory's peak heap of GetAllCurves and GetCentroid on the largest polygon.
+- the stand-in against Boost.Geometry and GEOS for box, orientation, centroid and loop copy on
+  rings of 1,024 to 1,048,576 vertices: the stand-in's ns per vertex (per copy for the loop
+  copy), both ratios, and memcpy of the same coordinates, the machine's copy bandwidth;
+- GetLoopCurveCount on one loop of 1,048,576 curves, library and direct;
+- then tamo_bench_memory's peak heap of the one-loop queries, GetAllCurves and GetCentroid on
+  the largest polygon, against bounds that allow no copy of a loop's points.
 
 Times are CPU times (the process's own), which other load on the machine disturbs less than
 wall time. --quick runs every benchmark once at its smallest size, as CI does: it shows that
@@ -37,11 +40,20 @@ OPERATIONS = [
     "GetFirstCurvetEndTangent", "MakeCurveClosed",
 ]
 MEASURES = ["Box", "Orientation", "Centroid", "LoopCopy"]
-# The targets: library / direct from 64 curves up, stand-in / Boost for these measures.
+KERNELS = {"Box", "Orientation", "Centroid"}
+# The targets: library / direct from 64 curves up; the kernels at most these times Boost and
+# GEOS in cache (1,024 to 65,536 vertices) and at most this times Boost at 1,048,576 vertices
+# (bound by memory there); a loop copy and GetLoopCurveCount on 1M curves under these times.
 LIBRARY_TARGET = 1.05
-STANDIN_TARGET = 1.5
-STANDIN_TARGETED = {"Box", "Orientation", "Centroid"}
-QUICK_FILTER = "^(op/.*/4|vs/.*/1024|call/.*)$"
+IN_CACHE = [1024, 4096, 16384, 65536]
+IN_CACHE_TARGET = {"boost": 0.35, "geos": 0.5}
+LARGEST = 1048576
+LARGEST_TARGET = {"boost": 1.1}
+LOOP_COPY_NS = 50.0
+BIG_COUNT_NS = 100.0
+BIG_COUNT = "big/GetLoopCurveCount/straight/L1"
+PEERS = [("boost", "Boost"), ("geos", "GEOS")]
+QUICK_FILTER = "^(op/.*/4|vs/.*/1024|call/.*|big/.*)$"
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
@@ -139,36 +151,93 @@ def operations_table(times, fits, markdown, misses, over_target):
     return table(header, rows, markdown)
 
 
+def target_for(measure, peer, n):
+    if measure not in KERNELS:
+        return None
+    if n in IN_CACHE:
+        return IN_CACHE_TARGET.get(peer)
+    if n == LARGEST:
+        return LARGEST_TARGET.get(peer)
+    return None
+
+
 def standin_table(times, fits, markdown, misses, over_target):
-    header = ["measure"] + [f"{n:,}" for n in RING_SIZES] + ["stand-in c n", "Boost c n"]
+    """Per measure: the stand-in's time, its ratio to each peer, and the peers' fits."""
+    header = ["measure", "row"] + [f"{n:,}" for n in RING_SIZES] + ["c n (fit RMS)"]
     rows = []
+
+    def fit(name):
+        c, rms = fits.get(name, [None, None])
+        return "-" if c is None else f"{c:.2f} ns n ({fmt(rms)})"
+
     for measure in MEASURES:
+        base = f"vs/{measure}/standin"
         cells = []
         for n in RING_SIZES:
-            r = ratio(times, f"vs/{measure}/standin/{n}", f"vs/{measure}/boost/{n}")
-            cell = fmt(r)
-            if r is not None and measure in STANDIN_TARGETED and r > STANDIN_TARGET:
-                cell += " !"
-                misses.append(f"stand-in/Boost {r:.3f} > {STANDIN_TARGET}: {measure}/{n}")
-                over_target.append((f"vs/{measure}/standin/{n}", f"vs/{measure}/boost/{n}",
-                                 STANDIN_TARGET))
+            t = times.get(f"{base}/{n}")
+            if measure == "LoopCopy":
+                cell = "-" if t is None else f"{t:.1f} ns"
+                if t is not None and t > LOOP_COPY_NS:
+                    cell += " !"
+                    misses.append(f"loop copy {t:.1f} ns > {LOOP_COPY_NS:.0f} ns: {base}/{n}")
+            else:
+                cell = "-" if t is None else f"{t / n:.3f}"
             cells.append(cell)
-        fit = []
-        for side in ["standin", "boost"]:
-            c, rms = fits.get(f"vs/{measure}/{side}", [None, None])
-            fit.append("-" if c is None else f"{c:.2f} ns n (RMS {fmt(rms)})")
-        rows.append([measure] + cells + fit)
+        what = "stand-in ns a copy" if measure == "LoopCopy" else "stand-in ns/vertex"
+        rows.append([measure, what] + cells + [fit(base)])
+        for peer, peer_name in PEERS:
+            cells = []
+            for n in RING_SIZES:
+                numerator, denominator = f"{base}/{n}", f"vs/{measure}/{peer}/{n}"
+                r = ratio(times, numerator, denominator)
+                cell = fmt(r)
+                target = target_for(measure, peer, n)
+                if r is not None and target is not None and r > target:
+                    cell += " !"
+                    misses.append(f"stand-in/{peer_name} {r:.3f} > {target}: {measure}/{n}")
+                    over_target.append((numerator, denominator, target))
+                cells.append(cell)
+            rows.append([measure, f"/ {peer_name}"] + cells + [fit(f"vs/{measure}/{peer}")])
+    cells = []
+    for n in RING_SIZES:
+        t = times.get(f"vs/MemoryCopy/memcpy/{n}")
+        cells.append("-" if t is None else f"{t / n:.3f} ({16 * (n + 1) * 2 / t:.0f} GB/s)")
+    rows.append(["memcpy", "ns/vertex (read + write GB/s)"] + cells +
+                [fit("vs/MemoryCopy/memcpy")])
     return table(header, rows, markdown)
+
+
+def big_count_line(times, misses):
+    lib = times.get(f"{BIG_COUNT}/lib/1048576")
+    direct = times.get(f"{BIG_COUNT}/direct/1048576")
+    if lib is None or direct is None:
+        return None
+    if lib > BIG_COUNT_NS:
+        misses.append(f"GetLoopCurveCount on 1M curves {lib:.1f} ns > {BIG_COUNT_NS:.0f} ns")
+    return (f"GetLoopCurveCount on one loop of 1,048,576 curves: library {lib:.1f} ns, direct "
+            f"{direct:.1f} ns (library / direct {lib / direct:.2f}; target under "
+            f"{BIG_COUNT_NS:.0f} ns)")
 
 
 def mib(value):
     return f"{value / 2**20:,.1f} MiB"
 
 
+BOUND_IS = {
+    "GetAllCurves": "result + 1 loop copy",
+    "GetLoopCurves": "result + 1 loop copy",
+    "GetCentroid": "1 loop copy + polygon with it",
+}
+
+
 def memory_table(document, markdown, misses):
-    header = ["operation", "edges", "side", "result", "loop copy", "bound", "bound is", "peak",
-              "peak - bound"]
+    header = ["operation", "edges", "side", "result", "loop copy", "loop storage", "bound",
+              "bound is", "peak", "peak - bound"]
     rows = []
+
+    def size(value):
+        return mib(value) if value >= 2**20 else f"{value:,.0f} B"
+
     for entry in document["benchmarks"]:
         if entry.get("run_type") != "iteration":
             continue
@@ -179,12 +248,12 @@ def memory_table(document, markdown, misses):
         excess = entry["excess"]
         if side == "lib" and excess > 0:
             misses.append(f"peak heap over its bound by {excess:,.0f} bytes: {entry['name']}")
+        what = BOUND_IS.get(operation, "1 loop copy")
         if operation == "GetCentroid":
-            what = f"2 loop copies + empty polygon ({entry['empty_polygon']:.0f} B)"
-        else:
-            what = "result + 1 loop copy"
-        rows.append([operation, edges, side, mib(entry["result"]), mib(entry["loop_copy"]),
-                     mib(entry["bound"]), what, mib(entry["peak"]), f"{excess:+,.0f} B"])
+            what += f" ({entry['polygon_with_loop']:.0f} B)"
+        rows.append([operation, edges, side, size(entry["result"]), size(entry["loop_copy"]),
+                     size(entry["loop_storage"]), size(entry["bound"]), what,
+                     size(entry["peak"]), f"{excess:+,.0f} B"])
     return table(header, rows, markdown)
 
 
@@ -274,10 +343,15 @@ def main():
                 print(f"IsRectangle, 16 loops ({edges}; one GetLoopCount answers it): "
                       f"library {lib:.2f} ns, direct {direct:.2f} ns, difference "
                       f"{lib - direct:.2f} ns")
-    print("\nstand-in / Boost.Geometry (ring vertices)\n")
+    print("\nthe stand-in against Boost.Geometry and GEOS (ring vertices; '!': over the target, "
+          "in cache 0.35 Boost / 0.5 GEOS, at 1,048,576 1.1 Boost, a loop copy 50 ns)\n")
     print(standin_table(times, fits, options.markdown, misses, over_target))
+    line = big_count_line(times, misses)
+    if line is not None:
+        print("\n" + line)
     if memory is not None:
-        print("\npeak heap, 16 loops of 262,144 curves\n")
+        print("\npeak heap, 16 loops of 262,144 curves (loop storage: what the loop holds, which "
+              "no copy may duplicate)\n")
         print(memory_table(memory, options.markdown, misses))
     if not options.load:
         print(f"\nrun took {time.monotonic() - started:.0f} s")
