@@ -19,6 +19,6 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
         DEPENDS ${source}
         COMMENT "Copying ${dll} beside the executables")
     list(APPEND tamo_mingw_runtime_dlls ${copy})
-    install(FILES ${source} DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${source} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 endforeach()
 add_custom_target(tamo_mingw_runtime ALL DEPENDS ${tamo_mingw_runtime_dlls})
