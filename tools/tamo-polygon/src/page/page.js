@@ -210,7 +210,7 @@
   const layers = {};
   ['areas', 'tiny', 'loops', 'marks', 'labels', 'problems', 'highlight'].forEach(function (name) {
     const g = document.createElementNS(SVG_NS, 'g');
-    g.setAttribute('id', name);
+    g.setAttribute('id', 'plan-' + name);
     content.appendChild(g);
     layers[name] = g;
   });
@@ -470,7 +470,10 @@
       const width = textWidth(name);
       const boxWidth = (box.maxX - box.minX) * view.scale;
       if (boxWidth < Math.min(width, 80)) continue;
-      const x = X(box.minX), y = Y(box.maxY) - 5;
+      // A polygon that runs off the left of the view keeps its label in view while it can.
+      let x = X(box.minX);
+      if (x < 2) x = Math.min(2, Math.max(x, X(box.maxX) - width));
+      const y = Y(box.maxY) - 5;
       const r = { x0: x, y0: y - 12, x1: x + width, y1: y + 3 };
       if (placed.some(function (o) { return r.x0 < o.x1 && o.x0 < r.x1 && r.y0 < o.y1 && o.y0 < r.y1; })) continue;
       placed.push(r);
@@ -537,6 +540,8 @@
   // ---- the answers of one loop -----------------------------------------------------------------
 
   const details = document.getElementById('details');
+  // A row per answer: the value as the JSON report gives it (data-value), shown as JSON text, a
+  // warning as the line the tool printed for it.
   function row(table, key, label, value, warning) {
     const tr = document.createElement('tr');
     const th = document.createElement('th');
@@ -544,7 +549,7 @@
     const td = document.createElement('td');
     td.setAttribute('data-key', key);
     td.setAttribute('data-value', JSON.stringify(value));
-    td.textContent = JSON.stringify(value);
+    td.textContent = warning ? value.function + ': ' + value.message : JSON.stringify(value);
     if (warning) td.className = 'warning';
     tr.appendChild(th);
     tr.appendChild(td);
