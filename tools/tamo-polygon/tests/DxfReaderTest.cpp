@@ -1,0 +1,411 @@
+#include "DxfReader.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Analysis.h"
+#include "BrelMathInterface/Constants.h"
+
+namespace tamo::tool {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct Read {
+    std::vector<DxfPolygon> polygons;
+    std::vector<std::string> notes;
+};
+
+DxfOptions Options(bool nest = false, std::vector<std::string> layers = {}) {
+    DxfOptions options;
+    options.joinTolerance = brel::Constants::LENGTH_EPS;
+    options.nest = nest;
+    options.layers = std::move(layers);
+    return options;
+}
+
+Read ReadText(const std::string& text, const DxfOptions& options = Options()) {
+    Read read;
+    std::istringstream in(text);
+    ForEachDxfPolygon(
+        in, "t.dxf", options, [&](DxfPolygon&& p) { read.polygons.push_back(std::move(p)); },
+        [&](const std::string& note) { read.notes.push_back(note); });
+    return read;
+}
+
+std::string ErrorOf(const std::string& text, const DxfOptions& options = Options()) {
+    try {
+        ReadText(text, options);
+    } catch (const InputError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+// A drawing of the given ENTITIES section body (and BLOCKS body), groups as "code\nvalue\n".
+std::string Drawing(const std::string& entities, const std::string& blocks = "",
+                    const std::string& header =
+                        "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\n"
+                        "ENDSEC\n") {
+    return header + (blocks.empty() ? "" : "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n") +
+           "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n";
+}
+
+// The signed area of a loop as read, chords plus circular segments, written here afresh.
+double AreaOf(const PlanLoop& loop) {
+    double area = 0.0;
+    const std::size_t n = loop.vertices.size();
+    const PlanVertex& o = loop.vertices[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        const PlanVertex& p = loop.vertices[i];
+        const PlanVertex& q = loop.vertices[(i + 1) % n];
+        area += 0.5 * ((p.x - o.x) * (q.y - o.y) - (q.x - o.x) * (p.y - o.y));
+        const double theta = 4.0 * std::atan(std::fabs(p.bulge));
+        if (theta > 0.0) {
+            const double r = std::hypot(q.x - p.x, q.y - p.y) / (2.0 * std::sin(theta / 2.0));
+            area += std::copysign(0.5 * r * r * (theta - std::sin(theta)), p.bulge);
+        }
+    }
+    return area;
+}
+
+// ---- the drawings ezdxf wrote, against ezdxf's answers ----------------------------------------
+
+nlohmann::json References() {
+    std::ifstream in(TAMO_DXF_TEST_DIR "/references.json");
+    return nlohmann::json::parse(in);
+}
+
+std::vector<std::string> DrawingNames() {
+    std::vector<std::string> names;
+    const nlohmann::json references = References();
+    for (const auto& drawing : references.at("drawings")) {
+        names.push_back(drawing.at("file"));
+    }
+    return names;
+}
+
+// Checks what the reader made of `file` against ezdxf's reference: the polygons in order, their
+// names and layers, and per loop the library's curve count, box, orientation and centroid, and
+// the area of the loop as read.
+void ExpectMatches(const std::string& file, const nlohmann::json& reference) {
+    std::vector<std::string> layers = reference.at("layers");
+    const DxfOptions options = Options(reference.at("nest"), layers);
+    Read read;
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    ForEachDxfPolygon(
+        in, file, options, [&](DxfPolygon&& p) { read.polygons.push_back(std::move(p)); },
+        [&](const std::string& note) { read.notes.push_back(note); });
+    EXPECT_EQ(read.notes.size(), reference.at("notes").get<std::size_t>())
+        << ::testing::PrintToString(read.notes);
+    const auto& expected = reference.at("polygons");
+    ASSERT_EQ(read.polygons.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const DxfPolygon& polygon = read.polygons[i];
+        const auto& want = expected[i];
+        SCOPED_TRACE(polygon.polygon.name);
+        EXPECT_EQ(polygon.polygon.name, want.at("name").get<std::string>());
+        EXPECT_EQ(polygon.layer, want.at("layer").get<std::string>());
+        const PolygonReport report = Analyse(polygon.polygon, file, static_cast<int>(i));
+        ASSERT_EQ(report.loops.size(), want.at("loops").size());
+        for (std::size_t k = 0; k < report.loops.size(); ++k) {
+            SCOPED_TRACE("loop " + std::to_string(k));
+            const LoopReport& loop = report.loops[k];
+            const PlanLoop& planLoop = polygon.polygon.loops[k];
+            const auto& wantLoop = want.at("loops")[k];
+            EXPECT_EQ(loop.closed, wantLoop.at("closed").get<bool>());
+            EXPECT_EQ(loop.curveCount, wantLoop.at("curveCount").get<int>());
+            ASSERT_TRUE(loop.box);
+            const double boxTolerance = wantLoop.at("boxTolerance");
+            const auto& box = wantLoop.at("box");
+            EXPECT_NEAR(loop.box->min.GetX(), box[0].get<double>(), boxTolerance);
+            EXPECT_NEAR(loop.box->min.GetY(), box[1].get<double>(), boxTolerance);
+            EXPECT_NEAR(loop.box->max.GetX(), box[2].get<double>(), boxTolerance);
+            EXPECT_NEAR(loop.box->max.GetY(), box[3].get<double>(), boxTolerance);
+            if (!loop.closed) {
+                EXPECT_FALSE(loop.centroid);
+                continue;
+            }
+            const double area = wantLoop.at("area");
+            EXPECT_NEAR(AreaOf(planLoop), area, wantLoop.at("areaTolerance").get<double>());
+            EXPECT_EQ(loop.anticlockwise, area > 0.0);
+            ASSERT_TRUE(loop.centroid);
+            const double centroidTolerance = wantLoop.at("centroidTolerance");
+            EXPECT_NEAR(loop.centroid->GetX(), wantLoop.at("centroid")[0].get<double>(),
+                        centroidTolerance);
+            EXPECT_NEAR(loop.centroid->GetY(), wantLoop.at("centroid")[1].get<double>(),
+                        centroidTolerance);
+        }
+    }
+}
+
+class DxfAgainstEzdxf : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DxfAgainstEzdxf, LoopsMatchEzdxfsReading) {
+    const nlohmann::json references = References();
+    for (const auto& drawing : references.at("drawings")) {
+        if (drawing.at("file") == GetParam()) {
+            ExpectMatches(TAMO_DXF_TEST_DIR "/drawings/" + GetParam(), drawing);
+            return;
+        }
+    }
+    FAIL() << "no reference for " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, DxfAgainstEzdxf, ::testing::ValuesIn(DrawingNames()),
+                         [](const auto& info) {
+                             std::string name = info.param.substr(0, info.param.find('.'));
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+TEST(DxfExample, SlabPlanMatchesEzdxfsReading) {
+    std::ifstream in(TAMO_DXF_TEST_DIR "/example-reference.json");
+    ExpectMatches(TAMO_EXAMPLES_DIR "/slab-plan.dxf", nlohmann::json::parse(in));
+}
+
+// ---- group-code form --------------------------------------------------------------------------
+
+const std::string kSquare =
+    "0\nLWPOLYLINE\n5\nA1\n8\nS-SLAB\n90\n4\n70\n1\n10\n0\n20\n0\n10\n1000\n20\n0\n"
+    "10\n1000\n20\n1000\n42\n0.5\n10\n0\n20\n1000\n";
+
+TEST(DxfReader, ReadsPaddedCodesCrLfAndComments) {
+    std::string text = Drawing(kSquare);
+    std::string crlf;
+    for (const char c : text) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    // Writers right-align codes in three columns and may put comments anywhere between groups.
+    crlf = "999\r\nwritten by hand\r\n  0\r\n" + crlf.substr(3);
+    const Read read = ReadText(crlf);
+    ASSERT_EQ(read.polygons.size(), 1u);
+    const PlanLoop& loop = read.polygons[0].polygon.loops[0];
+    EXPECT_EQ(read.polygons[0].polygon.name, "S-SLAB #A1");
+    ASSERT_EQ(loop.vertices.size(), 4u);
+    EXPECT_EQ(loop.vertices[2].bulge, 0.5);
+    EXPECT_TRUE(loop.closed);
+}
+
+TEST(DxfReader, KeepsEveryDigitOfBuildingCoordinates) {
+    // 1e8 mm and a tenth of a millimetre: float keeps neither.
+    const Read read = ReadText(Drawing(
+        "0\nLWPOLYLINE\n5\nB\n8\n0\n70\n0\n10\n123456789.1\n20\n98765432.3\n10\n123456790.2\n20\n"
+        "98765432.3\n"));
+    ASSERT_EQ(read.polygons.size(), 1u);
+    EXPECT_EQ(read.polygons[0].polygon.loops[0].vertices[0].x, 123456789.1);
+    EXPECT_EQ(read.polygons[0].polygon.loops[0].vertices[1].x, 123456790.2);
+}
+
+TEST(DxfReader, ConvertsUnitsToMillimetres) {
+    struct Case {
+        int insunits;
+        double mm;  // the reader's x for 2 drawing units
+    };
+    const Case cases[] = {{1, 50.8}, {2, 609.6}, {4, 2.0}, {5, 20.0}, {6, 2000.0}, {14, 200.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.insunits);
+        const Read read = ReadText(Drawing("0\nLINE\n5\n1\n8\nL\n10\n0\n20\n0\n11\n2\n21\n0\n", "",
+                                           "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n" +
+                                               std::to_string(c.insunits) + "\n0\nENDSEC\n"));
+        ASSERT_EQ(read.polygons.size(), 1u);
+        EXPECT_DOUBLE_EQ(read.polygons[0].polygon.loops[0].vertices[1].x, c.mm);
+        EXPECT_TRUE(read.notes.empty());
+    }
+    EXPECT_THAT(
+        ErrorOf(Drawing("", "", "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n19\n0\nENDSEC\n")),
+        HasSubstr("t.dxf:7: $INSUNITS 19 is not a unit"));
+    const Read none = ReadText(Drawing("", "", ""));
+    ASSERT_EQ(none.notes.size(), 1u);
+    EXPECT_THAT(none.notes[0], HasSubstr("taken as millimetres"));
+}
+
+TEST(DxfReader, ChainsWithinTheToleranceOnly) {
+    // A triangle whose lines are 0.9 mm apart at one corner: closed within 1 mm; within 0.5 mm
+    // one open chain, grown from the first line's start backwards to the gap.
+    const std::string lines =
+        "0\nLINE\n5\n1\n8\nW\n10\n0\n20\n0\n11\n1000\n21\n0\n"
+        "0\nLINE\n5\n2\n8\nW\n10\n1000\n20\n0.9\n11\n1000\n21\n1000\n"
+        "0\nLINE\n5\n3\n8\nW\n10\n0\n20\n0\n11\n1000\n21\n1000\n";
+    const Read joined = ReadText(Drawing(lines));
+    ASSERT_EQ(joined.polygons.size(), 1u);
+    EXPECT_TRUE(joined.polygons[0].polygon.loops[0].closed);
+    EXPECT_EQ(joined.polygons[0].polygon.loops[0].vertices.size(), 3u);
+    DxfOptions tight = Options();
+    tight.joinTolerance = 0.5;
+    const Read apart = ReadText(Drawing(lines), tight);
+    ASSERT_EQ(apart.polygons.size(), 1u);
+    const PlanLoop& open = apart.polygons[0].polygon.loops[0];
+    EXPECT_FALSE(open.closed);
+    EXPECT_EQ(apart.polygons[0].polygon.name, "W #1");
+    ASSERT_EQ(open.vertices.size(), 4u);
+    // From the gap's upper end round to its lower end: line 2, line 3 reversed, line 1.
+    EXPECT_EQ(open.vertices[0].y, 0.9);
+    EXPECT_EQ(open.vertices[1].y, 1000.0);
+    EXPECT_EQ(open.vertices[2].x, 0.0);
+    EXPECT_EQ(open.vertices[3].x, 1000.0);
+    EXPECT_EQ(open.vertices[3].y, 0.0);
+}
+
+TEST(DxfReader, SelectsLayersByPattern) {
+    struct Case {
+        const char* pattern;
+        const char* layer;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"S-SLAB", "s-slab", true},
+        {"S-*", "S-COL", true},
+        {"S-*", "A-COL", false},
+        {"*", "", true},
+        {"?", "", false},
+        {"COL?", "COL1", true},
+        {"COL?", "COL12", false},
+        {"*AB*", "S-SLAB-2", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"?-OPEN", "\xC3\x9c-OPEN", true},
+        {"**", "x", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LayerMatches(c.pattern, c.layer), c.matches) << c.pattern << " " << c.layer;
+    }
+}
+
+TEST(DxfReader, TellsDxfFromTheFirstBytes) {
+    struct Case {
+        const char* head;
+        DxfKind kind;
+    };
+    const Case cases[] = {
+        {"  0\nSECTION\n  2\nHEADER\n", DxfKind::kAscii},
+        {"\xEF\xBB\xBF"
+         "0\r\nSECTION\r\n",
+         DxfKind::kAscii},
+        {"999\ncomment\n0\nSECTION\n", DxfKind::kAscii},
+        {"AutoCAD Binary DXF\r\n\x1a", DxfKind::kBinary},
+        {"{\"polygons\": []}", DxfKind::kNone},
+        {"0\nEOF\n", DxfKind::kNone},
+        {"0", DxfKind::kNone},
+        {"", DxfKind::kNone},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DetectDxf(c.head), c.kind) << c.head;
+    }
+}
+
+TEST(DxfReader, NestsHolesRunningTheOtherWay) {
+    // An outline, a clockwise hole drawn as an arc-sided loop, and an anticlockwise column
+    // inside the outline, which stays a polygon of its own.
+    const std::string text = Drawing(
+        "0\nLWPOLYLINE\n5\n10\n8\nS\n70\n1\n10\n0\n20\n0\n10\n9000\n20\n0\n10\n9000\n20\n9000\n"
+        "10\n0\n20\n9000\n"
+        "0\nLWPOLYLINE\n5\n11\n8\nO\n70\n1\n10\n1000\n20\n1000\n42\n-1\n10\n3000\n20\n1000\n42\n-"
+        "1\n"
+        "0\nLWPOLYLINE\n5\n12\n8\nC\n70\n1\n10\n5000\n20\n5000\n10\n5400\n20\n5000\n10\n5400\n20\n"
+        "5400\n10\n5000\n20\n5400\n");
+    const Read nested = ReadText(text, Options(true));
+    ASSERT_EQ(nested.polygons.size(), 2u);
+    EXPECT_EQ(nested.polygons[0].polygon.name, "S #10");
+    EXPECT_EQ(nested.polygons[0].polygon.loops.size(), 2u);
+    EXPECT_EQ(nested.polygons[1].polygon.name, "C #12");
+    EXPECT_EQ(ReadText(text).polygons.size(), 3u);
+}
+
+// ---- bad input ------------------------------------------------------------------------------
+
+TEST(DxfReader, RefusesBadInputNamingTheLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;  // the whole start of the error
+    };
+    const std::string ok = Drawing(kSquare);
+    const Case cases[] = {
+        {"truncated mid-group", ok.substr(0, ok.find("1000\n20\n1000")), "t.dxf:"},
+        {"code without value", "0\nSECTION\n2\nENTITIES\n0", "t.dxf:5: truncated: group code 0"},
+        {"no EOF", Drawing(kSquare).substr(0, Drawing(kSquare).size() - 6),
+         "t.dxf:44: truncated: the drawing ends without EOF"},
+        {"section without ENDSEC", "0\nSECTION\n2\nENTITIES\n" + kSquare,
+         "t.dxf:32: truncated: the section begun at line 1 has no ENDSEC"},
+        {"code not a number", Drawing("0\nLINE\nx8\nL\n"),
+         "t.dxf:17: group code must be an integer"},
+        {"code out of range", Drawing("0\nLINE\n5000\nL\n"), "t.dxf:17: group code 5000 is out"},
+        {"value not a number", Drawing("0\nLINE\n5\n2F\n10\n1,5\n"),
+         "t.dxf:19: LINE #2F: group 10 must be a finite number, not \"1,5\""},
+        {"value not finite", Drawing("0\nCIRCLE\n5\n3\n40\nnan\n"),
+         "t.dxf:19: CIRCLE #3: group 40 must be a finite number"},
+        {"value overflows", Drawing("0\nARC\n5\n4\n10\n1e999\n"), "t.dxf:19: ARC #4: group 10"},
+        {"polyline without SEQEND",
+         Drawing("0\nPOLYLINE\n5\n7\n70\n1\n0\nVERTEX\n10\n0\n20\n0\n0\nLINE\n"),
+         "t.dxf:27: POLYLINE #7: POLYLINE without SEQEND (found \"LINE\")"},
+        {"vertex alone", Drawing("0\nVERTEX\n10\n0\n"), "t.dxf:15: VERTEX outside a POLYLINE"},
+        {"block inserts itself",
+         Drawing("0\nINSERT\n5\n9\n2\nLOOP\n",
+                 "0\nBLOCK\n2\nLOOP\n10\n0\n20\n0\n0\nINSERT\n5\n8\n2\nloop\n0\nENDBLK\n"),
+         "t.dxf:23: INSERT #8: block \"LOOP\" inserts itself"},
+        {"block not defined", Drawing("0\nINSERT\n5\n9\n2\nNONE\n"),
+         "t.dxf:15: INSERT #9: inserts block \"NONE\", which the drawing does not define"},
+        {"block without ENDBLK", Drawing("", "0\nBLOCK\n5\n1\n2\nB\n"),
+         "t.dxf:21: BLOCK #1: block \"B\" has no ENDBLK"},
+        {"huge vertex count", Drawing("0\nLWPOLYLINE\n5\n6\n90\n99999999999\n"),
+         "t.dxf:19: LWPOLYLINE #6: vertex count"},
+        {"coordinate too far", Drawing("0\nLINE\n5\n5\n10\n2e9\n11\n1\n"),
+         "t.dxf:15: entity #5: a coordinate beyond ±1e9 mm"},
+        {"bulge too large", Drawing("0\nLWPOLYLINE\n5\n6\n10\n0\n20\n0\n42\n1e4\n10\n1\n20\n0\n"),
+         "t.dxf:23: LWPOLYLINE #6: bulge 1e4 beyond ±1e3"},
+        {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22),
+         "t.dxf: binary DXF is not read; save the drawing as ASCII DXF"},
+        {"long line", Drawing("999\n" + std::string(5000, 'x') + "\n"),
+         "t.dxf:16: line longer than 4096 bytes"},
+        {"not a section", "0\nLINE\n", "t.dxf:1: expected SECTION or EOF"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = ErrorOf(c.text);
+        EXPECT_THAT(error, StartsWith(c.message)) << c.name;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+    }
+}
+
+TEST(DxfReader, RefusesBlocksNestedTooDeep) {
+    // B0 inserts B1 ... inserts B17: seventeen levels below the drawing.
+    std::string blocks;
+    for (int i = 0; i <= 17; ++i) {
+        blocks += "0\nBLOCK\n2\nB" + std::to_string(i) + "\n";
+        if (i < 17) {
+            blocks += "0\nINSERT\n2\nB" + std::to_string(i + 1) + "\n";
+        } else {
+            blocks += "0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n";
+        }
+        blocks += "0\nENDBLK\n";
+    }
+    EXPECT_THAT(ErrorOf(Drawing("0\nINSERT\n5\n1\n2\nB0\n", blocks)),
+                HasSubstr("blocks nested deeper than 16"));
+}
+
+TEST(DxfReader, RefusesInsertsThatMultiplyBeyondTheLimit) {
+    // Ten levels of ten inserts each: 1e10 lines from one INSERT.
+    std::string blocks = "0\nBLOCK\n2\nB0\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDBLK\n";
+    for (int i = 1; i <= 10; ++i) {
+        blocks += "0\nBLOCK\n2\nB" + std::to_string(i) + "\n";
+        for (int k = 0; k < 10; ++k) {
+            blocks += "0\nINSERT\n2\nB" + std::to_string(i - 1) + "\n";
+        }
+        blocks += "0\nENDBLK\n";
+    }
+    // The lines' layer is not selected, so only the count of inserted entities stops it.
+    EXPECT_THAT(ErrorOf(Drawing("0\nINSERT\n5\n1\n2\nB10\n", blocks), Options(false, {"X"})),
+                HasSubstr(": INSERT #1: inserts make more than 2000000 entities"));
+}
+
+}  // namespace
+}  // namespace tamo::tool
