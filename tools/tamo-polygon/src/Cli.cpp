@@ -90,38 +90,92 @@ void RefuseOverlaps(const Options& options, const std::optional<OutputFile>& rep
     }
 }
 
-std::string ReadInput(const std::string& file, std::istream& in) {
-    if (file == "-") {
-        // std::cin reads through C's stdin, which keeps a read error (a closed descriptor, a
-        // folder) that the stream itself takes for the end of the input.
-        const bool cin = &in == &std::cin;
-        if (cin) {
-            std::clearerr(stdin);
+// One input, read in pieces as the reader asks for them. A read error (a closed standard
+// input, a folder, an I/O error) is bad input, named as the file.
+class Input {
+public:
+    Input(const std::string& file, std::istream& in, const std::string& source) : m_source(source) {
+        if (file == "-") {
+            // std::cin reads through C's stdin, which keeps a read error (a closed descriptor, a
+            // folder) that the stream itself takes for the end of the input.
+            m_cin = &in == &std::cin;
+            if (m_cin) {
+                std::clearerr(stdin);
+            }
+            m_stream = &in;
+        } else {
+            std::error_code error;
+            if (fs::is_directory(fs::path(file), error)) {
+                throw InputError(m_source + ": cannot read: is a folder");
+            }
+            errno = 0;
+            m_file.open(file, std::ios::binary);
+            if (!m_file) {
+                throw InputError(m_source + ": cannot open: " + SystemReason());
+            }
+            m_stream = &m_file;
+            // Only a regular file reads the same twice; see kMaxHeldFeatureBytes.
+            m_rewindable = fs::is_regular_file(fs::path(file), error);
         }
+    }
+
+    ChunkedInput Chunks() {
+        ChunkedInput chunks;
+        chunks.read = [this](char* buffer, std::size_t size) { return Read(buffer, size); };
+        if (m_rewindable) {
+            chunks.rewind = [this] {
+                m_file.clear();
+                m_file.seekg(0);
+                return static_cast<bool>(m_file);
+            };
+        }
+        return chunks;
+    }
+
+private:
+    std::size_t Read(char* buffer, std::size_t size) {
         errno = 0;
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad() || (cin && std::ferror(stdin))) {
-            throw InputError("<stdin>: cannot read: " +
+        m_stream->read(buffer, static_cast<std::streamsize>(size));
+        const auto got = static_cast<std::size_t>(m_stream->gcount());
+        if (m_stream->bad() || (m_cin && std::ferror(stdin))) {
+            throw InputError(m_source + ": cannot read: " +
                              (errno != 0 ? SystemReason() : std::string("read error")));
         }
-        return text;
+        return got;
     }
-    const std::string shown = PrintableText(file);
-    std::error_code error;
-    if (fs::is_directory(fs::path(file), error)) {
-        throw InputError(shown + ": cannot read: is a folder");
+
+    std::string m_source;
+    std::ifstream m_file;
+    std::istream* m_stream = nullptr;
+    bool m_cin = false;
+    bool m_rewindable = false;
+};
+
+// The report on its way to standard output: gathered into pieces of about kPiece bytes, each
+// written and checked as it fills, so that what is held is one piece whatever the report's size.
+class StandardOutput {
+public:
+    static constexpr std::size_t kPiece = std::size_t{64} << 10;
+
+    explicit StandardOutput(std::ostream& out) : m_out(out) {}
+
+    std::ostream& Stream() { return m_piece; }
+
+    void WriteFull() {
+        if (static_cast<std::size_t>(m_piece.tellp()) >= kPiece) {
+            Write();
+        }
     }
-    errno = 0;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw InputError(shown + ": cannot open: " + SystemReason());
+
+    void Write() {
+        WriteStandardOutput(m_out, m_piece.str());
+        m_piece.str("");
     }
-    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) {
-        throw InputError(shown + ": cannot read: " + SystemReason());
-    }
-    return text;
-}
+
+private:
+    std::ostream& m_out;
+    std::ostringstream m_piece;
+};
 
 // "SOURCE: N polygons done" on one terminal line, rewritten in place; cleared before anything
 // else goes to the same stream and when the work ends.
@@ -189,9 +243,9 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     if (svgFile) {
         svgFile->Open();
     }
-    // Standard output gets the report only when all went well, like the files.
-    std::ostringstream buffered;
-    std::ostream& reportStream = reportFile ? reportFile->Stream() : buffered;
+    // The files get the report only when all went well; standard output gets it as it is made.
+    StandardOutput standardOutput(out);
+    std::ostream& reportStream = reportFile ? reportFile->Stream() : standardOutput.Stream();
     const std::unique_ptr<ReportWriter> writer =
         options.json ? MakeJsonWriter(reportStream, TAMO_POLYGON_VERSION)
                      : MakeTextWriter(reportStream);
@@ -217,35 +271,42 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
                 err << WarningPlace(report, warning) << ": " << warning.text << '\n';
             }
             writer->Add(report);
+            if (!reportFile) {
+                standardOutput.WriteFull();
+            }
             if (picture) {
                 picture->Add(item.polygon, report);
             }
             progress.Update(report.source, static_cast<std::size_t>(report.index) + 1);
         });
 
-    // Memory: each file is held once, as its JSON document (the text goes as soon as it is
-    // parsed). Its polygons are then read from the document one at a time, and each one's
-    // platform objects live only while it is asked about. A streaming (SAX) reader would save
-    // the document too, but GeoJSON may name its "type" after its "features", so the format is
-    // only known once the whole object has been read; the document is the simpler price.
+    // One pass: each polygon goes to the pipeline as soon as it has been read and checked, and
+    // its report out as soon as it comes back, so that memory holds the polygons in flight, not
+    // the file. A fault late in a file therefore comes after the answers about the polygons
+    // before it: the output files are then left as they were, and standard output keeps what
+    // it got, every polygon before the fault included.
     for (const std::string& file : options.files) {
         // The file as messages and the report name it, on one line whatever its name holds.
         const std::string source = file == "-" ? "<stdin>" : PrintableText(file);
-        nlohmann::json document;
-        {
-            const std::string text = ReadInput(file, in);
-            document = ParseJson(text, source);
-        }
-        // A first pass only checks, so that a fault anywhere in the file stops the run before
-        // any of the file's answers or warnings are given.
-        ForEachPolygon(document, source, [](PlanPolygon&&) {}, {});
+        Input input(file, in, source);
         int index = 0;
-        ForEachPolygon(
-            document, source,
-            [&](PlanPolygon&& polygon) {
-                pipeline.SubmitPolygon(std::move(polygon), source, index++);
-            },
-            [&](const std::string& note) { pipeline.SubmitNote(note); });
+        try {
+            ReadPolygons(
+                input.Chunks(), source,
+                [&](PlanPolygon&& polygon) {
+                    pipeline.SubmitPolygon(std::move(polygon), source, index++);
+                },
+                [&](const std::string& note) { pipeline.SubmitNote(note); });
+        } catch (const InputError&) {
+            // What was read before the fault is answered first (an earlier failure of the
+            // analysis takes its place), so that standard output is the same for any jobs.
+            pipeline.Finish();
+            progress.Clear();
+            if (!reportFile) {
+                standardOutput.Write();
+            }
+            throw;
+        }
     }
     pipeline.Finish();
     progress.Clear();
@@ -254,10 +315,10 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     // Standard output first: it is the likeliest to fail (a full disk, a closed pipe), and its
     // failure then leaves the files as they were.
     if (!reportFile) {
-        WriteStandardOutput(out, buffered.str());
+        standardOutput.Write();
     }
     if (svgFile) {
-        svgFile->Stream() << picture->Render();
+        picture->Render(svgFile->Stream());
         svgFile->Commit();
     }
     if (reportFile) {
@@ -371,7 +432,8 @@ std::string UsageText() {
            "\n"
            "The library's warnings go to standard error (and into the JSON report).\n"
            "Exit status: 0 done, warnings included; 1 internal error; 2 bad options or bad\n"
-           "input, in which case no output file is written.\n";
+           "input, in which case no output file is written (standard output keeps the\n"
+           "report as far as it got).\n";
 }
 
 std::string VersionText() {

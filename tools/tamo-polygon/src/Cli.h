@@ -11,7 +11,7 @@ namespace tamo::tool {
 // Exit statuses of the tool.
 inline constexpr int kExitOk = 0;             // done, warnings of the library included
 inline constexpr int kExitInternalError = 1;  // the tool or the platform failed
-inline constexpr int kExitBadInput = 2;       // bad options or bad input; nothing was written
+inline constexpr int kExitBadInput = 2;       // bad options or input; no output file written
 
 // A command line that does not make sense; the message is one line.
 class UsageError : public std::runtime_error {

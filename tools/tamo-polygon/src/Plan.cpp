@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -205,11 +206,15 @@ PlanPolygon ReadPlanPolygon(const json& value, std::size_t index, const Place& f
     return polygon;
 }
 
-std::size_t ForEachPlanPolygon(const json& document, const Place& file,
-                               const PolygonVisitor& visit) {
+void CheckUnits(const json& document, const Place& file) {
     if (const auto units = document.find("units"); units != document.end() && *units != "mm") {
         file.Fail("\"units\" must be \"mm\", not " + Shown(*units));
     }
+}
+
+std::size_t ForEachPlanPolygon(const json& document, const Place& file,
+                               const PolygonVisitor& visit) {
+    CheckUnits(document, file);
     const json& polygons = document.at("polygons");
     if (!polygons.is_array()) {
         file.Fail("\"polygons\" must be an array, not " + Described(polygons));
@@ -334,12 +339,17 @@ std::size_t VisitGeometry(const json& geometry, const std::string& name, const P
     return coordinates->size();
 }
 
-std::string FeatureName(const json& feature, const std::string& fallback) {
+std::string FeatureName(const json& feature, const std::string& fallback,
+                        const std::string& nameProperty) {
     if (const auto properties = feature.find("properties");
         properties != feature.end() && properties->is_object()) {
-        if (const auto name = properties->find("name");
-            name != properties->end() && name->is_string()) {
-            return name->get<std::string>();
+        if (const auto name = properties->find(nameProperty); name != properties->end()) {
+            if (name->is_string()) {
+                return name->get<std::string>();
+            }
+            if (name->is_number()) {
+                return name->dump();
+            }
         }
     }
     if (const auto id = feature.find("id"); id != feature.end()) {
@@ -354,7 +364,8 @@ std::string FeatureName(const json& feature, const std::string& fallback) {
 }
 
 std::size_t VisitFeature(const json& feature, const std::string& fallbackName, const Place& place,
-                         const PolygonVisitor& visit, const NoteSink& note) {
+                         const PolygonVisitor& visit, const NoteSink& note,
+                         const std::string& nameProperty) {
     // Compared in place: a copy of the member (json::value) would copy whatever it holds.
     const auto type = feature.is_object() ? feature.find("type") : feature.end();
     if (!feature.is_object() || type == feature.end() || *type != "Feature") {
@@ -364,14 +375,24 @@ std::size_t VisitFeature(const json& feature, const std::string& fallbackName, c
     if (geometry == feature.end()) {
         place.Fail("the feature has no \"geometry\"");
     }
-    return VisitGeometry(*geometry, FeatureName(feature, fallbackName), place, visit, note);
+    return VisitGeometry(*geometry, FeatureName(feature, fallbackName, nameProperty), place, visit,
+                         note);
+}
+
+// A feature of a FeatureCollection: its fallback name and place are "feature N".
+std::size_t VisitCollectionFeature(const json& feature, std::size_t index, const Place& file,
+                                   const PolygonVisitor& visit, const NoteSink& note,
+                                   const std::string& nameProperty) {
+    const std::string fallback = "feature " + std::to_string(index);
+    return VisitFeature(feature, fallback, file.Then(fallback), visit, note, nameProperty);
 }
 
 std::size_t ForEachGeoJsonPolygon(const json& document, const Place& file,
-                                  const PolygonVisitor& visit, const NoteSink& note) {
+                                  const PolygonVisitor& visit, const NoteSink& note,
+                                  const std::string& nameProperty) {
     const std::string type = document.at("type").get<std::string>();
     if (type == "Feature") {
-        return VisitFeature(document, "feature", file, visit, note);
+        return VisitFeature(document, "feature", file, visit, note, nameProperty);
     }
     if (type != "FeatureCollection") {
         return VisitGeometry(document, type == "Polygon" ? "polygon" : "multipolygon", file, visit,
@@ -383,8 +404,7 @@ std::size_t ForEachGeoJsonPolygon(const json& document, const Place& file,
     }
     std::size_t count = 0;
     for (std::size_t i = 0; i < features->size(); ++i) {
-        const std::string fallback = "feature " + std::to_string(i);
-        count += VisitFeature((*features)[i], fallback, file.Then(fallback), visit, note);
+        count += VisitCollectionFeature((*features)[i], i, file, visit, note, nameProperty);
     }
     return count;
 }
@@ -394,17 +414,6 @@ bool BreaksTheLine(unsigned int code) {
     return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
            code == 0x200F || code == 0x2028 || code == 0x2029 ||
            (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-}
-
-// 1-based line and column of the byte at `offset` (0-based) in `text`.
-std::pair<std::size_t, std::size_t> LineAndColumn(const std::string& text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    const std::size_t line =
-        1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
-    const std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
-    const std::size_t column =
-        (lineStart == std::string::npos || offset == 0) ? offset + 1 : offset - lineStart;
-    return {line, column};
 }
 
 // What nlohmann says about the error, without its own prefix and position.
@@ -421,56 +430,240 @@ std::string ErrorDetail(const std::string& what) {
     return PrintableText(what.substr(start));
 }
 
-// "SOURCE:LINE:COLUMN" of the byte at `offset`.
-std::string PlaceOf(const std::string& text, const std::string& source, std::size_t offset) {
-    const auto [line, column] = LineAndColumn(text, offset);
-    return source + ":" + std::to_string(line) + ":" + std::to_string(column);
-}
-
-bool IsJsonSpace(char c) {
+bool IsJsonSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Builds the document from nlohmann's SAX events as its own DOM parser does (a stack of the open
-// arrays and objects, no recursion), and refuses on the way what ParseJson refuses. nlohmann
-// gives the events no place, so the builder follows the tokens in the text itself: each event
-// stands for the token after the previous one (only white space, ',' and ':' lie between, and
-// they have no event), and the token has been checked by then, so finding its end is simple.
-class DocumentBuilder : public nlohmann::json_sax<json> {
+// The input's bytes from the first one not yet released on, read in pieces as they are asked
+// for, and the line and column of any of them. Memory: the bytes between the last released one
+// and the furthest one asked for, which the reader keeps to about one piece.
+class InputText {
 public:
-    DocumentBuilder(const std::string& text, const std::string& source)
-        : m_text(text), m_source(source) {
-        if (m_text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    static constexpr std::size_t kPiece = std::size_t{64} << 10;
+
+    explicit InputText(const ChunkedInput& input) : m_input(input) {}
+
+    // The byte at `offset` (not released), or -1 past the end.
+    int At(std::size_t offset) {
+        while (offset >= m_base + m_bytes.size()) {
+            if (!ReadPiece()) {
+                return -1;
+            }
+        }
+        return static_cast<unsigned char>(m_bytes[offset - m_base]);
+    }
+
+    // Forgets the bytes before `offset`, counting their lines first.
+    void Release(std::size_t offset) {
+        offset = std::min(offset, m_base + m_bytes.size());
+        if (offset < m_base + kPiece) {
+            return;  // in whole pieces, so that the erase below stays rare
+        }
+        Count(offset);
+        m_bytes.erase(0, offset - m_base);
+        m_base = offset;
+    }
+
+    // "LINE:COLUMN" of the byte at `offset` (not released; the end of the input is a place too).
+    std::string LineAndColumn(std::size_t offset) {
+        At(offset);  // reads up to it where it exists
+        const std::size_t known = std::min(offset, m_base + m_bytes.size());
+        std::size_t line = m_line;
+        long long lastNewline = m_lastNewline;
+        for (std::size_t i = m_counted; i < known; ++i) {
+            if (m_bytes[i - m_base] == '\n') {
+                ++line;
+                lastNewline = static_cast<long long>(i);
+            }
+        }
+        const long long column = static_cast<long long>(offset) - lastNewline;
+        return std::to_string(line) + ":" + std::to_string(column);
+    }
+
+    void Restart() {
+        m_bytes.clear();
+        m_base = 0;
+        m_end = false;
+        m_counted = 0;
+        m_line = 1;
+        m_lastNewline = -1;
+    }
+
+private:
+    bool ReadPiece() {
+        if (m_end) {
+            return false;
+        }
+        m_piece.resize(kPiece);
+        const std::size_t got = m_input.read(m_piece.data(), kPiece);
+        m_bytes.append(m_piece.data(), got);
+        m_end = got == 0;
+        return got != 0;
+    }
+
+    // Counts the lines of the bytes before `offset` (at least m_counted, in the buffer).
+    void Count(std::size_t offset) {
+        for (std::size_t i = m_counted; i < offset; ++i) {
+            if (m_bytes[i - m_base] == '\n') {
+                ++m_line;
+                m_lastNewline = static_cast<long long>(i);
+            }
+        }
+        m_counted = std::max(m_counted, offset);
+    }
+
+    const ChunkedInput& m_input;
+    std::vector<char> m_piece;  // what one read gives
+    std::string m_bytes;
+    std::size_t m_base = 0;  // the offset of m_bytes[0]
+    bool m_end = false;
+    std::size_t m_counted = 0;     // lines are counted before this offset
+    std::size_t m_line = 1;        // of the byte at m_counted
+    long long m_lastNewline = -1;  // the offset of the last line feed before m_counted
+};
+
+// The iterator nlohmann reads through: a position in an InputText, equal to the end one once
+// there is no byte at it.
+class InputIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    InputIterator() = default;
+    InputIterator(InputText* text, std::size_t offset) : m_text(text), m_offset(offset) {}
+
+    char operator*() const { return static_cast<char>(m_text->At(m_offset)); }
+    InputIterator& operator++() {
+        ++m_offset;
+        return *this;
+    }
+    InputIterator operator++(int) {
+        InputIterator before = *this;
+        ++m_offset;
+        return before;
+    }
+    bool operator==(const InputIterator& other) const { return AtEnd() == other.AtEnd(); }
+    bool operator!=(const InputIterator& other) const { return !(*this == other); }
+
+private:
+    bool AtEnd() const { return m_text == nullptr || m_text->At(m_offset) < 0; }
+
+    InputText* m_text = nullptr;
+    std::size_t m_offset = 0;
+};
+
+// Reads JSON from nlohmann's SAX events and refuses on the way what ParseJson refuses (depth,
+// duplicate keys, each at its token). nlohmann gives the events no place, so the reader follows
+// the tokens in the text itself: each event stands for the token after the previous one (only
+// white space, ',' and ':' lie between, and they have no event), and the token has been checked
+// by then, so finding its end is simple.
+//
+// With `whole`, it builds the document as nlohmann's own DOM parser does (a stack of the open
+// arrays and objects, no recursion). Otherwise it builds only one unit at a time: an element of
+// a plan's "polygons" or of a FeatureCollection's "features", handed on as soon as it closes, or
+// a member of the top object; the rest (members that play no part) is checked and forgotten.
+class JsonReader : public nlohmann::json_sax<json> {
+public:
+    JsonReader(InputText& text, const std::string& source, bool whole, const PolygonVisitor* visit,
+               const NoteSink* note, const ReadOptions& options)
+        : m_text(text),
+          m_source(source),
+          m_file(source, ""),
+          m_whole(whole),
+          m_visit(visit),
+          m_note(note),
+          m_options(options) {}
+
+    // Reads the whole input: the document and what follows it.
+    void Read() {
+        if (m_text.At(0) == 0xEF && m_text.At(1) == 0xBB && m_text.At(2) == 0xBF) {
             m_end = 3;  // nlohmann skips a byte order mark as well
+        }
+        // Not strict: nlohmann would take a NUL byte for the end of the text, so the reader
+        // looks at what follows the document itself.
+        json::sax_parse(InputIterator(&m_text, 0), InputIterator(), this,
+                        json::input_format_t::json, false);
+        std::size_t rest = m_end;
+        while (IsJsonSpace(m_text.At(rest))) {
+            ++rest;
+        }
+        if (const int next = m_text.At(rest); next >= 0) {
+            Fail(rest, next == 0 ? "malformed JSON: a NUL byte after the end of the document"
+                                 : "malformed JSON: text after the end of the document");
         }
     }
 
     json& Document() { return m_document; }
-    // Just past the document's last token.
-    std::size_t End() const { return m_end; }
 
-    [[noreturn]] void Fail(std::size_t offset, const std::string& why) const {
-        throw InputError(PlaceOf(m_text, m_source, offset) + ": " + why);
+    // For a streamed read, once Read has returned: the checks and polygons that need the whole
+    // top object. Returns false where the input must be read again (see kMaxHeldFeatureBytes).
+    bool FinishTop() {
+        if (!m_topIsObject || (!m_polygonsSeen && m_geoType.empty())) {
+            throw InputError(m_source +
+                             ": neither a plan (an object with \"polygons\") nor GeoJSON (an "
+                             "object with a GeoJSON \"type\")");
+        }
+        if (m_polygonsSeen) {
+            CheckUnits(m_top, m_file);
+            if (const auto polygons = m_top.find("polygons"); polygons != m_top.end()) {
+                m_file.Fail("\"polygons\" must be an array, not " + Described(*polygons));
+            }
+            if (m_noPolygons) {
+                m_file.Fail("the plan has no polygons");
+            }
+            return true;
+        }
+        if (m_geoType == "FeatureCollection") {
+            if (!m_featuresSeen) {
+                m_file.Fail("a FeatureCollection needs a \"features\" array");
+            }
+            return !m_readAgain;
+        }
+        m_count += ForEachGeoJsonPolygon(m_top, m_file, *m_visit, *m_note, m_options.nameProperty);
+        return true;
     }
 
-    bool null() override { return Add(nullptr); }
-    bool boolean(bool value) override { return Add(value); }
-    bool number_integer(number_integer_t value) override { return Add(value); }
-    bool number_unsigned(number_unsigned_t value) override { return Add(value); }
-    bool number_float(number_float_t value, const string_t&) override { return Add(value); }
-    bool string(string_t& value) override { return Add(std::move(value)); }
-    bool binary(binary_t&) override { return Add(nullptr); }  // not in JSON text
+    // For the second reading of an input: its format, found by the first one.
+    void KnowCollection() { m_geoType = "FeatureCollection"; }
 
-    bool start_object(std::size_t) override { return Open(json::value_t::object); }
-    bool start_array(std::size_t) override { return Open(json::value_t::array); }
-    bool end_object() override { return Close(); }
-    bool end_array() override { return Close(); }
+    std::size_t Count() const { return m_count; }
+
+    [[noreturn]] void Fail(std::size_t offset, const std::string& why) {
+        throw InputError(m_source + ":" + m_text.LineAndColumn(offset) + ": " + why);
+    }
+
+    bool null() override { return Begin(nullptr); }
+    bool boolean(bool value) override { return Begin(value); }
+    bool number_integer(number_integer_t value) override { return Begin(value); }
+    bool number_unsigned(number_unsigned_t value) override { return Begin(value); }
+    bool number_float(number_float_t value, const string_t&) override { return Begin(value); }
+    bool string(string_t& value) override { return Begin(std::move(value)); }
+    bool binary(binary_t&) override { return Begin(nullptr); }  // not in JSON text
+
+    bool start_object(std::size_t) override { return Begin(json(json::value_t::object)); }
+    bool start_array(std::size_t) override { return Begin(json(json::value_t::array)); }
+    bool end_object() override { return End(); }
+    bool end_array() override { return End(); }
 
     bool key(string_t& key) override {
         NextToken();
-        if (m_open.back()->contains(key)) {
+        Frame& open = m_open.back();
+        const bool repeated =
+            open.role == Role::kBuild ? open.value->contains(key) : !open.keys.insert(key).second;
+        if (repeated) {
             Fail(m_start,
                  "duplicate key " + QuotedName(key) + " (a key may appear once in an object)");
+        }
+        if (open.role == Role::kTop && key == "polygons") {
+            if (!m_geoType.empty()) {
+                m_file.Fail(kBothFormats);
+            }
+            m_polygonsSeen = true;
+            m_held.clear();
+            CheckUnits(m_top, m_file);
         }
         m_key = std::move(key);
         return true;
@@ -489,26 +682,48 @@ public:
     }
 
 private:
-    // Moves m_start and m_end to the token after the previous one.
+    static constexpr const char* kBothFormats =
+        "both \"polygons\" (a plan) and a GeoJSON \"type\": the object can be only one";
+
+    enum class Role {
+        kBuild,     // an array or object kept as a value (in the document, a unit or the top)
+        kSkip,      // checked, not kept
+        kTop,       // the top object of a streamed read
+        kPolygons,  // a plan's "polygons", its elements units
+        kFeatures,  // a FeatureCollection's "features", its elements units
+        kHeld,      // "features" of a top object whose format is not known yet
+    };
+    enum class Unit { kNone, kTopMember, kPolygon, kFeature, kHeldFeature };
+
+    struct Frame {
+        Role role = Role::kSkip;
+        json* value = nullptr;       // kBuild: where its items go
+        bool completesUnit = false;  // kBuild: the unit is done when this closes
+        std::set<std::string> keys;  // objects not kept as a value: the keys so far
+        std::size_t items = 0;       // kPolygons, kFeatures, kHeld: the elements so far
+    };
+
+    // Moves m_start and m_end to the token after the previous one, and lets the bytes before it
+    // go: no message needs them.
     void NextToken() {
+        m_text.Release(m_end);
         std::size_t i = m_end;
-        while (i < m_text.size() &&
-               (IsJsonSpace(m_text[i]) || m_text[i] == ',' || m_text[i] == ':')) {
-            ++i;
+        int c = m_text.At(i);
+        while (IsJsonSpace(c) || c == ',' || c == ':') {
+            c = m_text.At(++i);
         }
         m_start = i;
-        if (i >= m_text.size()) {
-            m_end = i;
-            return;
-        }
-        switch (m_text[i]) {
+        switch (c) {
+            case -1:
+                m_end = i;
+                return;
             case '"':
-                for (++i; i < m_text.size() && m_text[i] != '"'; ++i) {
-                    if (m_text[i] == '\\') {
+                for (c = m_text.At(++i); c >= 0 && c != '"'; c = m_text.At(++i)) {
+                    if (c == '\\') {
                         ++i;
                     }
                 }
-                m_end = std::min(i + 1, m_text.size());
+                m_end = c < 0 ? i : i + 1;
                 return;
             case 't':
             case 'n':
@@ -535,11 +750,12 @@ private:
         }
     }
 
-    // The end of the number at m_text[i], by JSON's grammar
+    // The end of the number at offset i, by JSON's grammar
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, as nlohmann reads it: "04" is 0, then 4.
-    std::size_t NumberEnd(std::size_t i) const {
+    std::size_t NumberEnd(std::size_t i) {
         const auto digit = [&](std::size_t k) {
-            return k < m_text.size() && m_text[k] >= '0' && m_text[k] <= '9';
+            const int c = m_text.At(k);
+            return c >= '0' && c <= '9';
         };
         const auto digits = [&](std::size_t k) {
             while (digit(k)) {
@@ -547,16 +763,16 @@ private:
             }
             return k;
         };
-        if (m_text[i] == '-') {
+        if (m_text.At(i) == '-') {
             ++i;
         }
-        i = (i < m_text.size() && m_text[i] == '0') ? i + 1 : digits(i);
-        if (i < m_text.size() && m_text[i] == '.' && digit(i + 1)) {
+        i = m_text.At(i) == '0' ? i + 1 : digits(i);
+        if (m_text.At(i) == '.' && digit(i + 1)) {
             i = digits(i + 1);
         }
-        if (i < m_text.size() && (m_text[i] == 'e' || m_text[i] == 'E')) {
+        if (m_text.At(i) == 'e' || m_text.At(i) == 'E') {
             std::size_t k = i + 1;
-            if (k < m_text.size() && (m_text[k] == '+' || m_text[k] == '-')) {
+            if (m_text.At(k) == '+' || m_text.At(k) == '-') {
                 ++k;
             }
             if (digit(k)) {
@@ -566,85 +782,300 @@ private:
         return i;
     }
 
-    template <class Value>
-    bool Add(Value&& value) {
+    // A value begins (a scalar, or an array or object still empty): it goes where the reader
+    // has reached.
+    bool Begin(json&& value) {
         NextToken();
-        Put(std::forward<Value>(value));
-        return true;
-    }
-
-    bool Open(json::value_t type) {
-        NextToken();
-        if (m_open.size() >= kMaxJsonDepth) {
+        const bool container = value.is_structured();
+        if (container && m_open.size() >= kMaxJsonDepth) {
             Fail(m_start, "nested deeper than " + std::to_string(kMaxJsonDepth) +
                               " levels of arrays and objects, the most the reader takes");
         }
-        m_open.push_back(Put(json(type)));
-        return true;
-    }
-
-    bool Close() {
-        NextToken();
-        m_open.pop_back();
-        return true;
-    }
-
-    // Puts `value` where the document has reached: the root, the next item of the open array
-    // or the member of the open object under the last key. The open values stay where they are
-    // while their own items are added, so the pointers to them hold.
-    template <class Value>
-    json* Put(Value&& value) {
         if (m_open.empty()) {
-            m_document = json(std::forward<Value>(value));
-            return &m_document;
+            BeginDocument(std::move(value));
+            return true;
         }
-        json& parent = *m_open.back();
+        Frame& open = m_open.back();
+        switch (open.role) {
+            case Role::kBuild: {
+                json* const put = Put(*open.value, std::move(value));
+                if (container) {
+                    Push(Role::kBuild, put);
+                }
+                return true;
+            }
+            case Role::kSkip:
+                if (container) {
+                    Push(Role::kSkip);
+                }
+                return true;
+            case Role::kTop:
+                BeginTopMember(std::move(value));
+                return true;
+            case Role::kPolygons:
+            case Role::kFeatures:
+            case Role::kHeld:
+                BeginUnit(open, std::move(value));
+                return true;
+        }
+        return true;
+    }
+
+    bool End() {
+        NextToken();
+        Frame closed = std::move(m_open.back());
+        m_open.pop_back();
+        switch (closed.role) {
+            case Role::kBuild:
+                if (closed.completesUnit) {
+                    UnitDone();
+                }
+                break;
+            case Role::kPolygons:
+                // Said at the end, as it is no fault of a token.
+                m_noPolygons = closed.items == 0;
+                break;
+            case Role::kFeatures:
+            case Role::kHeld:
+                m_featuresSeen = true;
+                break;
+            case Role::kSkip:
+            case Role::kTop:
+                break;
+        }
+        return true;
+    }
+
+    void Push(Role role, json* value = nullptr, bool completesUnit = false) {
+        Frame frame;
+        frame.role = role;
+        frame.value = value;
+        frame.completesUnit = completesUnit;
+        m_open.push_back(std::move(frame));
+    }
+
+    void BeginDocument(json&& value) {
+        if (m_whole) {
+            m_document = std::move(value);
+            if (m_document.is_structured()) {
+                Push(Role::kBuild, &m_document);
+            }
+            return;
+        }
+        m_topIsObject = value.is_object();
+        if (m_topIsObject) {
+            Push(Role::kTop);
+        } else if (value.is_array()) {
+            Push(Role::kSkip);
+        }
+    }
+
+    void BeginTopMember(json&& value) {
+        const bool plan = m_polygonsSeen;
+        const bool collection = m_geoType == "FeatureCollection";
+        if (value.is_array() && m_key == "polygons") {
+            Push(Role::kPolygons);
+            return;
+        }
+        if (value.is_array() && m_key == "features") {
+            Push(collection                                    ? Role::kFeatures
+                 : (plan || !m_geoType.empty() || m_readAgain) ? Role::kSkip
+                                                               : Role::kHeld);
+            return;
+        }
+        // A plan reads only "units" of the rest, a FeatureCollection nothing; "type" tells the
+        // format whatever it is.
+        if (m_key != "type" && m_key != "polygons" && m_key != "features" &&
+            ((plan && m_key != "units") || collection)) {
+            if (value.is_structured()) {
+                Push(Role::kSkip);
+            }
+            return;
+        }
+        m_unit = Unit::kTopMember;
+        m_unitKey = m_key;
+        json& member = m_top[m_key];
+        member = std::move(value);
+        if (member.is_structured()) {
+            Push(Role::kBuild, &member, true);
+        } else {
+            UnitDone();
+        }
+    }
+
+    void BeginUnit(Frame& open, json&& value) {
+        m_unit = open.role == Role::kPolygons   ? Unit::kPolygon
+                 : open.role == Role::kFeatures ? Unit::kFeature
+                                                : Unit::kHeldFeature;
+        m_unitIndex = open.items++;
+        m_unitStart = m_start;
+        m_value = std::move(value);
+        if (m_value.is_structured()) {
+            Push(Role::kBuild, &m_value, true);
+        } else {
+            UnitDone();
+        }
+    }
+
+    void UnitDone() {
+        const Unit unit = m_unit;
+        m_unit = Unit::kNone;
+        switch (unit) {
+            case Unit::kTopMember:
+                TopMemberDone();
+                return;
+            case Unit::kPolygon:
+                (*m_visit)(ReadPlanPolygon(m_value, m_unitIndex, m_file));
+                ++m_count;
+                break;
+            case Unit::kFeature:
+                m_count += VisitCollectionFeature(m_value, m_unitIndex, m_file, *m_visit, *m_note,
+                                                  m_options.nameProperty);
+                break;
+            case Unit::kHeldFeature:
+                Hold();
+                break;
+            case Unit::kNone:
+                break;
+        }
+        m_value = json();
+    }
+
+    void TopMemberDone() {
+        if (m_unitKey == "units" && m_polygonsSeen) {
+            CheckUnits(m_top, m_file);
+        }
+        if (m_unitKey != "type") {
+            return;
+        }
+        const json& type = m_top["type"];
+        if (!type.is_string() || GeoJsonTypes().count(type.get<std::string>()) == 0) {
+            return;
+        }
+        if (m_polygonsSeen) {
+            m_file.Fail(kBothFormats);
+        }
+        const bool again = m_geoType == "FeatureCollection";  // the second reading
+        m_geoType = type.get<std::string>();
+        if (m_geoType == "FeatureCollection" && !again) {
+            for (auto& [index, feature] : m_held) {
+                m_count += VisitCollectionFeature(feature, index, m_file, *m_visit, *m_note,
+                                                  m_options.nameProperty);
+                feature = json();
+            }
+        }
+        m_held.clear();
+    }
+
+    // A feature read before the format is known; see kMaxHeldFeatureBytes.
+    void Hold() {
+        m_heldBytes += m_end - m_unitStart;
+        if (m_heldBytes <= m_options.maxHeldFeatureBytes) {
+            m_held.emplace_back(m_unitIndex, std::move(m_value));
+            return;
+        }
+        if (!m_canReadAgain) {
+            Fail(m_start,
+                 "the features run past " + std::to_string(m_options.maxHeldFeatureBytes) +
+                     " bytes before the object's \"type\" says what they are; put \"type\" first, "
+                     "or name a file that can be read twice");
+        }
+        // The rest of them is only checked now, and read on the second reading.
+        m_held.clear();
+        m_readAgain = true;
+        m_featuresSeen = true;
+        m_open.back().role = Role::kSkip;
+    }
+
+    // Puts `value` into the open array, or into the open object under the last key. The open
+    // values stay where they are while their own items are added, so the pointers to them hold.
+    json* Put(json& parent, json&& value) {
         if (parent.is_array()) {
-            return &parent.emplace_back(std::forward<Value>(value));
+            return &parent.emplace_back(std::move(value));
         }
         json& member = parent[m_key];
-        member = json(std::forward<Value>(value));
+        member = std::move(value);
         return &member;
     }
 
-    const std::string& m_text;
+public:
+    void AllowReadingAgain() { m_canReadAgain = true; }
+
+private:
+    InputText& m_text;
     const std::string& m_source;
-    json m_document;
-    std::vector<json*> m_open;
+    const Place m_file;
+    const bool m_whole;
+    const PolygonVisitor* m_visit;
+    const NoteSink* m_note;
+    const ReadOptions& m_options;
+
+    json m_document;  // `whole` only
+    std::vector<Frame> m_open;
     std::string m_key;
     std::size_t m_start = 0;
     std::size_t m_end = 0;
+
+    // A streamed read: the top object's members that are kept, the format as far as known, and
+    // the unit being built.
+    json m_top = json::object();
+    bool m_topIsObject = false;
+    bool m_polygonsSeen = false;
+    bool m_noPolygons = false;
+    std::string m_geoType;  // a GeoJSON type of the top object, once read
+    bool m_featuresSeen = false;
+    Unit m_unit = Unit::kNone;
+    std::string m_unitKey;
+    std::size_t m_unitIndex = 0;
+    std::size_t m_unitStart = 0;
+    json m_value;
+    std::vector<std::pair<std::size_t, json>> m_held;
+    std::size_t m_heldBytes = 0;
+    bool m_canReadAgain = false;
+    bool m_readAgain = false;
+    std::size_t m_count = 0;
 };
+
+ChunkedInput TextInput(const std::string& text, std::size_t& offset) {
+    ChunkedInput input;
+    input.read = [&text, &offset](char* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, text.size() - offset);
+        std::copy_n(text.data() + offset, n, buffer);
+        offset += n;
+        return n;
+    };
+    input.rewind = [&offset] {
+        offset = 0;
+        return true;
+    };
+    return input;
+}
 
 }  // namespace
 
 json ParseJson(const std::string& text, const std::string& source) {
-    DocumentBuilder builder(text, source);
-    // Not strict: nlohmann would take a NUL byte for the end of the text, so the builder looks
-    // at what follows the document itself.
-    json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, false);
-    std::size_t rest = builder.End();
-    while (rest < text.size() && IsJsonSpace(text[rest])) {
-        ++rest;
-    }
-    if (rest < text.size()) {
-        builder.Fail(rest, text[rest] == '\0'
-                               ? "malformed JSON: a NUL byte after the end of the document"
-                               : "malformed JSON: text after the end of the document");
-    }
-    return std::move(builder.Document());
+    std::size_t offset = 0;
+    const ChunkedInput input = TextInput(text, offset);
+    InputText chunks(input);
+    JsonReader reader(chunks, source, true, nullptr, nullptr, ReadOptions());
+    reader.Read();
+    return std::move(reader.Document());
 }
 
 InputFormat DetectFormat(const json& document, const std::string& source) {
+    const auto type = document.is_object() ? document.find("type") : document.end();
+    const bool geoJson = document.is_object() && type != document.end() && type->is_string() &&
+                         GeoJsonTypes().count(type->get<std::string>()) != 0;
     if (document.is_object() && document.contains("polygons")) {
+        if (geoJson) {
+            throw InputError(source +
+                             ": both \"polygons\" (a plan) and a GeoJSON \"type\": the "
+                             "object can be only one");
+        }
         return InputFormat::kPlan;
     }
-    if (document.is_object()) {
-        const auto type = document.find("type");
-        if (type != document.end() && type->is_string() &&
-            GeoJsonTypes().count(type->get<std::string>()) != 0) {
-            return InputFormat::kGeoJson;
-        }
+    if (geoJson) {
+        return InputFormat::kGeoJson;
     }
     throw InputError(source +
                      ": neither a plan (an object with \"polygons\") nor GeoJSON (an object "
@@ -652,12 +1083,50 @@ InputFormat DetectFormat(const json& document, const std::string& source) {
 }
 
 std::size_t ForEachPolygon(const json& document, const std::string& source,
-                           const PolygonVisitor& visit, const NoteSink& note) {
+                           const PolygonVisitor& visit, const NoteSink& note,
+                           const ReadOptions& options) {
     const Place file(source, "");
     if (DetectFormat(document, source) == InputFormat::kPlan) {
         return ForEachPlanPolygon(document, file, visit);
     }
-    return ForEachGeoJsonPolygon(document, file, visit, note);
+    return ForEachGeoJsonPolygon(document, file, visit, note, options.nameProperty);
+}
+
+std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
+                         const PolygonVisitor& visit, const NoteSink& note,
+                         const ReadOptions& options) {
+    InputText text(input);
+    const NoteSink ignore = [](const std::string&) {};
+    const NoteSink& notes = note ? note : ignore;
+    std::size_t count = 0;
+    {
+        JsonReader reader(text, source, false, &visit, &notes, options);
+        if (input.rewind) {
+            reader.AllowReadingAgain();
+        }
+        reader.Read();
+        const bool done = reader.FinishTop();
+        count = reader.Count();
+        if (done) {
+            return count;
+        }
+    }
+    if (!input.rewind()) {
+        throw InputError(source + ": cannot read the input a second time");
+    }
+    text.Restart();
+    JsonReader again(text, source, false, &visit, &notes, options);
+    again.KnowCollection();
+    again.Read();
+    again.FinishTop();
+    return count + again.Count();
+}
+
+std::size_t ReadPolygons(const std::string& text, const std::string& source,
+                         const PolygonVisitor& visit, const NoteSink& note,
+                         const ReadOptions& options) {
+    std::size_t offset = 0;
+    return ReadPolygons(TextInput(text, offset), source, visit, note, options);
 }
 
 std::size_t DecodeUtf8(const std::string& text, std::size_t i, unsigned int& code) {

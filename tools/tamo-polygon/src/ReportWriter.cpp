@@ -108,6 +108,36 @@ private:
     std::vector<std::vector<std::string>> m_rows;
 };
 
+// The notes of a report, which come at its end: the first kKept as they are, then only their
+// number, so that an input of many skipped geometries costs no memory per note (each one is on
+// stderr as it comes).
+class Notes {
+public:
+    static constexpr std::size_t kKept = 1000;
+
+    void Add(const std::string& note) {
+        if (m_kept.size() < kKept) {
+            m_kept.push_back(note);
+        } else {
+            ++m_leftOut;
+        }
+    }
+
+    std::vector<std::string> All() const {
+        std::vector<std::string> all = m_kept;
+        if (m_leftOut > 0) {
+            all.push_back(std::to_string(m_leftOut) +
+                          (m_leftOut == 1 ? " more note" : " more notes") +
+                          " left out of the report (each one is on stderr)");
+        }
+        return all;
+    }
+
+private:
+    std::vector<std::string> m_kept;
+    std::size_t m_leftOut = 0;
+};
+
 const char* YesNo(bool value) {
     return value ? "yes" : "no";
 }
@@ -174,10 +204,10 @@ public:
         m_out << '\n';
     }
 
-    void AddNote(const std::string& note) override { m_notes.push_back(note); }
+    void AddNote(const std::string& note) override { m_notes.Add(note); }
 
     void Finish() override {
-        for (const std::string& note : m_notes) {
+        for (const std::string& note : m_notes.All()) {
             m_out << "note: " << PrintableText(note) << '\n';
         }
         m_out << m_polygons << (m_polygons == 1 ? " polygon, " : " polygons, ") << m_loops
@@ -187,7 +217,7 @@ public:
 
 private:
     std::ostream& m_out;
-    std::vector<std::string> m_notes;
+    Notes m_notes;
     std::size_t m_polygons = 0;
     long long m_loops = 0;
     std::size_t m_warnings = 0;
@@ -246,17 +276,17 @@ public:
         WritePretty(m_out, ToJson(report), "    ");
     }
 
-    void AddNote(const std::string& note) override { m_notes.push_back(note); }
+    void AddNote(const std::string& note) override { m_notes.Add(note); }
 
     void Finish() override {
         m_out << (m_first ? "],\n" : "\n  ],\n") << "  \"notes\": ";
-        WritePretty(m_out, ordered_json(m_notes), "  ");
+        WritePretty(m_out, ordered_json(m_notes.All()), "  ");
         m_out << "\n}\n";
     }
 
 private:
     std::ostream& m_out;
-    std::vector<std::string> m_notes;
+    Notes m_notes;
     bool m_first = true;
 };
 

@@ -97,13 +97,13 @@ void EdgeMiddle(const PlanVertex& from, const PlanVertex& to, Vector2d& middle,
 // difference, and its radius may be too large for any number (the smallest bulge gives 1e323).
 // The picture looks like the model, so an anticlockwise arc stays anticlockwise on screen,
 // which in SVG's y-down frame is the negative sweep (flag 0).
-std::string PathData(const PlanLoop& loop, const View& view) {
+std::string PathData(const SvgPicture::Outline& loop, const View& view) {
     std::ostringstream d;
-    const std::size_t n = loop.vertices.size();
-    d << "M" << view.Point({loop.vertices[0].x, loop.vertices[0].y});
+    const std::size_t n = loop.Size();
+    d << "M" << view.Point({loop.xy[0], loop.xy[1]});
     for (int edge = 0; edge < loop.EdgeCount(); ++edge) {
-        const PlanVertex& from = loop.vertices[static_cast<std::size_t>(edge)];
-        const PlanVertex& to = loop.vertices[(static_cast<std::size_t>(edge) + 1) % n];
+        const PlanVertex from = loop.Vertex(static_cast<std::size_t>(edge));
+        const PlanVertex to = loop.Vertex((static_cast<std::size_t>(edge) + 1) % n);
         const double chord = std::hypot(to.x - from.x, to.y - from.y) * view.scale;
         const double bulge = std::fabs(from.bulge);
         const double radius = chord * (1.0 + bulge * bulge) / (4.0 * bulge);
@@ -210,10 +210,36 @@ void WriteLegend(std::ostream& svg, double top, double width, double scale) {
 }  // namespace
 
 void SvgPicture::Add(const PlanPolygon& polygon, const PolygonReport& report) {
-    m_items.push_back(Item{polygon, report});
+    Item item;
+    item.outlines.reserve(polygon.loops.size());
+    for (const PlanLoop& loop : polygon.loops) {
+        Outline outline;
+        outline.closed = loop.closed;
+        outline.xy.reserve(2 * loop.vertices.size());
+        const bool arcs = std::any_of(loop.vertices.begin(), loop.vertices.end(),
+                                      [](const PlanVertex& v) { return v.bulge != 0.0; });
+        for (const PlanVertex& vertex : loop.vertices) {
+            outline.xy.push_back(vertex.x);
+            outline.xy.push_back(vertex.y);
+            if (arcs) {
+                outline.bulges.push_back(vertex.bulge);
+            }
+        }
+        item.outlines.push_back(std::move(outline));
+    }
+    item.report = report;
+    item.report.warnings.clear();
+    item.report.warnings.shrink_to_fit();
+    m_items.push_back(std::move(item));
 }
 
 std::string SvgPicture::Render() const {
+    std::ostringstream svg;
+    Render(svg);
+    return svg.str();
+}
+
+void SvgPicture::Render(std::ostream& svg) const {
     Bounds bounds;
     for (const Item& item : m_items) {
         for (const LoopReport& loop : item.report.loops) {
@@ -234,7 +260,6 @@ std::string SvgPicture::Render() const {
     const double legendTop = drawingHeight + 2 * kMargin;
     const double height = legendTop + kLegendHeight;
 
-    std::ostringstream svg;
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Px(width) << "\" height=\""
         << Px(height) << "\" viewBox=\"0 0 " << Px(width) << " " << Px(height)
@@ -253,7 +278,7 @@ std::string SvgPicture::Render() const {
 
         // The area: the closed loops together, so that a hole shows as a hole.
         std::string area;
-        for (const PlanLoop& loop : item.polygon.loops) {
+        for (const Outline& loop : item.outlines) {
             if (loop.closed) {
                 area += PathData(loop, view) + " ";
             }
@@ -265,7 +290,7 @@ std::string SvgPicture::Render() const {
 
         Bounds polygonBounds;
         for (const LoopReport& loop : report.loops) {
-            const PlanLoop& planLoop = item.polygon.loops[static_cast<std::size_t>(loop.index)];
+            const Outline& planLoop = item.outlines[static_cast<std::size_t>(loop.index)];
             const std::string loopId = id + "-l" + std::to_string(loop.index);
             const bool refused = loop.closing && !loop.closing->accepted;
             const char* colour = refused              ? kRefusedColour
@@ -297,10 +322,10 @@ std::string SvgPicture::Render() const {
                 << colour << "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n";
 
             // One mark per edge long enough on the picture to carry it.
-            const std::size_t n = planLoop.vertices.size();
+            const std::size_t n = planLoop.Size();
             for (int edge = 0; edge < planLoop.EdgeCount(); ++edge) {
-                const PlanVertex& from = planLoop.vertices[static_cast<std::size_t>(edge)];
-                const PlanVertex& to = planLoop.vertices[(static_cast<std::size_t>(edge) + 1) % n];
+                const PlanVertex from = planLoop.Vertex(static_cast<std::size_t>(edge));
+                const PlanVertex to = planLoop.Vertex((static_cast<std::size_t>(edge) + 1) % n);
                 if (std::hypot(to.x - from.x, to.y - from.y) * view.scale < 3 * kArrowSize) {
                     continue;
                 }
@@ -386,7 +411,6 @@ std::string SvgPicture::Render() const {
     }
     WriteLegend(svg, legendTop, width, view.scale);
     svg << "</svg>\n";
-    return svg.str();
 }
 
 std::string XmlText(const std::string& text) {

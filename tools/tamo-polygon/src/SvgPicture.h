@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 namespace tamo::tool {
 
 // One picture of everything read, scaled to fit. The scale depends on all polygons, so the
-// picture keeps each polygon's vertices and answers until it is rendered: the only copy of the
-// input the tool holds beyond the file being read, and only when a picture is asked for.
+// picture keeps what it draws until it is rendered: each vertex's coordinates (16 bytes, and 8
+// more for the bulges of a loop that has an arc) and each loop's answers, without names of
+// functions or warnings. It is the one thing the tool keeps of the whole input, and only when a
+// picture is asked for.
 //
 // The model is y-up and SVG y-down: a model point (x, y) is drawn at
 //   (margin + (x - minX) * scale, margin + (maxY - y) * scale),
@@ -30,12 +33,30 @@ std::string XmlText(const std::string& text);
 class SvgPicture {
 public:
     void Add(const PlanPolygon& polygon, const PolygonReport& report);
+    void Render(std::ostream& svg) const;
     std::string Render() const;
+
+    // A loop as the picture keeps it: x and y of each vertex in turn, and the bulges only where
+    // one is not 0.
+    struct Outline {
+        bool closed = true;
+        std::vector<double> xy;
+        std::vector<double> bulges;
+
+        std::size_t Size() const { return xy.size() / 2; }
+        PlanVertex Vertex(std::size_t i) const {
+            return {xy[2 * i], xy[2 * i + 1], bulges.empty() ? 0.0 : bulges[i]};
+        }
+        int EdgeCount() const {
+            const int n = static_cast<int>(Size());
+            return closed ? n : n - 1;
+        }
+    };
 
 private:
     struct Item {
-        PlanPolygon polygon;
-        PolygonReport report;
+        std::vector<Outline> outlines;
+        PolygonReport report;  // without its warnings
     };
     std::vector<Item> m_items;
 };

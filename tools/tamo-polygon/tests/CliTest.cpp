@@ -208,6 +208,42 @@ TEST(CliTest, ReadsStandardInputAndReportsWarningsWhereTheyBelong) {
 
 // Polygons of very different cost, warnings among them, and notes between them: any number of
 // jobs writes what one job writes, byte for byte, on both streams and in both report formats.
+// Standard output gets the report as it is made: a fault late in the input ends it after the
+// polygons before the fault, the same for any number of jobs, and the run fails.
+TEST(CliTest, AFaultLateInTheInputLeavesStandardOutputAsFarAsItGot) {
+    json polygons = json::array();
+    const int good = 40;
+    for (int i = 0; i < good; ++i) {
+        polygons.push_back({{"name", "slab " + std::to_string(i)},
+                            {"loops", {{{"vertices", {{0, 0}, {4000, 0}, {4000, 3000}}}}}}});
+    }
+    polygons.push_back({{"name", "bad"}, {"loops", 3}});
+    const std::string input = json{{"polygons", polygons}}.dump();
+    const std::string error =
+        "tamo-polygon: error: <stdin>: polygon 40 \"bad\": \"loops\" must be an array, not 3\n";
+
+    for (const bool asJson : {false, true}) {
+        SCOPED_TRACE(asJson ? "json" : "table");
+        std::vector<std::string> args = {"-j", "1", "-"};
+        if (asJson) {
+            args.insert(args.begin(), "--json");
+        }
+        const testing::RunResult one = RunInProcess(args, input);
+        EXPECT_EQ(one.status, kExitBadInput);
+        EXPECT_EQ(one.err, error);
+        // Every polygon before the fault, and no end: the summary or the closing brackets.
+        EXPECT_THAT(one.out,
+                    HasSubstr(asJson ? "\"name\": \"slab 39\"" : "polygon 39 \"slab 39\""));
+        EXPECT_THAT(one.out, ::testing::Not(HasSubstr("bad")));
+        EXPECT_THAT(one.out, ::testing::Not(HasSubstr(asJson ? "\"notes\"" : "(units: mm)")));
+        args[args.size() - 2] = "4";
+        const testing::RunResult four = RunInProcess(args, input);
+        EXPECT_EQ(four.status, kExitBadInput);
+        EXPECT_EQ(four.out, one.out);
+        EXPECT_EQ(four.err, error);
+    }
+}
+
 TEST(CliTest, AnyNumberOfJobsWritesWhatOneJobWrites) {
     json polygons = json::array();
     for (int i = 0; i < 300; ++i) {

@@ -1,9 +1,27 @@
 #include "Plan.h"
 
+#include <algorithm>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace tamo::tool {
+
+// Read polygons compare by value.
+bool operator==(const PlanVertex& a, const PlanVertex& b) {
+    return a.x == b.x && a.y == b.y && a.bulge == b.bulge;
+}
+bool operator==(const PlanLoop& a, const PlanLoop& b) {
+    return a.closed == b.closed && a.vertices == b.vertices;
+}
+bool operator==(const PlanPolygon& a, const PlanPolygon& b) {
+    return a.name == b.name && a.loops == b.loops;
+}
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -12,25 +30,80 @@ using ::testing::StartsWith;
 struct ReadResult {
     std::vector<PlanPolygon> polygons;
     std::vector<std::string> notes;
+    std::string error;  // the InputError's message, empty where there was none
 };
 
-ReadResult Read(const std::string& text) {
+// A piece of `text` per call, `piece` bytes long: the reader must not care where they end.
+ChunkedInput Pieces(const std::string& text, std::size_t piece, std::size_t& offset,
+                    bool rewindable) {
+    ChunkedInput input;
+    input.read = [&text, piece, &offset](char* buffer, std::size_t size) {
+        const std::size_t n = std::min({size, piece, text.size() - offset});
+        text.copy(buffer, n, offset);
+        offset += n;
+        return n;
+    };
+    if (rewindable) {
+        input.rewind = [&offset] {
+            offset = 0;
+            return true;
+        };
+    }
+    return input;
+}
+
+// The streaming reader on `text`, in pieces of `piece` bytes.
+ReadResult Stream(const std::string& text, std::size_t piece, const ReadOptions& options = {},
+                  bool rewindable = true) {
     ReadResult result;
-    const nlohmann::json document = ParseJson(text, "in.json");
-    ForEachPolygon(
-        document, "in.json",
-        [&](PlanPolygon&& polygon) { result.polygons.push_back(std::move(polygon)); },
-        [&](const std::string& note) { result.notes.push_back(note); });
+    std::size_t offset = 0;
+    try {
+        const std::size_t count = ReadPolygons(
+            Pieces(text, piece, offset, rewindable), "in.json",
+            [&](PlanPolygon&& polygon) { result.polygons.push_back(std::move(polygon)); },
+            [&](const std::string& note) { result.notes.push_back(note); }, options);
+        EXPECT_EQ(count, result.polygons.size());
+    } catch (const InputError& error) {
+        result.error = error.what();
+    }
     return result;
 }
 
-std::string ErrorOf(const std::string& text) {
+// The document first, then its polygons: the reference for the streaming reader.
+ReadResult ReadWhole(const std::string& text, const ReadOptions& options = {}) {
+    ReadResult result;
     try {
-        Read(text);
+        const nlohmann::json document = ParseJson(text, "in.json");
+        ForEachPolygon(
+            document, "in.json",
+            [&](PlanPolygon&& polygon) { result.polygons.push_back(std::move(polygon)); },
+            [&](const std::string& note) { result.notes.push_back(note); }, options);
     } catch (const InputError& error) {
-        return error.what();
+        result.error = error.what();
     }
-    return "(no error)";
+    return result;
+}
+
+// Both readers, which must agree: the same polygons and notes, or the same message (where a
+// document has one fault; with several, the streaming reader names the first in the text, and
+// it has handed on the polygons before it).
+ReadResult Read(const std::string& text, const ReadOptions& options = {}) {
+    const ReadResult whole = ReadWhole(text, options);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+        const ReadResult streamed = Stream(text, piece, options);
+        EXPECT_EQ(streamed.error, whole.error) << "in pieces of " << piece << ": " << text;
+        if (whole.error.empty()) {
+            EXPECT_TRUE(streamed.polygons == whole.polygons)
+                << "in pieces of " << piece << ": " << text;
+            EXPECT_EQ(streamed.notes, whole.notes) << "in pieces of " << piece << ": " << text;
+        }
+    }
+    return whole;
+}
+
+std::string ErrorOf(const std::string& text) {
+    const ReadResult result = Read(text);
+    return result.error.empty() ? "(no error)" : result.error;
 }
 
 TEST(PlanTest, ReadsNamesLoopsVerticesBulgesAndClosedFlags) {
@@ -177,7 +250,7 @@ TEST(PlanTest, MalformedJsonGivesLineAndColumn) {
         const char* prefix;
     };
     const Case cases[] = {
-        {"{\n  \"polygons\": [1,,2]\n}", "in.json:2:18: malformed JSON: syntax error"},
+        {"{\n  \"units\": [1,,2]\n}", "in.json:2:15: malformed JSON: syntax error"},
         {"", "in.json:1:1: malformed JSON: syntax error while parsing value - unexpected end"},
         {"{\"polygons\": [\n\n", "in.json:3:1: malformed JSON: syntax error"},
         // Beyond double's range: nlohmann names no place, the tool finds the number.
@@ -314,6 +387,174 @@ TEST(PlanTest, RefusesWhatJsonLeavesOpenAtTheTokenAtFault) {
                   .polygons.size(),
               1u);
 }
+
+// The streaming reader tells the format wherever its keys come, and reads the members it needs
+// in any order; each case is read by both readers (Read), which must agree.
+TEST(PlanTest, KeysComeInAnyOrder) {
+    const std::string square = "[[[0, 0], [4, 0], [4, 4], [0, 4]]]";
+    const std::string feature = R"({"geometry": {"coordinates": )" + square +
+                                R"(, "type": "Polygon"}, "properties": {"name": "f"},
+        "type": "Feature"})";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t polygons;
+        std::size_t notes;
+    };
+    const Case cases[] = {
+        {"features before type, as sorted keys put them",
+         R"({"features": [)" + feature + ", " + feature +
+             R"(, {"type": "Feature", "geometry": null}], "type": "FeatureCollection"})",
+         2, 1},
+        {"type between features and other members",
+         R"({"bbox": [0, 0, 4, 4], "features": [)" + feature +
+             R"(], "type": "FeatureCollection", "name": "site"})",
+         1, 0},
+        {"a plan's units after its polygons",
+         R"({"polygons": [{"loops": [{"vertices": [[0, 0], [1, 0], [1, 1]]}]}], "units": "mm"})", 1,
+         0},
+        {"a plan with a member named features before its polygons",
+         R"({"features": [)" + feature +
+             R"(], "polygons": [{"loops": [{"vertices": [[0, 0], [1, 0], [1, 1]]}]}]})",
+         1, 0},
+        {"a Feature whose type comes last", feature, 1, 0},
+        {"a Feature with a member named features",
+         R"({"features": [)" + feature + R"(], "type": "Feature", "geometry": {"type":
+             "MultiPolygon", "coordinates": [)" +
+             square + ", " + square + "]}}",
+         2, 0},
+        {"a bare geometry whose type comes last",
+         R"({"coordinates": )" + square + R"(, "type": "Polygon"})", 1, 0},
+    };
+    for (const Case& c : cases) {
+        const ReadResult result = Read(c.text);
+        EXPECT_EQ(result.error, "") << c.what;
+        EXPECT_EQ(result.polygons.size(), c.polygons) << c.what;
+        EXPECT_EQ(result.notes.size(), c.notes) << c.what;
+    }
+    EXPECT_EQ(Read(cases[0].text).polygons[1].name, "f");
+
+    // Whichever of the two comes second, a plan's "polygons" and a GeoJSON "type" together are
+    // neither, since what they are would depend on the order of the keys.
+    const char* const both =
+        ": both \"polygons\" (a plan) and a GeoJSON \"type\": the object can be only one";
+    ExpectErrors({
+        BadInput{R"({"type": "FeatureCollection", "features": [], "polygons": []})", both},
+        BadInput{R"({"polygons": [], "type": "Polygon"})", both},
+        BadInput{R"({"polygons": [{"loops": [{"vertices": [[0, 0], [1, 0], [1, 1]]}]}],
+                 "type": "Feature"})",
+                 both},
+    });
+}
+
+// Features read before the format is known are held up to a bound; beyond it an input that can
+// be rewound is read again, any other refused.
+TEST(PlanTest, FeaturesBeforeTheTypeAreHeldWithinABound) {
+    std::string text = R"({"features": [)";
+    for (int i = 0; i < 50; ++i) {
+        text += std::string(i == 0 ? "" : ", ") + R"({"type": "Feature", "id": )" +
+                std::to_string(i) +
+                R"(, "geometry": {"type": "Polygon", "coordinates": [[[0, 0], [1, 0], [1, 1]]]}})";
+    }
+    text += R"(], "type": "FeatureCollection"})";
+    ReadOptions small;
+    small.maxHeldFeatureBytes = 1000;  // about ten of the features
+
+    const ReadResult whole = ReadWhole(text);
+    const ReadResult again = Stream(text, 64, small, true);
+    EXPECT_EQ(again.error, "");
+    EXPECT_TRUE(again.polygons == whole.polygons);
+    ASSERT_EQ(again.polygons.size(), 50u);
+    EXPECT_EQ(again.polygons[49].name, "49");
+
+    const ReadResult once = Stream(text, 64, small, false);
+    EXPECT_THAT(once.error, StartsWith("in.json:1:"));
+    EXPECT_THAT(once.error, HasSubstr(": the features run past 1000 bytes before the object's "
+                                      "\"type\" says what they are; put \"type\" first"));
+    EXPECT_TRUE(once.polygons.empty());
+}
+
+// A fault late in the input comes after the polygons before it, which have been handed on; of
+// two faults, the first in the text is named.
+TEST(PlanTest, AFaultAfterGoodPolygonsEndsTheReadingThere) {
+    std::string text = "{\"polygons\": [\n";
+    const int good = 3000;  // some 200 KB: the fault lies pieces away from the start
+    for (int i = 0; i < good; ++i) {
+        text += R"(  {"name": "p)" + std::to_string(i) +
+                R"(", "loops": [{"vertices": [[0, 0], [10, 0], [10, 10], [0, 10]]}]},)" + "\n";
+    }
+    text += R"(  {"name": "bad", "loops": [{"vertices": [[0, 0], [1, 0]], "vertices": []}]}]})";
+    const std::string expected =
+        "in.json:" + std::to_string(good + 2) +
+        ":60: duplicate key \"vertices\" (a key may appear once in an object)";
+    for (const std::size_t piece : {std::size_t{4096}, std::size_t{1} << 20}) {
+        const ReadResult streamed = Stream(text, piece);
+        EXPECT_EQ(streamed.error, expected) << piece;
+        EXPECT_EQ(streamed.polygons.size(), static_cast<std::size_t>(good)) << piece;
+    }
+    EXPECT_EQ(ReadWhole(text).error, expected);
+
+    // The first fault in the text, not the first kind of fault.
+    const ReadResult first = Stream(R"({"polygons": [1,,2]})", 4);
+    EXPECT_EQ(first.error,
+              "in.json: polygon 0: a polygon is an object {\"name\": ..., \"loops\": "
+              "[...]}, not 1");
+}
+
+TEST(PlanTest, FeaturesAreNamedByTheChosenProperty) {
+    const std::string text = R"({"type": "FeatureCollection", "features": [
+        {"type": "Feature", "properties": {"name": "n0", "code": "C0"}, "geometry": {"type":
+         "Polygon", "coordinates": [[[0, 0], [1, 0], [1, 1]]]}},
+        {"type": "Feature", "id": "id1", "properties": {"code": 42}, "geometry": {"type":
+         "Polygon", "coordinates": [[[0, 0], [1, 0], [1, 1]]]}},
+        {"type": "Feature", "id": "id2", "properties": {"code": null}, "geometry": {"type":
+         "Polygon", "coordinates": [[[0, 0], [1, 0], [1, 1]]]}},
+        {"type": "Feature", "properties": {}, "geometry": {"type": "Polygon",
+         "coordinates": [[[0, 0], [1, 0], [1, 1]]]}}]})";
+    ReadOptions byCode;
+    byCode.nameProperty = "code";
+    std::vector<std::string> names;
+    for (const PlanPolygon& polygon : Read(text, byCode).polygons) {
+        names.push_back(polygon.name);
+    }
+    // A string or a number; otherwise the id, then the place.
+    EXPECT_EQ(names, (std::vector<std::string>{"C0", "42", "id2", "feature 3"}));
+    EXPECT_EQ(Read(text).polygons[0].name, "n0");
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The heap while a plan of many small polygons streams through: what is held stays within a
+// few pieces of input and one polygon's document, however long the plan. glibc's count of the
+// bytes in use, sampled at each polygon (the sanitizers bring allocators of their own).
+TEST(PlanTest, StreamingHoldsNoMoreThanAPolygonBesidesItsPieces) {
+    std::string polygon = R"({"name": "slab", "loops": [{"vertices": [)";
+    for (int i = 0; i < 16; ++i) {
+        polygon += std::string(i == 0 ? "" : ", ") + "[" + std::to_string(i * 100) + ", " +
+                   std::to_string((i * 37) % 100) + "]";
+    }
+    polygon += "]}]}";
+    std::string text = R"({"polygons": [)";
+    while (text.size() < (std::size_t{4} << 20)) {
+        text += polygon + ",\n";
+    }
+    text += polygon + "]}";
+
+    const auto inUse = [] { return mallinfo2().uordblks; };
+    const std::size_t before = inUse();
+    std::size_t peak = 0;
+    std::size_t count = 0;
+    ReadPolygons(text, "in.json",
+                 [&](PlanPolygon&&) {
+                     peak = std::max(peak, inUse() - before);
+                     ++count;
+                 },
+                 {});
+    EXPECT_GT(count, 10000u);
+    // Two 64 KiB pieces and their growth, one polygon's document (some KiB): a document of the
+    // whole 4 MiB would take ten times that much.
+    EXPECT_LT(peak, std::size_t{512} << 10);
+}
+#endif
 
 }  // namespace
 }  // namespace tamo::tool
