@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project's builds need and that are missing.
-# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, all
+# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, bench, all
 # Non-interactive; runs apt-get as root, or through sudo when not root. Prints nothing
 # and installs nothing when every package is present already.
 set -euo pipefail
@@ -9,6 +9,8 @@ declare -A groups=(
     [base]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libgeos-dev nlohmann-json3-dev librsvg2-bin libpng-dev libxml2-dev binutils python3"
     [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest"
     [fuzz]="clang-14 libclang-rt-14-dev"
+    # bench/tool/run.py: Shapely (GEOS) as the peer of tamo-polygon, GNU time for peak RSS.
+    [bench]="python3 python3-shapely time"
 )
 
 wanted=()
@@ -19,7 +21,7 @@ for group in "$@"; do
     elif [ -n "${groups[$group]+x}" ]; then
         wanted+=(${groups[$group]})
     else
-        echo "install-deps.sh: unknown group '$group' (base, windows, fuzz, all)" >&2
+        echo "install-deps.sh: unknown group '$group' (base, windows, fuzz, bench, all)" >&2
         exit 2
     fi
 done

@@ -1,0 +1,425 @@
+#!/usr/bin/env python3
+"""The tool's benchmark: tamo-polygon against Shapely on the same files, side by side in one run.
+
+    bench/tool/run.py [--tool build/default/bin/tamo-polygon] [--data build/tool-bench-data]
+                      [--repetitions 3] [--jobs 4] [--markdown] [--quick]
+
+Builds nothing: --tool names a Release build (`cmake --preset default && cmake --build --preset
+default`). Writes the inputs with bench/tool/generate.py (fixed seed; kept in --data and
+written again only when the parameters change), then runs, each as a child process whose wall
+time and peak RSS (GNU time's maximum resident set size) are taken, every configuration once per
+repetition (runs under 0.2 s seven times after the first), the configurations interleaved, and
+reports the medians:
+
+- holes-N.geojson, one polygon with N = 1k, 4k, 16k, 64k square holes: the tool at --jobs 1
+  and Shapely (bench/tool/peer.py); time per loop is (t(N) - t(0)) / N, t(0) the same run on
+  the outline alone (start-up, reading and writing an almost empty report), and its ratio from
+  1k to 64k (target: at most 1.5);
+- many.geojson, 100,000 polygons (1 % with 100 to 500 holes): the tool at --jobs 1 and
+  --jobs J, and Shapely; the speed-up t(1) / t(J) (target: at least 3 at J = 4) and Shapely's
+  time over the tool's at --jobs 1 (target: at least 3);
+- many-arcs.json, the same polygons as a plan, every third star-shaped outline with arcs: the
+  tool alone (Shapely reads no arcs), at --jobs 1 and --jobs J.
+
+Every run's report is checked, so that a broken run cannot show a good time: the tool's --json
+report must be byte for byte that of its first run and of --jobs 1; the first is compared in
+full with Shapely's (polygon and loop counts, curve and regularised counts, boxes exactly,
+orientation, rectangles, centroids within 1e-9 of the coordinates' size, edge directions where
+the longest edge is unambiguous); the plan with arcs must give the GeoJSON's answers for the
+polygons without arcs, and boxes that contain the straight ones for those with. A failed check
+ends the run with exit 1.
+
+--quick writes small inputs into a temporary folder and runs each configuration once: it shows
+that the harness, the tool and the peer run and agree; it judges no time. Shapely comes from
+Debian's python3-shapely and GNU time from time (scripts/install-deps.sh bench); when this
+interpreter cannot import Shapely, the peer runs under /usr/bin/python3.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import generate  # noqa: E402
+
+GNU_TIME = "/usr/bin/time"
+SEED = 11
+FULL = {"polygons": 100000, "holes": [1000, 4000, 16000, 64000]}
+QUICK = {"polygons": 2000, "holes": [100, 400]}
+SHORT_RUN = 0.2
+SHORT_REPEATS = 7
+# Targets (full runs only).
+LINEAR_TARGET = 1.5
+SPEEDUP_TARGET = 3.0
+PEER_TARGET = 3.0
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def peer_python():
+    try:
+        import shapely  # noqa: F401 (only whether it imports)
+    except ImportError:
+        return "/usr/bin/python3"
+    return sys.executable
+
+
+def measure(command, output):
+    """Runs `command`; returns (wall seconds, peak RSS in KiB). Fails on a non-zero exit.
+
+    The peak comes from GNU time, which runs the command as its own child: a child of this
+    process would carry this interpreter's peak into its ru_maxrss (the kernel keeps the peak
+    of the memory it had before exec), and this process holds the generated shapes."""
+    usage = output + ".time"
+    with open(output + ".stderr", "w") as err:
+        start = time.perf_counter()
+        returncode = subprocess.call([GNU_TIME, "-f", "%M", "-o", usage] + command,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=err)
+        wall = time.perf_counter() - start
+    if returncode != 0:
+        with open(output + ".stderr") as err:
+            raise CheckFailed("%s exited with %d: %s" % (" ".join(command), returncode,
+                                                         err.read()[-2000:]))
+    with open(usage) as stream:
+        rss = int(stream.read().split()[-1])
+    os.remove(usage)
+    os.remove(output + ".stderr")
+    return wall, rss
+
+
+def digest(path):
+    sha = hashlib.sha256()
+    with open(path, "rb") as stream:
+        for block in iter(lambda: stream.read(1 << 20), b""):
+            sha.update(block)
+    return sha.hexdigest()
+
+
+def load(path):
+    with open(path) as stream:
+        return json.load(stream)["polygons"]
+
+
+def close(a, b, scale):
+    return abs(a - b) <= 1e-9 * scale
+
+
+def compare_with_peer(tool_path, peer_path, expected):
+    """The tool's report against Shapely's, polygon by polygon and loop by loop."""
+    tool, peer = load(tool_path), load(peer_path)
+    if len(tool) != expected or len(peer) != expected:
+        raise CheckFailed("%d polygons from the tool, %d from Shapely, %d generated"
+                          % (len(tool), len(peer), expected))
+    compared = 0
+    for t, p in zip(tool, peer):
+        where = "polygon %s" % t["name"]
+        for key in ("name", "loopCount", "curveCount", "rectangle"):
+            if t[key] != p[key]:
+                raise CheckFailed("%s: %s %r, Shapely %r" % (where, key, t[key], p[key]))
+        for tl, pl in zip(t["loops"], p["loops"]):
+            at = "%s, loop %d" % (where, tl["index"])
+            regularised = pl["regularisedCurveCount"]
+            expected_counts = (pl["curveCount"], -1 if regularised is None else regularised)
+            if (tl["curveCount"], tl["regularisedCurveCount"]) != expected_counts:
+                raise CheckFailed("%s: curves %r, Shapely %r" % (
+                    at, (tl["curveCount"], tl["regularisedCurveCount"]), expected_counts))
+            if tl["box"] != pl["box"] or tl["anticlockwise"] != pl["anticlockwise"] or \
+                    tl["rectangle"] != pl["rectangle"]:
+                raise CheckFailed("%s: box, orientation or rectangle differ: %r / %r"
+                                  % (at, tl, pl))
+            (x0, y0), (x1, y1) = pl["box"]["min"], pl["box"]["max"]
+            scale = max(abs(x0), abs(x1), abs(y0), abs(y1), 1.0)
+            tc, pc = tl["centroid"], pl["centroid"]
+            if (tc is None) != (pc is None) or (
+                    tc is not None and not all(close(a, b, scale) for a, b in zip(tc, pc))):
+                raise CheckFailed("%s: centroid %r, Shapely %r" % (at, tc, pc))
+            compared += 1
+    return compared
+
+
+def compare_directions(tool_path, peer_path):
+    """First-edge and long-edge directions. The library keeps the first edge longer by more than
+    MIN_MODEL_SIZE than the longest before it, Shapely's side the first maximum: the two agree
+    wherever the longest edge is longer than every other by more than MIN_MODEL_SIZE (ties of
+    exactly equal length included), and only there are they compared."""
+    compared = 0
+    same = lambda a, b: all(abs(u - v) <= 1e-12 for u, v in zip(a, b))  # noqa: E731
+    for t, p in zip(load(tool_path), load(peer_path)):
+        a, b = t["firstCurveEndTangent"], p["firstCurveEndTangent"]
+        if b is not None and not same(a, b):
+            raise CheckFailed("polygon %s: first tangent %r, Shapely %r" % (t["name"], a, b))
+        for tl, pl in zip(t["loops"], p["loops"]):
+            margin = pl["longEdgeMargin"]
+            if margin is not None and margin <= 0.001:
+                continue
+            a, b = tl["longEdgeDirection"], pl["longEdgeDirection"]
+            if (a is None) != (b is None) or (a is not None and not same(a, b)):
+                raise CheckFailed("polygon %s, loop %d: long edge %r, Shapely %r"
+                                  % (t["name"], tl["index"], a, b))
+            compared += 1
+    return compared
+
+
+def compare_arcs(arcs_path, straight_path, arc_names):
+    """The plan with arcs against the same polygons straight: equal answers without arcs; with
+    arcs bulging outward, a box that contains the straight one and another centroid."""
+    bent = 0
+    for a, s in zip(load(arcs_path), load(straight_path)):
+        if a["name"] != s["name"] or a["loopCount"] != s["loopCount"]:
+            raise CheckFailed("plan polygon %s against GeoJSON %s" % (a["name"], s["name"]))
+        if a["name"] not in arc_names:
+            if a["loops"] != s["loops"]:
+                raise CheckFailed("plan polygon %s: answers differ from the GeoJSON's" % a["name"])
+            continue
+        bent += 1
+        loop, straight = a["loops"][0], s["loops"][0]
+        box, line_box = loop["box"], straight["box"]
+        if not (box["min"][0] <= line_box["min"][0] and box["min"][1] <= line_box["min"][1] and
+                box["max"][0] >= line_box["max"][0] and box["max"][1] >= line_box["max"][1]) or \
+                loop["centroid"] == straight["centroid"]:
+            raise CheckFailed("plan polygon %s: arcs give box %r and centroid %r, straight %r, %r"
+                              % (a["name"], box, loop["centroid"], line_box,
+                                 straight["centroid"]))
+    if bent != len(arc_names):
+        raise CheckFailed("%d polygons with arcs reported, %d generated" % (bent, len(arc_names)))
+    return bent
+
+
+def check_holes(path, count):
+    """The holes polygon: every hole a 60 mm square with its centroid at its middle."""
+    report = load(path)
+    if len(report) != 1 or report[0]["loopCount"] != count + 1:
+        raise CheckFailed("%s: not one polygon of %d loops" % (path, count + 1))
+    rings = generate.holes_polygon(count)
+    for loop, ring in zip(report[0]["loops"][1:], rings[1:]):
+        middle = [ring[0][0] + 30.0, ring[0][1] + 30.0]
+        centroid = loop["centroid"] or [float("nan")] * 2
+        if loop["regularisedCurveCount"] != 4 or loop["anticlockwise"] or \
+                not all(close(a, b, max(middle)) for a, b in zip(centroid, middle)):
+            raise CheckFailed("%s: hole %d: %r" % (path, loop["index"], loop))
+
+
+def prepare(data, sizes):
+    stamp_path = os.path.join(data, "parameters.json")
+    wanted = {"seed": SEED, "generator": digest(os.path.join(HERE, "generate.py"))}
+    wanted.update(sizes)
+    try:
+        with open(stamp_path) as stream:
+            if json.load(stream) == wanted:
+                with open(os.path.join(data, "paths.json")) as paths:
+                    return json.load(paths)
+    except (OSError, ValueError):
+        pass
+    print("writing the inputs into %s" % data, file=sys.stderr, flush=True)
+    paths = generate.generate(data, SEED, sizes["polygons"], sizes["holes"])
+    paths["arcNames"] = sorted(
+        ("%s part %d" % (name, part)) if part is not None else name
+        for name, _, bulges, part in generate.many_polygons(sizes["polygons"], SEED)
+        if bulges is not None)
+    paths["holes"] = {str(k): v for k, v in paths["holes"].items()}
+    with open(os.path.join(data, "paths.json"), "w") as stream:
+        json.dump(paths, stream)
+    with open(stamp_path, "w") as stream:
+        json.dump(wanted, stream)
+    return paths
+
+
+class Config:
+    def __init__(self, key, program, jobs, input_path, build):
+        self.key, self.program, self.jobs, self.input = key, program, jobs, input_path
+        self.build = build  # output path -> command
+        self.walls, self.rss = [], []
+        self.first = None
+        self.digest = None
+        self.repeats = 1
+
+    def command(self, output):
+        return self.build(output)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--tool", default="build/default/bin/tamo-polygon")
+    parser.add_argument("--data", default="build/tool-bench-data")
+    parser.add_argument("--repetitions", type=int, default=3)
+    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--markdown", action="store_true", help="print only the tables")
+    parser.add_argument("--quick", action="store_true")
+    args = parser.parse_args()
+    tool = os.path.abspath(args.tool)
+    if not os.access(tool, os.X_OK):
+        sys.exit("run.py: no tool at %s (cmake --preset default && cmake --build --preset "
+                 "default)" % args.tool)
+    python = peer_python()
+    peer = os.path.join(HERE, "peer.py")
+    sizes = QUICK if args.quick else FULL
+    scratch = tempfile.mkdtemp(prefix="tamo-tool-bench-")
+    try:
+        data = os.path.join(scratch, "data") if args.quick else args.data
+        paths = prepare(data, sizes)
+        repetitions = 1 if args.quick else args.repetitions
+        return run(args, tool, python, peer, sizes, paths, repetitions, scratch)
+    except CheckFailed as failure:
+        print("run.py: check failed: %s" % failure, file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def run(args, tool, python, peer, sizes, paths, repetitions, scratch):
+    def tool_config(key, jobs, input_path):
+        return Config(key, "tamo-polygon", jobs, input_path,
+                      lambda out: [tool, "--jobs", str(jobs), "--json", "-o", out, input_path])
+
+    def peer_config(key, input_path):
+        return Config(key, "Shapely", 1, input_path, lambda out: [python, peer, input_path,
+                                                                 "-o", out])
+
+    holes = sizes["holes"]
+    configs = []
+    for count in [0] + holes:
+        configs.append(tool_config(("holes", count, "tool"), 1, paths["holes"][str(count)]))
+        configs.append(peer_config(("holes", count, "peer"), paths["holes"][str(count)]))
+    for jobs in sorted({1, args.jobs}):
+        configs.append(tool_config(("many", jobs, "tool"), jobs, paths["many"]))
+    configs.append(peer_config(("many", 1, "peer"), paths["many"]))
+    for jobs in sorted({1, args.jobs}):
+        configs.append(tool_config(("arcs", jobs, "tool"), jobs, paths["arcs"]))
+    by_key = {c.key: c for c in configs}
+
+    for repetition in range(repetitions):
+        for config in configs:
+            # A run under SHORT_RUN seconds is repeated SHORT_REPEATS times in each round after
+            # the first, so that the start-up's jitter does not decide its median.
+            runs = 1 if not config.walls else config.repeats
+            for run_index in range(runs):
+                output = os.path.join(scratch, "%s-%s-%s-%d-%d.json"
+                                      % (config.key + (repetition, run_index)))
+                if not args.markdown:
+                    print("run %d/%d: %s" % (repetition + 1, repetitions,
+                                              " ".join(config.command(output))),
+                          file=sys.stderr, flush=True)
+                wall, rss = measure(config.command(output), output)
+                config.walls.append(wall)
+                config.rss.append(rss)
+                if config.first is None:
+                    config.first = output
+                    config.digest = digest(output)
+                    config.repeats = SHORT_REPEATS if wall < SHORT_RUN else 1
+                elif digest(output) != config.digest:
+                    raise CheckFailed("%s: report differs from the first run's" % output)
+                else:
+                    os.remove(output)
+
+    # Answers: every configuration's first report (the later ones are byte for byte the same).
+    for count in [0] + holes:
+        tool_report = by_key[("holes", count, "tool")].first
+        compare_with_peer(tool_report, by_key[("holes", count, "peer")].first, 1)
+        if count:
+            check_holes(tool_report, count)
+    for kind in ("many", "arcs"):
+        if by_key[(kind, args.jobs, "tool")].digest != by_key[(kind, 1, "tool")].digest:
+            raise CheckFailed("%s: --jobs %d report differs from --jobs 1" % (kind, args.jobs))
+    many_tool = by_key[("many", 1, "tool")].first
+    loops = compare_with_peer(many_tool, by_key[("many", 1, "peer")].first, paths["polygons"])
+    directions = compare_directions(many_tool, by_key[("many", 1, "peer")].first)
+    if directions < loops // 2:
+        raise CheckFailed("only %d of %d long edges unambiguous" % (directions, loops))
+    bent = compare_arcs(by_key[("arcs", 1, "tool")].first, many_tool, set(paths["arcNames"]))
+
+    print_tables(args, by_key, holes, paths, loops, bent, repetitions)
+    return 0
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def print_tables(args, by_key, holes, paths, loops, bent, repetitions):
+    judged = not args.quick
+    mark = (lambda ok: "" if not judged else (" (met)" if ok else " (missed)"))
+    t = lambda key: median(by_key[key].walls)  # noqa: E731
+    mib = lambda key: median(by_key[key].rss) / 1024.0  # noqa: E731
+    jobs = args.jobs
+
+    print()
+    print("Medians of %d runs each (%d for runs under %.1f s), all configurations interleaved; "
+          "wall time, peak RSS (GNU time); every report checked against Shapely's (%d loops "
+          "compared)." % (repetitions, 1 + (repetitions - 1) * SHORT_REPEATS, SHORT_RUN, loops))
+    print()
+    print("One polygon with N square holes (time per loop: (t(N) - t(0)) / N):")
+    print()
+    print("| holes | tamo-polygon s | per loop µs | RSS MiB | Shapely s | per loop µs | RSS MiB "
+          "| Shapely / tool |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
+    per_loop = {}
+    for count in [0] + holes:
+        tool_t, peer_t = t(("holes", count, "tool")), t(("holes", count, "peer"))
+        if count:
+            per_loop[count] = (tool_t - t(("holes", 0, "tool"))) / count
+            peer_per = (peer_t - t(("holes", 0, "peer"))) / count
+            cells = "%.2f | %.2f" % (per_loop[count] * 1e6, peer_per * 1e6)
+        else:
+            cells = "— | —"
+        tool_cell, peer_cell = cells.split(" | ")
+        print("| %s | %.3f | %s | %.1f | %.3f | %s | %.1f | %.1f |" % (
+            "{:,}".format(count), tool_t, tool_cell, mib(("holes", count, "tool")), peer_t,
+            peer_cell, mib(("holes", count, "peer")), peer_t / tool_t))
+    first, last = holes[0], holes[-1]
+    growth = per_loop[last] / per_loop[first] if per_loop[first] > 0 else float("inf")
+    print()
+    print("Time per loop, %s holes over %s: %.2f (target at most %.1f)%s" % (
+        "{:,}".format(last), "{:,}".format(first), growth, LINEAR_TARGET,
+        mark(growth <= LINEAR_TARGET)))
+    print()
+    size = os.path.getsize(paths["many"]) / 1048576.0
+    arcs_size = os.path.getsize(paths["arcs"]) / 1048576.0
+    print("%s polygons, %s loops, %s vertices (many.geojson, %.0f MiB; many-arcs.json, %.0f MiB, "
+          "%s polygons with arcs):" % ("{:,}".format(paths["polygons"]),
+                                        "{:,}".format(paths["loops"]),
+                                        "{:,}".format(paths["vertices"]), size, arcs_size,
+                                        "{:,}".format(bent)))
+    print()
+    print("| input | program | jobs | wall s | peak RSS MiB | µs per polygon |")
+    print("|---|---|---:|---:|---:|---:|")
+    rows = [("many.geojson", ("many", 1, "tool")), ("many.geojson", ("many", jobs, "tool")),
+            ("many.geojson", ("many", 1, "peer")), ("many-arcs.json", ("arcs", 1, "tool")),
+            ("many-arcs.json", ("arcs", jobs, "tool"))]
+    seen = set()
+    for name, key in rows:
+        if key in seen:
+            continue
+        seen.add(key)
+        config = by_key[key]
+        print("| %s | %s | %d | %.2f | %.0f | %.1f |" % (
+            name, config.program, config.jobs, t(key), mib(key), t(key) / paths["polygons"] * 1e6))
+    speedup = t(("many", 1, "tool")) / t(("many", jobs, "tool"))
+    arcs_speedup = t(("arcs", 1, "tool")) / t(("arcs", jobs, "tool"))
+    peer_ratio = t(("many", 1, "peer")) / t(("many", 1, "tool"))
+    print()
+    print("Speed-up --jobs %d over --jobs 1: %.2f on many.geojson (target at least %.1f)%s, "
+          "%.2f on many-arcs.json" % (jobs, speedup, SPEEDUP_TARGET,
+                                      mark(speedup >= SPEEDUP_TARGET), arcs_speedup))
+    print("Shapely / tamo-polygon --jobs 1 on many.geojson: %.2f (target at least %.1f)%s" % (
+        peer_ratio, PEER_TARGET, mark(peer_ratio >= PEER_TARGET)))
+    if args.quick:
+        print("(--quick: small inputs, one run each; no time is judged)")
+    print()
+    print("Commands (OUT a scratch file): `%s`; `%s`" % (
+        " ".join(by_key[("many", jobs, "tool")].command("OUT")),
+        " ".join(by_key[("many", 1, "peer")].command("OUT"))))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
