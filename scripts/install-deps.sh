@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project's builds need and that are missing.
-# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, bench, all
+# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, bench, browser, all
 # Non-interactive; runs apt-get as root, or through sudo when not root. Prints nothing
 # and installs nothing when every package is present already.
 set -euo pipefail
@@ -11,6 +11,9 @@ declare -A groups=(
     [fuzz]="clang-14 libclang-rt-14-dev"
     # bench/tool/run.py: Shapely (GEOS) as the peer of tamo-polygon, GNU time for peak RSS.
     [bench]="python3 python3-shapely time"
+    # The page's browser tests: chromium driven by puppeteer-core, a font with the warnings'
+    # Chinese characters; node and npm below, from Debian only where none is installed.
+    [browser]="chromium fonts-droid-fallback"
 )
 
 wanted=()
@@ -21,8 +24,12 @@ for group in "$@"; do
     elif [ -n "${groups[$group]+x}" ]; then
         wanted+=(${groups[$group]})
     else
-        echo "install-deps.sh: unknown group '$group' (base, windows, fuzz, bench, all)" >&2
+        echo "install-deps.sh: unknown group '$group' (base, windows, fuzz, bench, browser, all)" >&2
         exit 2
+    fi
+    if [ "$group" = browser ] || [ "$group" = all ]; then
+        command -v node >/dev/null || wanted+=(nodejs)
+        command -v npm >/dev/null || wanted+=(npm)
     fi
 done
 
