@@ -14,8 +14,8 @@
 
   // Sizes on screen, in px.
   const TINY = 3;             // a loop whose box is smaller is drawn as one dot
-  const BOX_MIN = 6;          // a loop's box mark from this size of the loop up
-  const CENTROID_MIN = 12;    // the centroid mark from this size up
+  const SMALL = 12;           // a smaller loop is drawn in one path with the others, unmarked;
+                              // from this size up a loop has its own line, box and centroid
   const LONG_EDGE = 40;       // length of the long-edge arrow
   const LONG_EDGE_MIN = 48;   // the long-edge arrow from this size up
   const ARROW = 8;            // an orientation arrowhead
@@ -271,11 +271,12 @@
   function fit() { fitBox(plan, MARGIN); }
 
   // A drawing that was quick is redone at the next frame; a slow one only once the view has
-  // rested, the last drawing moved and scaled to the new view meanwhile.
+  // rested, the last drawing meanwhile moved and scaled to the new view as a whole (a CSS
+  // transform of the svg element, which the browser composites without painting it again).
   function schedule(now) {
     const k = view.scale / drawn.scale;
-    content.setAttribute('transform', 'translate(' + (view.tx - drawn.tx * k) + ',' +
-      (view.ty - drawn.ty * k) + ') scale(' + k + ')');
+    svg.style.transform = 'translate(' + (view.tx - drawn.tx * k) + 'px,' +
+      (view.ty - drawn.ty * k) + 'px) scale(' + k + ')';
     clearTimeout(idleTimer);
     if (now || lastDrawMs < 20) {
       if (!pending) pending = requestAnimationFrame(draw);
@@ -346,6 +347,8 @@
       (s.w - view.tx) / view.scale + pad, view.ty / view.scale + pad);
     const tolerance = 0.5;  // px: vertices nearer than this to the last one drawn are left out
     const tiny = { anticlockwise: '', clockwise: '', refused: '' };
+    const small = { anticlockwise: '', clockwise: '', refused: '' };
+    let smallAreas = '';
     let loopsSvg = '', marks = '', problemsSvg = '';
     const areaByPolygon = new Map();
     const shown = new Set();
@@ -363,9 +366,14 @@
       }
       shown.add(loop.p);
       const d = pathData(loop, tolerance);
+      if (big < SMALL) {
+        small[loop.cls] += d;
+        if (loop.closed) smallAreas += d;
+        return;
+      }
       if (loop.closed) areaByPolygon.set(loop.p, (areaByPolygon.get(loop.p) || '') + d);
       loopsSvg += '<path class=' + q('loop ' + loop.cls + (loop.closed ? '' : ' open')) + ' id=' + q(id) + ' d=' + q(d) + '/>';
-      if (answer.box && big >= BOX_MIN) {
+      if (answer.box) {
         const b = answer.box;
         marks += '<rect class="box" id=' + q(id + '-box') + ' x=' + q(f(X(b.min[0]))) + ' y=' + q(f(Y(b.max[1]))) +
           ' width=' + q(f((b.max[0] - b.min[0]) * view.scale)) + ' height=' + q(f((b.max[1] - b.min[1]) * view.scale)) +
@@ -405,7 +413,7 @@
           '><line x1=' + q(f(x1)) + ' y1=' + q(f(y1)) + ' x2=' + q(f(x2)) + ' y2=' + q(f(y2)) +
           '/><polygon points=' + q(arrowhead(x2, y2, ux, uy, ARROW)) + '/><\/g>';
       }
-      if (answer.centroid && big >= CENTROID_MIN) {
+      if (answer.centroid) {
         const c = answer.centroid;
         marks += '<circle class="centroid" id=' + q(id + '-centroid') + ' cx=' + q(f(X(c[0]))) + ' cy=' + q(f(Y(c[1]))) +
           ' r=' + q(CENTROID_RADIUS) + ' data-x=' + q(attr(c[0])) + ' data-y=' + q(attr(c[1])) + '/>';
@@ -420,11 +428,14 @@
         problemsSvg += problemMark(polygon.box, 'p' + polygon.p, 'warning');
       }
     });
-    let areas = '';
+    // Small polygons' areas in one path: they rarely overlap, and where they do the overlap
+    // shows unfilled.
+    let areas = smallAreas ? '<path class="area" fill-rule="evenodd" d=' + q(smallAreas) + '/>' : '';
     areaByPolygon.forEach(function (d) { areas += '<path class="area" fill-rule="evenodd" d=' + q(d) + '/>'; });
     let tinySvg = '';
     Object.keys(tiny).forEach(function (cls) {
       if (tiny[cls]) tinySvg += '<path class=' + q('tiny ' + cls) + ' d=' + q(tiny[cls]) + '/>';
+      if (small[cls]) tinySvg += '<path class=' + q('loop small ' + cls) + ' d=' + q(small[cls]) + '/>';
     });
     // Nothing here comes from a name: the markup is numbers and fixed words only.
     layers.areas.innerHTML = areas;
@@ -434,7 +445,7 @@
     layers.problems.innerHTML = problemsSvg;
     drawLabels(shown);
     drawHighlight();
-    content.removeAttribute('transform');
+    svg.style.transform = '';
     drawn = { scale: view.scale, tx: view.tx, ty: view.ty };
     svg.setAttribute('data-scale', String(view.scale));
     svg.setAttribute('data-tx', String(view.tx));
@@ -616,8 +627,9 @@
   // ---- pointer, wheel and keys -----------------------------------------------------------------
 
   let drag = null;
+  // The pointer in view coordinates (the view's box, which the transient transform leaves alone).
   function local(event) {
-    const r = svg.getBoundingClientRect();
+    const r = viewElement.getBoundingClientRect();
     return { x: event.clientX - r.left, y: event.clientY - r.top };
   }
   viewElement.addEventListener('pointerdown', function (event) {
@@ -787,6 +799,7 @@
     view: function () { return { scale: view.scale, tx: view.tx, ty: view.ty }; },
     drawn: function () { return generation > 0 && !pending && drawn.scale === view.scale && drawn.tx === view.tx && drawn.ty === view.ty; },
     problems: problems.length,
+    drawMs: function () { return lastDrawMs; },
   };
   fit();
 })();

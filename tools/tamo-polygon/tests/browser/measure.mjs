@@ -1,0 +1,79 @@
+// How the page copes with a large plan: its size, its load and its drawing, and the frames a
+// person sees while panning. Prints numbers; judges nothing (the tests do not time the page).
+// Usage: node measure.mjs [POLYGONS]   (default 10000; env as for the tests)
+import fs from 'node:fs';
+import path from 'node:path';
+import { launch, open, outputDir, runTool, settle } from './support.mjs';
+
+const count = Number(process.argv[2] || 10000);
+// A site of `count` plots in a square grid: each plot an outline of 12 vertices, every tenth with
+// a square hole, 10 m apart.
+const side = Math.ceil(Math.sqrt(count));
+const polygons = [];
+let vertices = 0;
+for (let i = 0; i < count; ++i) {
+  const x = (i % side) * 10000, y = Math.floor(i / side) * 10000;
+  const outline = [];
+  for (let k = 0; k < 12; ++k) {
+    const a = (2 * Math.PI * k) / 12, r = 3000 + 1500 * ((k * 7 + i) % 3) / 2;
+    outline.push([Math.round(x + 5000 + r * Math.cos(a)), Math.round(y + 5000 + r * Math.sin(a))]);
+  }
+  const loops = [{ vertices: outline }];
+  if (i % 10 === 0) {
+    loops.push({ vertices: [[x + 4000, y + 4000], [x + 4000, y + 6000], [x + 6000, y + 6000], [x + 6000, y + 4000]] });
+  }
+  vertices += loops.reduce((n, l) => n + l.vertices.length, 0);
+  polygons.push({ name: `plot ${i}`, loops });
+}
+const input = path.join(outputDir(), `site-${count}-input.json`);
+fs.writeFileSync(input, JSON.stringify({ units: 'mm', polygons }));
+const { html, url } = runTool(`site-${count}`, [input], outputDir());
+// The page's data split into the reports' records and the geometry (each as compact JSON).
+const text = fs.readFileSync(html, 'utf8');
+const bytes = Buffer.byteLength(text);
+const start = text.indexOf('>', text.indexOf('id="tamo-polygons"')) + 1;
+const data = text.slice(start, text.indexOf('</script>', start));
+const records = JSON.parse(data);
+const reportBytes = records.reduce((n, r) => n + JSON.stringify(r.report).length, 0);
+const geometryBytes = records.reduce((n, r) => n + JSON.stringify(r.geometry).length, 0);
+const loops = records.reduce((n, r) => n + r.geometry.length, 0);
+console.log(`${count} polygons, ${loops} loops, ${vertices} vertices: page ${bytes} bytes, ` +
+  `${(bytes / vertices).toFixed(1)} bytes per vertex in all; geometry ${(geometryBytes / vertices).toFixed(1)} ` +
+  `bytes per vertex, the report's record ${(reportBytes / loops).toFixed(0)} bytes per loop, ` +
+  `the page around its data ${bytes - Buffer.byteLength(data)} bytes`);
+
+const browser = await launch();
+try {
+  const started = Date.now();
+  const { page, problems } = await open(browser, url, 1400, 900);
+  const loaded = Date.now() - started;
+  console.log(`loaded and first drawn in ${loaded} ms; drawing the fitted view took ` +
+    `${(await page.evaluate(() => window.tamoPage.drawMs())).toFixed(1)} ms`);
+  // Frames while dragging: the time between animation frames as the page paints them.
+  async function pan(label) {
+    await page.evaluate(() => {
+      window.frames_ = [];
+      const tick = (t) => { window.frames_.push(t); if (window.frames_.length < 400) requestAnimationFrame(tick); };
+      requestAnimationFrame(tick);
+    });
+    await page.mouse.move(700, 450);
+    await page.mouse.down();
+    for (let i = 1; i <= 60; ++i) await page.mouse.move(700 - i * 5, 450 - i * 3);
+    await page.mouse.up();
+    await settle(page);
+    const frames = await page.evaluate(() => window.frames_);
+    const gaps = frames.slice(1).map((t, i) => t - frames[i]).sort((a, b) => a - b);
+    const at = (q) => gaps[Math.min(gaps.length - 1, Math.floor(q * gaps.length))].toFixed(1);
+    const drawn = await page.$eval('#plan', (svg) => svg.dataset.visibleLoops);
+    console.log(`${label}: frames while panning median ${at(0.5)} ms, 95th percentile ${at(0.95)} ms, ` +
+      `longest ${at(1)} ms; ${drawn} loops drawn, last drawing ${(await page.evaluate(() => window.tamoPage.drawMs())).toFixed(1)} ms`);
+  }
+  await pan('fitted');
+  await page.focus('#view');
+  for (let i = 0; i < 8; ++i) await page.keyboard.press('+');
+  await settle(page);
+  await pan('zoomed in 25 times');
+  if (problems.length) console.log(`problems: ${problems.join('; ')}`);
+} finally {
+  await browser.close();
+}
