@@ -1,5 +1,6 @@
 #include "Analysis.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <memory>
@@ -36,6 +37,31 @@ OwnerPtr<IPolyCurve> BuildLoop(const PlanLoop& loop) {
         }
     }
     return opLoop;
+}
+
+// The same loop run the other way: each edge from its end to its start, its bulge negated.
+OwnerPtr<IPolyCurve> BuildReversedLoop(const PlanLoop& loop) {
+    OwnerPtr<IPolyCurve> opLoop = IPolyCurve::Create();
+    const std::size_t n = loop.vertices.size();
+    for (int edge = loop.EdgeCount() - 1; edge >= 0; --edge) {
+        const PlanVertex& from = loop.vertices[static_cast<std::size_t>(edge)];
+        const PlanVertex& to = loop.vertices[(static_cast<std::size_t>(edge) + 1) % n];
+        OwnerPtr<ICurve2d> opCurve = brel::IArc2d::CreateFromBulge(
+            Vector2d(to.x, to.y), Vector2d(from.x, from.y), -from.bulge);
+        if (!opLoop->AppendCurve(std::move(opCurve))) {
+            throw std::runtime_error("the platform refused edge " + std::to_string(edge));
+        }
+    }
+    return opLoop;
+}
+
+bool ReversedIsAnticlockwise(const PlanLoop& loop) {
+    const OwnerPtr<IPolyCurve> opReversed = BuildReversedLoop(loop);
+    OwnerPtr<IPolygon> opAlone = IPolygon::Create();
+    if (!opAlone || !opAlone->AddLoop(opReversed.Get())) {
+        throw std::runtime_error("the platform refused a loop");
+    }
+    return TamoPolygonUtil().IsLoopAnticlockwise(opAlone.Get(), 0);
 }
 
 std::optional<Box2d> ToBox(const brel::Box3d& box) {
@@ -115,6 +141,38 @@ std::vector<int> RemovedLoops(const std::vector<OwnerPtr<IPolyCurve>>& loops) {
 }
 
 }  // namespace
+
+std::string OrientationText(const LoopReport& loop) {
+    if (loop.anticlockwise) {
+        return "anticlockwise";
+    }
+    return loop.reversedAnticlockwise ? "clockwise" : "not anticlockwise (zero area)";
+}
+
+bool ChangedByRegularising(const PolygonReport& report, const LoopReport& loop) {
+    const std::vector<int>& removed = report.removedByRegularising;
+    if (std::find(removed.begin(), removed.end(), loop.index) != removed.end()) {
+        return true;
+    }
+    // The regularised copy numbers only the loops that stay, so this loop's regularised count is
+    // the one asked at its index less the removed loops before it.
+    const auto before =
+        std::count_if(removed.begin(), removed.end(), [&](int r) { return r < loop.index; });
+    const auto at = static_cast<std::size_t>(loop.index - static_cast<int>(before));
+    return at < report.loops.size() && report.loops[at].regularisedCurveCount != loop.curveCount;
+}
+
+int RefusedClosings(const PolygonReport& report) {
+    return static_cast<int>(std::count_if(
+        report.loops.begin(), report.loops.end(),
+        [](const LoopReport& loop) { return loop.closing && !loop.closing->accepted; }));
+}
+
+int LoopsChangedByRegularising(const PolygonReport& report) {
+    return static_cast<int>(
+        std::count_if(report.loops.begin(), report.loops.end(),
+                      [&](const LoopReport& loop) { return ChangedByRegularising(report, loop); }));
+}
 
 std::string IndexShiftNote(const PolygonReport& report) {
     const std::vector<int>& removed = report.removedByRegularising;
@@ -231,6 +289,7 @@ PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int
             TamoPolygonUtil::GetCurvesCount4LoopInPolygon(opRegularised, i);
         loop.box = ToBox(util.GetLoopBox(pPolygon, i));
         loop.anticlockwise = util.IsLoopAnticlockwise(pPolygon, i);
+        loop.reversedAnticlockwise = !loop.anticlockwise && ReversedIsAnticlockwise(planLoop);
         loop.rectangle = util.IsLoopRectangle(pPolygon, i, tolerance);
         if (Vector2d centroid; util.GetCentroid(pPolygon, i, centroid)) {
             loop.centroid = centroid;

@@ -46,10 +46,13 @@ struct LoopReport {
     int index = 0;
     bool closed = true;  // as the input says
     int vertexCount = 0;
-    int curveCount = 0;                         // GetLoopCurveCount
-    int regularisedCurveCount = -1;             // GetCurvesCount4LoopInPolygon on a copy
-    std::optional<Box2d> box;                   // GetLoopBox; none for the empty box
-    bool anticlockwise = false;                 // IsLoopAnticlockwise
+    int curveCount = 0;              // GetLoopCurveCount
+    int regularisedCurveCount = -1;  // GetCurvesCount4LoopInPolygon on a copy
+    std::optional<Box2d> box;        // GetLoopBox; none for the empty box
+    bool anticlockwise = false;      // IsLoopAnticlockwise
+    // IsLoopAnticlockwise on a reversed copy, asked where the loop is not anticlockwise: true
+    // for a clockwise loop, false (as the loop's own answer) for one of zero area.
+    bool reversedAnticlockwise = false;
     bool rectangle = false;                     // IsLoopRectangle
     std::optional<Vector2d> centroid;           // GetCentroid, when it succeeded
     std::optional<Vector2d> longEdgeDirection;  // GetLongEdgeDir, when it chose an edge
@@ -72,6 +75,19 @@ struct PolygonReport {
     // the regularised counts belong to the loops read one place (or more) further on.
     std::vector<int> removedByRegularising;
 };
+
+// A loop's orientation in words, as far as the library's answers tell it: "anticlockwise",
+// "clockwise" (its reverse is anticlockwise) or "not anticlockwise (zero area)" (neither is).
+std::string OrientationText(const LoopReport& loop);
+
+// True where regularising changed the loop's curve count (or removed it).
+bool ChangedByRegularising(const PolygonReport& report, const LoopReport& loop);
+
+// The loops whose closing the library refused.
+int RefusedClosings(const PolygonReport& report);
+
+// The loops that regularising changed or removed.
+int LoopsChangedByRegularising(const PolygonReport& report);
 
 // The line a report gives where regularising removed loops that other loops follow, so that
 // the regularised counts after them are read against the right loop, for example

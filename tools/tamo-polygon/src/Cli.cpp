@@ -248,7 +248,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     std::ostream& reportStream = reportFile ? reportFile->Stream() : standardOutput.Stream();
     const std::unique_ptr<ReportWriter> writer =
         options.json ? MakeJsonWriter(reportStream, TAMO_POLYGON_VERSION)
-                     : MakeTextWriter(reportStream);
+                     : MakeTextWriter(reportStream, options.all);
     std::optional<SvgPicture> picture;
     if (svgFile) {
         picture.emplace();
@@ -285,6 +285,8 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     // the file. A fault late in a file therefore comes after the answers about the polygons
     // before it: the output files are then left as they were, and standard output keeps what
     // it got, every polygon before the fault included.
+    ReadOptions readOptions;
+    readOptions.nameProperty = options.nameProperty;
     for (const std::string& file : options.files) {
         // The file as messages and the report name it, on one line whatever its name holds.
         const std::string source = file == "-" ? "<stdin>" : PrintableText(file);
@@ -296,7 +298,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
                 [&](PlanPolygon&& polygon) {
                     pipeline.SubmitPolygon(std::move(polygon), source, index++);
                 },
-                [&](const std::string& note) { pipeline.SubmitNote(note); });
+                [&](const std::string& note) { pipeline.SubmitNote(note); }, readOptions);
         } catch (const InputError&) {
             // What was read before the fault is answered first (an earlier failure of the
             // analysis takes its place), so that standard output is the same for any jobs.
@@ -371,6 +373,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (name == "--json") {
             noValue();
             options.json = true;
+        } else if (name == "--all") {
+            noValue();
+            options.all = true;
+        } else if (name == "--name-property") {
+            options.nameProperty = value("a property name");
         } else if (name == "-o" || name == "--output") {
             options.outputPath = value();
         } else if (name == "--svg") {
@@ -423,6 +430,10 @@ std::string UsageText() {
            "\n"
            "Options:\n"
            "  --json             write the report as JSON instead of a table\n"
+           "  --all              the table shows every polygon, not only those with warnings,\n"
+           "                     refused closings or loops changed by regularising\n"
+           "  --name-property KEY  name GeoJSON features by properties.KEY (default: name),\n"
+           "                     else by their id\n"
            "  -o, --output FILE  write the report to FILE instead of standard output\n"
            "  --svg FILE         also draw the plan with the answers marked, as SVG\n"
            "  -j, --jobs N       analyse on N threads (default: one per hardware thread);\n"

@@ -23,10 +23,12 @@ struct Options {
     bool help = false;
     bool version = false;
     bool json = false;
-    std::string outputPath;          // empty: the report goes to standard output
-    std::string svgPath;             // empty: no picture
-    unsigned jobs = 0;               // threads that analyse; 0: DefaultJobs()
-    std::vector<std::string> files;  // "-" is standard input
+    bool all = false;                   // the table shows every polygon
+    std::string nameProperty = "name";  // names GeoJSON features
+    std::string outputPath;             // empty: the report goes to standard output
+    std::string svgPath;                // empty: no picture
+    unsigned jobs = 0;                  // threads that analyse; 0: DefaultJobs()
+    std::vector<std::string> files;     // "-" is standard input
 };
 
 // The most jobs the tool starts, whatever is asked.

@@ -8,8 +8,8 @@
 
 namespace tamo::tool {
 
-// Writes the report polygon by polygon as the answers come in, so that nothing but the text
-// written so far is held.
+// Writes the report polygon by polygon as the answers come in. The JSON report goes out as it is
+// made; the table, which starts with its summary, is held until Finish (on disk beyond a few MiB).
 class ReportWriter {
 public:
     virtual ~ReportWriter() = default;
@@ -20,8 +20,9 @@ public:
     virtual void Finish() = 0;
 };
 
-// The aligned table for people.
-std::unique_ptr<ReportWriter> MakeTextWriter(std::ostream& out);
+// The aligned table for people: a summary, then the polygons with warnings, refused closings or
+// loops changed by regularising, or with `all` every polygon. Written whole by Finish.
+std::unique_ptr<ReportWriter> MakeTextWriter(std::ostream& out, bool all = false);
 // The JSON report; its schema is documented in the README and kept stable.
 std::unique_ptr<ReportWriter> MakeJsonWriter(std::ostream& out, const std::string& version);
 

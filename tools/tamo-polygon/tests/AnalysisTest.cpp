@@ -128,6 +128,29 @@ int CountOnAFreshCopy(const PlanPolygon& polygon, int index) {
     return TamoPolygonUtil::GetCurvesCount4LoopInPolygon(opPolygon, index);
 }
 
+// A loop that is not anticlockwise is clockwise only where its reverse is anticlockwise; one of
+// zero area is neither, and the report says so.
+TEST(AnalysisTest, TellsClockwiseFromZeroArea) {
+    struct Case {
+        const char* what;
+        PlanLoop loop;
+        const char* orientation;
+    };
+    const Case cases[] = {
+        {"anticlockwise square", Square(0, 0, 100), "anticlockwise"},
+        {"clockwise square", Square(0, 0, 100, false), "clockwise"},
+        {"clockwise half circle", Loop({{0, 0, -1}, {100, 0}}), "clockwise"},
+        {"out and back along a line", Loop({{0, 0}, {100, 0}, {50, 0}}),
+         "not anticlockwise (zero area)"},
+        {"open chain running clockwise", Loop({{0, 0}, {0, 100}, {100, 100}}, false), "clockwise"},
+    };
+    for (const Case& c : cases) {
+        const PolygonReport report = Analyse(Polygon({c.loop}), "in.json", 0);
+        ASSERT_EQ(report.loops.size(), 1u) << c.what;
+        EXPECT_EQ(OrientationText(report.loops[0]), c.orientation) << c.what;
+    }
+}
+
 // One regularised copy serves all loops of a polygon; where regularising removed loops, the
 // report names them and says how the indices after them shift.
 TEST(AnalysisTest, RegularisedCountsAndTheLoopsRegularisingRemoved) {

@@ -54,6 +54,8 @@ TEST(CliTest, BadOptionsGiveOneLineWithAHint) {
         {{"--jobs=-3", "a.json"},
          "option '--jobs' needs a whole number of jobs from 1 to 1024, not '-3'"},
         {{"a.json", "--jobs"}, "option '--jobs' needs a whole number of jobs from 1 to 1024"},
+        {{"a.json", "--name-property"}, "option '--name-property' needs a property name"},
+        {{"--all=1", "a.json"}, "option '--all' takes no value"},
     };
     for (const Case& c : cases) {
         const testing::RunResult result = RunInProcess(c.args);
@@ -208,8 +210,9 @@ TEST(CliTest, ReadsStandardInputAndReportsWarningsWhereTheyBelong) {
 
 // Polygons of very different cost, warnings among them, and notes between them: any number of
 // jobs writes what one job writes, byte for byte, on both streams and in both report formats.
-// Standard output gets the report as it is made: a fault late in the input ends it after the
-// polygons before the fault, the same for any number of jobs, and the run fails.
+// Standard output gets the JSON report as it is made: a fault late in the input ends it after the
+// polygons before the fault, the same for any number of jobs, and the run fails. The table, which
+// starts with its summary of the whole input, is not written at all then.
 TEST(CliTest, AFaultLateInTheInputLeavesStandardOutputAsFarAsItGot) {
     json polygons = json::array();
     const int good = 40;
@@ -231,17 +234,38 @@ TEST(CliTest, AFaultLateInTheInputLeavesStandardOutputAsFarAsItGot) {
         const testing::RunResult one = RunInProcess(args, input);
         EXPECT_EQ(one.status, kExitBadInput);
         EXPECT_EQ(one.err, error);
-        // Every polygon before the fault, and no end: the summary or the closing brackets.
-        EXPECT_THAT(one.out,
-                    HasSubstr(asJson ? "\"name\": \"slab 39\"" : "polygon 39 \"slab 39\""));
-        EXPECT_THAT(one.out, ::testing::Not(HasSubstr("bad")));
-        EXPECT_THAT(one.out, ::testing::Not(HasSubstr(asJson ? "\"notes\"" : "(units: mm)")));
+        if (asJson) {
+            // Every polygon before the fault, and no end.
+            EXPECT_THAT(one.out, HasSubstr("\"name\": \"slab 39\""));
+            EXPECT_THAT(one.out, ::testing::Not(HasSubstr("bad")));
+            EXPECT_THAT(one.out, ::testing::Not(HasSubstr("\"notes\"")));
+        } else {
+            EXPECT_EQ(one.out, "");
+        }
         args[args.size() - 2] = "4";
         const testing::RunResult four = RunInProcess(args, input);
         EXPECT_EQ(four.status, kExitBadInput);
         EXPECT_EQ(four.out, one.out);
         EXPECT_EQ(four.err, error);
     }
+}
+
+// GeoJSON features named by the property asked for; every polygon in the table with --all.
+TEST(CliTest, NamesFeaturesByTheChosenPropertyAndShowsAllWhenAsked) {
+    const std::string input =
+        R"({"type": "FeatureCollection", "features": [{"type": "Feature", "id": 7,
+        "properties": {"name": "n", "code": "DE"}, "geometry": {"type": "Polygon",
+        "coordinates": [[[0, 0], [4000, 0], [4000, 3000], [0, 0]]]}}]})";
+    const testing::RunResult named = RunInProcess({"--name-property", "code", "--all", "-"}, input);
+    ASSERT_EQ(named.status, kExitOk) << named.err;
+    EXPECT_THAT(named.out, HasSubstr("\npolygon 0 \"DE\" in <stdin>\n"));
+    EXPECT_THAT(named.out, HasSubstr("below: every polygon (--all)"));
+    const testing::RunResult byId = RunInProcess({"--json", "--name-property=kind", "-"}, input);
+    ASSERT_EQ(byId.status, kExitOk) << byId.err;
+    EXPECT_EQ(json::parse(byId.out)["polygons"][0]["name"], "7");
+    // Nothing to report in this one: without --all, the summary only.
+    const testing::RunResult quiet = RunInProcess({"-"}, input);
+    EXPECT_THAT(quiet.out, ::testing::Not(HasSubstr("polygon 0")));
 }
 
 TEST(CliTest, AnyNumberOfJobsWritesWhatOneJobWrites) {

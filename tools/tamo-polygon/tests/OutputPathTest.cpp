@@ -570,7 +570,7 @@ TEST(OutputPathTest, StandardOutputNamedAsAFileIsWrittenThroughItsDescriptor) {
                                 "' -o stdout plan.json >>log.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir / "stderr.txt");
-    EXPECT_THAT(ReadFile(dir / "log.txt"), ::testing::StartsWith("earlier\npolygon 0 \"c\""));
+    EXPECT_THAT(ReadFile(dir / "log.txt"), ::testing::StartsWith("earlier\n1 polygon, 1 loop,"));
     EXPECT_EQ(Lstat(dir / "log.txt").st_ino, inode);
     EXPECT_EQ(LinkText(dir / "stdout"), "/proc/self/fd/1");
 }

@@ -82,7 +82,7 @@ TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
     }
     EXPECT_THAT(loopKeys, ElementsAre("index", "closed", "vertexCount", "curveCount",
                                       "regularisedCurveCount", "box", "anticlockwise", "rectangle",
-                                      "centroid", "longEdgeDirection", "closing"));
+                                      "centroid", "longEdgeDirection", "closing", "orientation"));
 
     EXPECT_EQ(record["index"], 2);
     EXPECT_EQ(record["firstCurveEndTangent"], json::array({1.0, 0.0}));
@@ -165,19 +165,106 @@ TEST(ReportWriterTest, TableColumnsLineUp) {
         return line.rfind("  loop  ", 0) == 0;
     });
     ASSERT_NE(header, lines.end()) << out.str();
-    const std::string& square = *(header + 1);
-    const std::string& chain = *(header + 2);
+    ASSERT_GT(lines.end() - header, 4) << out.str();
+    EXPECT_EQ(*(header + 1), "polygon 2 \"strip\" in plan.json");
+    const std::string& square = *(header + 3);
+    const std::string& chain = *(header + 4);
     // Each column starts where its heading does, whatever the width of the cells above.
     EXPECT_EQ(square.find("(12345.5, 10)"), header->find("box max"));
     EXPECT_EQ(chain.find("(3, 0.5)"), header->find("box max"));
     EXPECT_EQ(square.find("(6172.75, 5)"), header->find("centroid"));
     EXPECT_EQ(chain.find("open"), header->find("input"));
 
-    EXPECT_THAT(out.str(), HasSubstr("polygon 2 \"strip\" in plan.json"));
     EXPECT_THAT(out.str(), HasSubstr("loop 1 closed on a copy: segment (2, 0.5) -> (0, 0), 4 "
                                      "curves, refused: box not over 1 mm both ways"));
-    EXPECT_THAT(out.str(), HasSubstr("2 warnings from the library, on stderr"));
-    EXPECT_EQ(lines.back(), "1 polygon, 2 loops, 2 warnings (units: mm)");
+    EXPECT_THAT(out.str(), HasSubstr("  2 warnings from the library (on stderr too):\n"
+                                     "    loop 1: warning: f: m\n"
+                                     "    warning: g: n\n"));
+    EXPECT_EQ(lines.front(),
+              "1 polygon, 2 loops, 7 curves: 2 warnings, 1 refused closing, 0 loops "
+              "changed by regularising (units: mm)");
+}
+
+// One header for the whole table, whatever the polygons; only those with something to report
+// unless every polygon is asked for, and the summary says which.
+TEST(ReportWriterTest, TableShowsWhatThereIsToReportUnderOneHeader) {
+    PolygonReport quiet = SampleReport();
+    quiet.name = "quiet";
+    quiet.warnings.clear();
+    quiet.loops.pop_back();  // the refused chain
+    quiet.loopCount = 1;
+    PolygonReport regularised = quiet;
+    regularised.name = "regularised";
+    regularised.loops[0].regularisedCurveCount = 3;
+    PolygonReport removed = SampleReport();
+    removed.name = "removed";
+    removed.warnings.clear();
+    removed.loops[1].closing->accepted = true;
+    removed.removedByRegularising = {1};
+    PolygonReport flat = quiet;
+    flat.name = "flat";
+    flat.loops[0].anticlockwise = false;
+    PolygonReport clockwise = flat;
+    clockwise.name = "clockwise";
+    clockwise.loops[0].reversedAnticlockwise = true;
+
+    struct Case {
+        bool all;
+        std::vector<std::string> shown;  // names, in order
+        const char* below;
+    };
+    const Case cases[] = {
+        {false,
+         {"strip", "regularised", "removed"},
+         "below: the 3 polygons with warnings, refused closings or loops changed by regularising "
+         "(--all shows every polygon)"},
+        {true,
+         {"strip", "quiet", "regularised", "removed", "flat", "clockwise"},
+         "below: every polygon (--all)"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        const auto writer = MakeTextWriter(out, c.all);
+        for (const PolygonReport& report :
+             {SampleReport(), quiet, regularised, removed, flat, clockwise}) {
+            writer->Add(report);
+        }
+        writer->Finish();
+        const std::string text = out.str();
+        const std::vector<std::string> lines = testing::Lines(text);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0],
+                  "6 polygons, 8 loops, 42 curves: 2 warnings, 1 refused closing, 2 loops changed "
+                  "by regularising (units: mm)");
+        EXPECT_EQ(lines[1], c.below);
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("  loop  ", 0) == 0; }),
+            1)
+            << text;
+        std::vector<std::string> shown;
+        for (const std::string& line : lines) {
+            if (line.rfind("polygon ", 0) == 0) {
+                shown.push_back(
+                    line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1));
+            }
+        }
+        EXPECT_EQ(shown, c.shown);
+        if (c.all) {
+            // Orientation as far as the answers tell it.
+            EXPECT_THAT(text, HasSubstr("  anticlockwise  "));
+            EXPECT_THAT(text, HasSubstr("  not anticlockwise (zero area)  "));
+            EXPECT_THAT(text, HasSubstr("  clockwise  "));
+        }
+    }
+
+    // Nothing to report: the summary says so and no header stands alone.
+    std::ostringstream out;
+    const auto writer = MakeTextWriter(out);
+    writer->Add(quiet);
+    writer->Finish();
+    EXPECT_THAT(out.str(), HasSubstr("below: nothing to report (--all shows every polygon)\n"));
+    EXPECT_THAT(out.str(), Not(HasSubstr("  loop  ")));
 }
 
 // A name, a file name or a note that holds line breaks, C1 controls or bidirectional controls
