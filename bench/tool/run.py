@@ -16,7 +16,8 @@ reports the medians:
   the outline alone (start-up, reading and writing an almost empty report), and its ratio from
   1k to 64k (target: at most 1.5);
 - many.geojson, 100,000 polygons (1 % with 100 to 500 holes): the tool at --jobs 1 and
-  --jobs J, and Shapely; the speed-up t(1) / t(J) (target: at least 3 at J = 4) and Shapely's
+  --jobs J (the --json report to -o FILE), at --jobs 1 with the report on standard output
+  (redirected to a file), and Shapely; the speed-up t(1) / t(J) (target: at least 3 at J = 4) and Shapely's
   time over the tool's at --jobs 1 (target: at least 3);
 - many-arcs.json, the same polygons as a plan, every third star-shaped outline with arcs: the
   tool alone (Shapely reads no arcs), at --jobs 1 and --jobs J.
@@ -74,18 +75,19 @@ def peer_python():
     return sys.executable
 
 
-def measure(command, output):
-    """Runs `command`; returns (wall seconds, peak RSS in KiB). Fails on a non-zero exit.
+def measure(command, output, to_stdout=False):
+    """Runs `command` (its standard output into `output` when `to_stdout`); returns (wall
+    seconds, peak RSS in KiB). Fails on a non-zero exit.
 
     The peak comes from GNU time, which runs the command as its own child: a child of this
     process would carry this interpreter's peak into its ru_maxrss (the kernel keeps the peak
     of the memory it had before exec), and this process holds the generated shapes."""
     usage = output + ".time"
-    with open(output + ".stderr", "w") as err:
+    with open(output + ".stderr", "w") as err, \
+            open(output if to_stdout else os.devnull, "wb") as out:
         start = time.perf_counter()
         returncode = subprocess.call([GNU_TIME, "-f", "%M", "-o", usage] + command,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=err)
+                                     stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         wall = time.perf_counter() - start
     if returncode != 0:
         with open(output + ".stderr") as err:
@@ -236,9 +238,10 @@ def prepare(data, sizes):
 
 
 class Config:
-    def __init__(self, key, program, jobs, input_path, build):
+    def __init__(self, key, program, jobs, input_path, build, to_stdout=False):
         self.key, self.program, self.jobs, self.input = key, program, jobs, input_path
         self.build = build  # output path -> command
+        self.to_stdout = to_stdout  # the report goes to standard output, redirected to a file
         self.walls, self.rss = [], []
         self.first = None
         self.digest = None
@@ -282,6 +285,10 @@ def run(args, tool, python, peer, sizes, paths, repetitions, scratch):
         return Config(key, "tamo-polygon", jobs, input_path,
                       lambda out: [tool, "--jobs", str(jobs), "--json", "-o", out, input_path])
 
+    def stdout_config(key, jobs, input_path):
+        return Config(key, "tamo-polygon", jobs, input_path,
+                      lambda out: [tool, "--jobs", str(jobs), "--json", input_path], True)
+
     def peer_config(key, input_path):
         return Config(key, "Shapely", 1, input_path, lambda out: [python, peer, input_path,
                                                                  "-o", out])
@@ -293,6 +300,7 @@ def run(args, tool, python, peer, sizes, paths, repetitions, scratch):
         configs.append(peer_config(("holes", count, "peer"), paths["holes"][str(count)]))
     for jobs in sorted({1, args.jobs}):
         configs.append(tool_config(("many", jobs, "tool"), jobs, paths["many"]))
+    configs.append(stdout_config(("many", 1, "stdout"), 1, paths["many"]))
     configs.append(peer_config(("many", 1, "peer"), paths["many"]))
     for jobs in sorted({1, args.jobs}):
         configs.append(tool_config(("arcs", jobs, "tool"), jobs, paths["arcs"]))
@@ -310,7 +318,7 @@ def run(args, tool, python, peer, sizes, paths, repetitions, scratch):
                     print("run %d/%d: %s" % (repetition + 1, repetitions,
                                               " ".join(config.command(output))),
                           file=sys.stderr, flush=True)
-                wall, rss = measure(config.command(output), output)
+                wall, rss = measure(config.command(output), output, config.to_stdout)
                 config.walls.append(wall)
                 config.rss.append(rss)
                 if config.first is None:
@@ -331,6 +339,8 @@ def run(args, tool, python, peer, sizes, paths, repetitions, scratch):
     for kind in ("many", "arcs"):
         if by_key[(kind, args.jobs, "tool")].digest != by_key[(kind, 1, "tool")].digest:
             raise CheckFailed("%s: --jobs %d report differs from --jobs 1" % (kind, args.jobs))
+    if by_key[("many", 1, "stdout")].digest != by_key[("many", 1, "tool")].digest:
+        raise CheckFailed("many: the report on standard output differs from the one in -o FILE")
     many_tool = by_key[("many", 1, "tool")].first
     loops = compare_with_peer(many_tool, by_key[("many", 1, "peer")].first, paths["polygons"])
     directions = compare_directions(many_tool, by_key[("many", 1, "peer")].first)
@@ -391,19 +401,21 @@ def print_tables(args, by_key, holes, paths, loops, bent, repetitions):
                                         "{:,}".format(paths["vertices"]), size, arcs_size,
                                         "{:,}".format(bent)))
     print()
-    print("| input | program | jobs | wall s | peak RSS MiB | µs per polygon |")
-    print("|---|---|---:|---:|---:|---:|")
+    print("| input | program | jobs | report | wall s | peak RSS MiB | µs per polygon |")
+    print("|---|---|---:|---|---:|---:|---:|")
     rows = [("many.geojson", ("many", 1, "tool")), ("many.geojson", ("many", jobs, "tool")),
-            ("many.geojson", ("many", 1, "peer")), ("many-arcs.json", ("arcs", 1, "tool")),
-            ("many-arcs.json", ("arcs", jobs, "tool"))]
+            ("many.geojson", ("many", 1, "stdout")), ("many.geojson", ("many", 1, "peer")),
+            ("many-arcs.json", ("arcs", 1, "tool")), ("many-arcs.json", ("arcs", jobs, "tool"))]
     seen = set()
     for name, key in rows:
         if key in seen:
             continue
         seen.add(key)
         config = by_key[key]
-        print("| %s | %s | %d | %.2f | %.0f | %.1f |" % (
-            name, config.program, config.jobs, t(key), mib(key), t(key) / paths["polygons"] * 1e6))
+        report = "standard output" if config.to_stdout else "-o FILE"
+        print("| %s | %s | %d | %s | %.2f | %.0f | %.1f |" % (
+            name, config.program, config.jobs, report, t(key), mib(key),
+            t(key) / paths["polygons"] * 1e6))
     speedup = t(("many", 1, "tool")) / t(("many", jobs, "tool"))
     arcs_speedup = t(("arcs", 1, "tool")) / t(("arcs", jobs, "tool"))
     peer_ratio = t(("many", 1, "peer")) / t(("many", 1, "tool"))
