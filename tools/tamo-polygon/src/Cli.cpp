@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Analysis.h"
+#include "HtmlPage.h"
 #include "OutputFile.h"
 #include "Pipeline.h"
 #include "Plan.h"
@@ -48,18 +49,27 @@ void WriteStandardOutput(std::ostream& out, const std::string& text) {
     }
 }
 
-// An output that is also an input, or the other output, would be overwritten by the run (or the
+// An output file with the path it was given and what messages call it.
+struct NamedOutput {
+    const OutputFile& file;
+    const std::string& path;
+    const char* what;  // "the report", "the picture", "the page"
+};
+
+// An output that is also an input, or another output, would be overwritten by the run (or the
 // run's input read half-replaced): refused before anything is read or written. Only a regular
-// file counts; two outputs to one FIFO or device just follow each other.
-void RefuseOverlaps(const Options& options, const std::optional<OutputFile>& reportFile,
-                    const std::optional<OutputFile>& svgFile, const std::istream& in,
-                    const std::ostream& out) {
+// file counts; two outputs to one FIFO or device just follow each other. `reportToStandardOutput`
+// when the report goes to standard output, which no output file may then be.
+void RefuseOverlaps(const Options& options, const std::vector<NamedOutput>& outputs,
+                    bool reportToStandardOutput, const std::istream& in, const std::ostream& out) {
     // File descriptors of the process's own standard streams, when the tool was given them.
     constexpr int kStandardInput = 0;
     constexpr int kStandardOutput = 1;
-    const auto check = [&](const OutputFile& output, const std::string& path) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const OutputFile& output = outputs[i].file;
         const auto refuse = [&](const std::string& what) {
-            throw OutputError(PrintableText(path) + ": cannot write: same file as " + what);
+            throw OutputError(PrintableText(outputs[i].path) + ": cannot write: same file as " +
+                              what);
         };
         for (const std::string& file : options.files) {
             if (file == "-") {
@@ -70,22 +80,15 @@ void RefuseOverlaps(const Options& options, const std::optional<OutputFile>& rep
                 refuse("the input " + PrintableText(file));
             }
         }
-    };
-    if (reportFile) {
-        check(*reportFile, options.outputPath);
-    }
-    if (svgFile) {
-        check(*svgFile, options.svgPath);
-        if (reportFile && (svgFile->IsSameFileAs(options.outputPath) ||
-                           svgFile->CanonicalTarget() == reportFile->CanonicalTarget())) {
-            throw OutputError(PrintableText(options.svgPath) +
-                              ": cannot write: same file as the report " +
-                              PrintableText(options.outputPath));
+        for (std::size_t j = 0; j < i; ++j) {
+            if (output.IsSameFileAs(outputs[j].path) ||
+                output.CanonicalTarget() == outputs[j].file.CanonicalTarget()) {
+                refuse(std::string(outputs[j].what) + " " + PrintableText(outputs[j].path));
+            }
         }
-        if (!reportFile && &out == &std::cout && svgFile->IsSameFileAsDescriptor(kStandardOutput)) {
-            throw OutputError(PrintableText(options.svgPath) +
-                              ": cannot write: same file as the standard output, where the "
-                              "report goes");
+        if (reportToStandardOutput && &out == &std::cout &&
+            output.IsSameFileAsDescriptor(kStandardOutput)) {
+            refuse("the standard output, where the report goes");
         }
     }
 }
@@ -230,18 +233,38 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     // once, and before any input is read, so that an output that is an input is never read.
     std::optional<OutputFile> reportFile;
     std::optional<OutputFile> svgFile;
+    std::optional<OutputFile> pageFile;
     if (!options.outputPath.empty()) {
         reportFile.emplace(options.outputPath, PrintableText(options.outputPath));
     }
     if (!options.svgPath.empty()) {
         svgFile.emplace(options.svgPath, PrintableText(options.svgPath));
     }
-    RefuseOverlaps(options, reportFile, svgFile, in, out);
+    if (!options.htmlPath.empty()) {
+        pageFile.emplace(options.htmlPath, PrintableText(options.htmlPath));
+    }
+    std::vector<NamedOutput> outputs;
+    if (reportFile) {
+        outputs.push_back({*reportFile, options.outputPath, "the report"});
+    }
+    if (svgFile) {
+        outputs.push_back({*svgFile, options.svgPath, "the picture"});
+    }
+    if (pageFile) {
+        outputs.push_back({*pageFile, options.htmlPath, "the page"});
+    }
+    RefuseOverlaps(options, outputs, !reportFile, in, out);
     if (reportFile) {
         reportFile->Open();
     }
     if (svgFile) {
         svgFile->Open();
+    }
+    // The page is written into its temporary as the polygons come, and committed at the end.
+    std::optional<HtmlPage> page;
+    if (pageFile) {
+        pageFile->Open();
+        page.emplace(pageFile->Stream());
     }
     // The files get the report only when all went well; standard output gets it as it is made.
     StandardOutput standardOutput(out);
@@ -263,6 +286,9 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
                 progress.Clear();
                 err << "tamo-polygon: note: " << item.note << '\n';
                 writer->AddNote(item.note);
+                if (page) {
+                    page->AddNote(item.note);
+                }
                 return;
             }
             const PolygonReport& report = item.report;
@@ -276,6 +302,9 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
             }
             if (picture) {
                 picture->Add(item.polygon, report);
+            }
+            if (page) {
+                page->Add(item.polygon, report);
             }
             progress.Update(report.source, static_cast<std::size_t>(report.index) + 1);
         });
@@ -322,6 +351,10 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     if (svgFile) {
         picture->Render(svgFile->Stream());
         svgFile->Commit();
+    }
+    if (pageFile) {
+        page->Finish();
+        pageFile->Commit();
     }
     if (reportFile) {
         reportFile->Commit();
@@ -382,6 +415,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.outputPath = value();
         } else if (name == "--svg") {
             options.svgPath = value();
+        } else if (name == "--html") {
+            options.htmlPath = value();
         } else if (name == "-j" || name == "--jobs") {
             const std::string what = "a whole number of jobs from 1 to " + std::to_string(kMaxJobs);
             const std::string text = value(what.c_str());
@@ -407,16 +442,25 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
         throw UsageError("standard input ('-') can be read only once");
     }
-    if (!options.outputPath.empty() && !options.svgPath.empty()) {
-        std::error_code error;
-        // By name here ("x", "./x", "d/../x"); through links, once the files are looked at.
-        // (weakly_canonical leaves a relative name alone when no part of it exists).
-        const fs::path report =
-            fs::weakly_canonical(fs::absolute(options.outputPath), error).lexically_normal();
-        const fs::path svg =
-            fs::weakly_canonical(fs::absolute(options.svgPath), error).lexically_normal();
-        if (options.outputPath == options.svgPath || (!error && report == svg)) {
-            throw UsageError("the report and the picture cannot go to the same file");
+    // By name here ("x", "./x", "d/../x"); through links, once the files are looked at.
+    // (weakly_canonical leaves a relative name alone when no part of it exists).
+    const std::pair<const std::string*, const char*> named[] = {{&options.outputPath, "the report"},
+                                                                {&options.svgPath, "the picture"},
+                                                                {&options.htmlPath, "the page"}};
+    for (std::size_t i = 0; i < std::size(named); ++i) {
+        for (std::size_t j = i + 1; j < std::size(named); ++j) {
+            const std::string& a = *named[i].first;
+            const std::string& b = *named[j].first;
+            if (a.empty() || b.empty()) {
+                continue;
+            }
+            std::error_code error;
+            const fs::path first = fs::weakly_canonical(fs::absolute(a), error).lexically_normal();
+            const fs::path second = fs::weakly_canonical(fs::absolute(b), error).lexically_normal();
+            if (a == b || (!error && first == second)) {
+                throw UsageError(std::string(named[i].second) + " and " + named[j].second +
+                                 " cannot go to the same file");
+            }
         }
     }
     return options;
@@ -436,6 +480,8 @@ std::string UsageText() {
            "                     else by their id\n"
            "  -o, --output FILE  write the report to FILE instead of standard output\n"
            "  --svg FILE         also draw the plan with the answers marked, as SVG\n"
+           "  --html FILE        also write one self-contained page of the plan to explore:\n"
+           "                     pan, zoom, every answer on hover, search, the problems\n"
            "  -j, --jobs N       analyse on N threads (default: one per hardware thread);\n"
            "                     the report is the same for any N\n"
            "  -h, --help         show this help and exit\n"

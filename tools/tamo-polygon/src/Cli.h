@@ -27,6 +27,7 @@ struct Options {
     std::string nameProperty = "name";  // names GeoJSON features
     std::string outputPath;             // empty: the report goes to standard output
     std::string svgPath;                // empty: no picture
+    std::string htmlPath;               // empty: no page
     unsigned jobs = 0;                  // threads that analyse; 0: DefaultJobs()
     std::vector<std::string> files;     // "-" is standard input
 };
