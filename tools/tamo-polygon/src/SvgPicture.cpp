@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "BrelMathInterface/Constants.h"
 #include "ReportWriter.h"
@@ -17,7 +19,6 @@ namespace {
 constexpr double kMargin = 48.0;     // px around the drawing, room for labels and marks
 constexpr double kMaxWidth = 960.0;  // px the drawing may take
 constexpr double kMaxHeight = 720.0;
-constexpr double kLegendHeight = 120.0;
 constexpr double kLabelRoom = 160.0;     // px right of the drawing, for labels that run past it
 constexpr double kArrowSize = 8.0;       // px of an orientation mark
 constexpr double kLongEdgeArrow = 40.0;  // px of a long-edge arrow
@@ -31,6 +32,9 @@ const char* const kLongEdgeColour = "#c2185b";
 const char* const kClosingColour = "#f08c00";
 const char* const kRefusedColour = "#d62828";
 const char* const kAreaColour = "#dde8f6";
+const char* const kZeroAreaColour = "#7a7a7a";
+const char* const kWarningColour = "#b00020";
+const char* const kRemovedColour = "#6a1b9a";
 
 // Picture coordinates are finite wherever the model's are; a non-finite one (an answer the
 // platform got wrong) is drawn at 0 rather than written as "inf" or "nan", which no SVG reader
@@ -159,55 +163,257 @@ View FitView(const Bounds& bounds, double& width, double& height) {
     return view;
 }
 
-void WriteLegend(std::ostream& svg, double top, double width, double scale) {
+// What the legend shows: only what the picture holds.
+struct Shown {
+    bool anticlockwise = false;
+    bool clockwise = false;
+    bool zeroArea = false;
+    bool hole = false;
+    bool arrows = false;
+    bool boxes = false;
+    bool centroids = false;
+    bool longEdges = false;
+    bool closings = false;
+    bool refused = false;
+    bool warnings = false;
+    bool removed = false;
+};
+
+// Legend cells are 30 x 12 px, their top-left at (0, 0).
+std::string LineMark(const char* colour, const char* extra = "") {
+    return std::string("<line x1=\"0\" y1=\"6\" x2=\"30\" y2=\"6\" stroke=\"") + colour +
+           "\" stroke-width=\"2\"" + extra + "/>";
+}
+
+std::string FrameMark(const char* colour, const char* extra = "") {
+    return std::string(
+               "<rect x=\"2\" y=\"0\" width=\"26\" height=\"12\" fill=\"none\" "
+               "stroke-width=\"2\" stroke=\"") +
+           colour + "\"" + extra + "/>";
+}
+
+double LegendHeight(std::size_t entries) {
+    return 40.0 + 24.0 * static_cast<double>((entries + 3) / 4) + kMargin / 2;
+}
+
+std::vector<std::pair<std::string, std::string>> LegendEntries(const Shown& shown) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (shown.anticlockwise) {
+        entries.emplace_back("anticlockwise loop", LineMark(kAnticlockwiseColour));
+    }
+    if (shown.clockwise) {
+        entries.emplace_back("clockwise loop", LineMark(kClockwiseColour));
+    }
+    if (shown.zeroArea) {
+        entries.emplace_back("loop of zero area", LineMark(kZeroAreaColour));
+    }
+    if (shown.hole) {
+        entries.emplace_back("hole: inside a loop of its polygon, running the other way",
+                             std::string("<rect x=\"0\" y=\"0\" width=\"30\" height=\"12\" "
+                                         "fill=\"") +
+                                 kAreaColour +
+                                 "\"/><rect x=\"9\" y=\"3\" width=\"12\" "
+                                 "height=\"6\" fill=\"#ffffff\" stroke=\"" +
+                                 kClockwiseColour + "\" stroke-dasharray=\"3 2\"/>");
+    }
+    if (shown.arrows) {
+        entries.emplace_back("direction of travel",
+                             "<polygon points=\"" + Arrowhead(15, 6, {1, 0}, kArrowSize * 1.4) +
+                                 "\" fill=\"" + kAnticlockwiseColour + "\"/>");
+    }
+    if (shown.boxes) {
+        entries.emplace_back("bounding box",
+                             std::string("<rect x=\"2\" y=\"0\" width=\"26\" height=\"12\" "
+                                         "fill=\"none\" stroke-dasharray=\"4 3\" stroke=\"") +
+                                 kBoxColour + "\"/>");
+    }
+    if (shown.centroids) {
+        entries.emplace_back("centroid", std::string("<circle cx=\"15\" cy=\"6\" r=\"4\" "
+                                                     "stroke=\"#ffffff\" fill=\"") +
+                                             kCentroidColour + "\"/>");
+    }
+    if (shown.longEdges) {
+        entries.emplace_back(
+            "long-edge direction",
+            std::string("<line x1=\"2\" y1=\"6\" x2=\"24\" y2=\"6\" stroke-width=\"2\" stroke=\"") +
+                kLongEdgeColour + "\"/><polygon points=\"" + Arrowhead(25, 6, {1, 0}, kArrowSize) +
+                "\" fill=\"" + kLongEdgeColour + "\"/>");
+    }
+    if (shown.closings) {
+        entries.emplace_back("closing segment",
+                             std::string("<line x1=\"0\" y1=\"6\" x2=\"30\" y2=\"6\" "
+                                         "stroke-width=\"3\" stroke-dasharray=\"6 3\" stroke=\"") +
+                                 kClosingColour + "\"/>");
+    }
+    if (shown.refused) {
+        entries.emplace_back("refused: too narrow", FrameMark(kRefusedColour));
+    }
+    if (shown.warnings) {
+        entries.emplace_back("warning from the library", FrameMark(kWarningColour));
+    }
+    if (shown.removed) {
+        entries.emplace_back("removed by regularising",
+                             FrameMark(kRemovedColour, " stroke-dasharray=\"4 2\""));
+    }
+    return entries;
+}
+
+void WriteLegend(std::ostream& svg, double top, double width, double scale,
+                 const std::vector<std::pair<std::string, std::string>>& entries) {
+    const double height = LegendHeight(entries.size());
     svg << "<g id=\"legend\" font-family=\"sans-serif\" font-size=\"12\">\n";
     svg << "<rect x=\"" << Px(kMargin / 2) << "\" y=\"" << Px(top) << "\" width=\""
-        << Px(width - kMargin) << "\" height=\"" << Px(kLegendHeight - kMargin / 2)
+        << Px(width - kMargin) << "\" height=\"" << Px(height - kMargin / 2)
         << "\" fill=\"#ffffff\" stroke=\"#cccccc\"/>\n";
-    struct Entry {
-        const char* label;
-        std::string mark;  // drawn in a 30 x 12 px cell whose top-left is (0, 0)
-    };
-    const std::string arrow = "<polygon points=\"" + Arrowhead(15, 6, {1, 0}, kArrowSize * 1.4) +
-                              "\" fill=\"" + kAnticlockwiseColour + "\"/>";
-    const Entry entries[] = {
-        {"anticlockwise loop", std::string("<line x1=\"0\" y1=\"6\" x2=\"30\" y2=\"6\" stroke=\"") +
-                                   kAnticlockwiseColour + "\" stroke-width=\"2\"/>"},
-        {"clockwise loop (hole)", std::string("<line x1=\"0\" y1=\"6\" x2=\"30\" y2=\"6\" "
-                                              "stroke=\"") +
-                                      kClockwiseColour + "\" stroke-width=\"2\"/>"},
-        {"direction of travel", arrow},
-        {"bounding box", std::string("<rect x=\"2\" y=\"0\" width=\"26\" height=\"12\" "
-                                     "fill=\"none\" stroke-dasharray=\"4 3\" stroke=\"") +
-                             kBoxColour + "\"/>"},
-        {"centroid", std::string("<circle cx=\"15\" cy=\"6\" r=\"4\" stroke=\"#ffffff\" fill=\"") +
-                         kCentroidColour + "\"/>"},
-        {"long-edge direction",
-         std::string("<line x1=\"2\" y1=\"6\" x2=\"24\" y2=\"6\" stroke-width=\"2\" stroke=\"") +
-             kLongEdgeColour + "\"/><polygon points=\"" + Arrowhead(25, 6, {1, 0}, kArrowSize) +
-             "\" fill=\"" + kLongEdgeColour + "\"/>"},
-        {"closing segment", std::string("<line x1=\"0\" y1=\"6\" x2=\"30\" y2=\"6\" "
-                                        "stroke-width=\"3\" stroke-dasharray=\"6 3\" stroke=\"") +
-                                kClosingColour + "\"/>"},
-        {"refused: too narrow", std::string("<rect x=\"2\" y=\"0\" width=\"26\" height=\"12\" "
-                                            "fill=\"none\" stroke-width=\"2\" stroke=\"") +
-                                    kRefusedColour + "\"/>"},
-    };
     const double columnWidth = std::max(180.0, (width - 2 * kMargin) / 4);
     int i = 0;
-    for (const Entry& entry : entries) {
+    for (const auto& [label, mark] : entries) {
         const double x = kMargin + (i % 4) * columnWidth;
         const double y = top + 14 + (i / 4) * 24;
         svg << "<g class=\"legend-entry\" transform=\"translate(" << Px(x) << "," << Px(y) << ")\">"
-            << entry.mark << "<text x=\"38\" y=\"11\">" << entry.label << "</text></g>\n";
+            << mark << "<text x=\"38\" y=\"11\">" << label << "</text></g>\n";
         ++i;
     }
-    svg << "<text x=\"" << Px(kMargin) << "\" y=\"" << Px(top + 74)
+    const double rows = static_cast<double>((entries.size() + 3) / 4);
+    svg << "<text x=\"" << Px(kMargin) << "\" y=\"" << Px(top + 26 + 24 * rows)
         << "\" fill=\"#555555\">units: mm; 1000 mm = " << Px(1000 * scale) << " px</text>\n";
     svg << "</g>\n";
 }
 
+// A label's place in picture px, its width estimated from its code points (the font's average
+// advance at 13 px), enough to keep labels apart.
+struct LabelBox {
+    double x0, y0, x1, y1;
+    bool Overlaps(const LabelBox& o) const {
+        return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+    }
+};
+
+double TextWidth(const std::string& text) {
+    std::size_t codePoints = 0;
+    for (const char c : text) {
+        codePoints += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
+    }
+    return 7.5 * static_cast<double>(codePoints);
+}
+
+// Labels placed so that none covers another: the largest polygons first, each kept where it
+// meets no label kept before it. A grid of 64 px cells finds the neighbours.
+class LabelPlaces {
+public:
+    bool TryPlace(const LabelBox& box) {
+        const auto cell = [](double v) { return static_cast<long long>(std::floor(v / 64.0)); };
+        const long long cx0 = cell(box.x0), cx1 = cell(box.x1);
+        const long long cy0 = cell(box.y0), cy1 = cell(box.y1);
+        if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 4096) {
+            return false;  // a name of hundreds of characters: no room for it
+        }
+        for (long long x = cx0; x <= cx1; ++x) {
+            for (long long y = cy0; y <= cy1; ++y) {
+                const auto found = m_cells.find({x, y});
+                if (found == m_cells.end()) {
+                    continue;
+                }
+                for (const std::size_t k : found->second) {
+                    if (m_boxes[k].Overlaps(box)) {
+                        return false;
+                    }
+                }
+            }
+        }
+        for (long long x = cx0; x <= cx1; ++x) {
+            for (long long y = cy0; y <= cy1; ++y) {
+                m_cells[{x, y}].push_back(m_boxes.size());
+            }
+        }
+        m_boxes.push_back(box);
+        return true;
+    }
+
+private:
+    std::vector<LabelBox> m_boxes;
+    std::map<std::pair<long long, long long>, std::vector<std::size_t>> m_cells;
+};
+
+// A ray cast from (x, y) to the east against the loop's chords: whether the point is inside.
+// Arcs count as their chords, which is as near as the legend needs.
+bool Inside(const SvgPicture::Outline& loop, double x, double y) {
+    bool inside = false;
+    const std::size_t n = loop.Size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const double xi = loop.xy[2 * i], yi = loop.xy[2 * i + 1];
+        const double xj = loop.xy[2 * j], yj = loop.xy[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+std::optional<Box2d> FiniteBox(const LoopReport& loop) {
+    return loop.box && IsFinite(loop.box->min) && IsFinite(loop.box->max) ? loop.box : std::nullopt;
+}
+
+// A frame around a loop's box, padded so that a loop too thin to see is found, and what it says.
+void WriteProblem(std::ostream& svg, const View& view, const Box2d& box, const std::string& id,
+                  const char* cls, const char* colour, const char* dash, const std::string& text,
+                  double pad) {
+    const double x = view.X(box.min.GetX()) - pad;
+    const double y = view.Y(box.max.GetY()) - pad;
+    const double w = (box.max.GetX() - box.min.GetX()) * view.scale + 2 * pad;
+    const double h = (box.max.GetY() - box.min.GetY()) * view.scale + 2 * pad;
+    svg << "<g class=\"problem " << cls << "\" id=\"" << id << "\"><rect x=\"" << Px(x) << "\" y=\""
+        << Px(y) << "\" width=\"" << Px(w) << "\" height=\"" << Px(h)
+        << "\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"2\"" << dash
+        << "/><text x=\"" << Px(x) << "\" y=\"" << Px(y + h + 14)
+        << "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"" << colour << "\">"
+        << XmlText(text) << "</text></g>\n";
+}
+
 }  // namespace
+
+MarkSet AllMarks() {
+    return MarkSet{true, true, true, true, true, true};
+}
+
+MarkSet LightMarks() {
+    MarkSet marks;
+    marks.closing = true;
+    marks.labels = true;
+    return marks;
+}
+
+MarkSet ParseMarks(const std::string& list) {
+    MarkSet marks;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, comma - start);
+        if (name == "box") {
+            marks.box = true;
+        } else if (name == "centroid") {
+            marks.centroid = true;
+        } else if (name == "long-edge") {
+            marks.longEdge = true;
+        } else if (name == "closing") {
+            marks.closing = true;
+        } else if (name == "labels") {
+            marks.labels = true;
+        } else if (name == "arrows") {
+            marks.arrows = true;
+        } else if (name == "all") {
+            marks = AllMarks();
+        } else if (!(name.empty() && list.empty())) {
+            throw std::invalid_argument("unknown mark '" + PrintableText(name) +
+                                        "' (marks: box, centroid, long-edge, closing, labels, "
+                                        "arrows, all)");
+        }
+        start = comma + 1;
+    }
+    return marks;
+}
+
+SvgPicture::SvgPicture(std::optional<MarkSet> marks) : m_marks(marks) {}
 
 void SvgPicture::Add(const PlanPolygon& polygon, const PolygonReport& report) {
     Item item;
@@ -228,9 +434,59 @@ void SvgPicture::Add(const PlanPolygon& polygon, const PolygonReport& report) {
         item.outlines.push_back(std::move(outline));
     }
     item.report = report;
+    for (const WarningRecord& warning : report.warnings) {
+        if (std::find(item.warned.begin(), item.warned.end(), warning.loop) == item.warned.end()) {
+            item.warned.push_back(warning.loop);
+        }
+    }
     item.report.warnings.clear();
     item.report.warnings.shrink_to_fit();
+    item.holes = Holes(item);
+    m_loops += item.outlines.size();
     m_items.push_back(std::move(item));
+}
+
+std::vector<bool> SvgPicture::Holes(const Item& item) {
+    const std::vector<LoopReport>& loops = item.report.loops;
+    std::vector<bool> holes(loops.size(), false);
+    // The candidates to hold a loop: the loops with the largest boxes, which in a polygon of many
+    // holes are its outlines.
+    constexpr std::size_t kCandidates = 16;
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        if (FiniteBox(loops[i]) && item.outlines[i].closed && item.outlines[i].Size() >= 3) {
+            order.push_back(i);
+        }
+    }
+    const auto area = [&](std::size_t i) {
+        const Box2d& b = *loops[i].box;
+        return (b.max.GetX() - b.min.GetX()) * (b.max.GetY() - b.min.GetY());
+    };
+    const std::size_t kept = std::min(order.size(), kCandidates);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                      [&](std::size_t a, std::size_t b) { return area(a) > area(b); });
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        const LoopReport& loop = loops[i];
+        const bool zero = !loop.anticlockwise && !loop.reversedAnticlockwise;
+        if (zero || !FiniteBox(loop) || item.outlines[i].Size() == 0) {
+            continue;
+        }
+        const double x = item.outlines[i].xy[0];
+        const double y = item.outlines[i].xy[1];
+        for (std::size_t k = 0; k < kept && !holes[i]; ++k) {
+            const std::size_t j = order[k];
+            const LoopReport& other = loops[j];
+            const bool otherZero = !other.anticlockwise && !other.reversedAnticlockwise;
+            const Box2d& b = *other.box;
+            if (j == i || otherZero || other.anticlockwise == loop.anticlockwise ||
+                !(b.min.GetX() <= loop.box->min.GetX() && b.min.GetY() <= loop.box->min.GetY() &&
+                  b.max.GetX() >= loop.box->max.GetX() && b.max.GetY() >= loop.box->max.GetY())) {
+                continue;
+            }
+            holes[i] = Inside(item.outlines[j], x, y);
+        }
+    }
+    return holes;
 }
 
 std::string SvgPicture::Render() const {
@@ -240,6 +496,9 @@ std::string SvgPicture::Render() const {
 }
 
 void SvgPicture::Render(std::ostream& svg) const {
+    const MarkSet marks = m_marks                         ? *m_marks
+                          : m_loops <= kAllMarksUpToLoops ? AllMarks()
+                                                          : LightMarks();
     Bounds bounds;
     for (const Item& item : m_items) {
         for (const LoopReport& loop : item.report.loops) {
@@ -257,8 +516,61 @@ void SvgPicture::Render(std::ostream& svg) const {
     double drawingHeight = 0.0;
     const View view = FitView(bounds, drawingWidth, drawingHeight);
     const double width = std::max(drawingWidth + kLabelRoom, 640.0) + 2 * kMargin;
+
+    // What is drawn, for the legend, and where the labels go, before anything is written.
+    Shown shown;
+    std::vector<Bounds> polygonBounds(m_items.size());
+    for (std::size_t p = 0; p < m_items.size(); ++p) {
+        const Item& item = m_items[p];
+        for (const LoopReport& loop : item.report.loops) {
+            const std::optional<Box2d> box = FiniteBox(loop);
+            if (box) {
+                polygonBounds[p].Add(box->min);
+                polygonBounds[p].Add(box->max);
+            }
+            const bool zero = !loop.anticlockwise && !loop.reversedAnticlockwise;
+            shown.anticlockwise |= loop.anticlockwise;
+            shown.clockwise |= !loop.anticlockwise && !zero;
+            shown.zeroArea |= zero;
+            shown.hole |= item.holes[static_cast<std::size_t>(loop.index)];
+            shown.boxes |= marks.box && box.has_value();
+            shown.centroids |= marks.centroid && loop.centroid && IsFinite(*loop.centroid);
+            shown.longEdges |=
+                marks.longEdge && loop.longEdgeDirection.has_value() && (box || loop.centroid);
+            shown.closings |= marks.closing && loop.closing && loop.closing->segment;
+            shown.refused |= loop.closing && !loop.closing->accepted && box;
+        }
+        shown.warnings |= !item.warned.empty();
+        shown.removed |= !item.report.removedByRegularising.empty();
+    }
+    std::vector<bool> labelled(m_items.size(), false);
+    if (marks.labels) {
+        std::vector<std::size_t> order;
+        for (std::size_t p = 0; p < m_items.size(); ++p) {
+            if (!polygonBounds[p].Empty()) {
+                order.push_back(p);
+            }
+        }
+        const auto area = [&](std::size_t p) {
+            const Bounds& b = polygonBounds[p];
+            return (b.maxX - b.minX) * (b.maxY - b.minY);
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return area(a) > area(b); });
+        LabelPlaces places;
+        for (const std::size_t p : order) {
+            const double x = view.X(polygonBounds[p].minX);
+            const double y = view.Y(polygonBounds[p].maxY) - 6;
+            labelled[p] =
+                places.TryPlace({x, y - 13, x + TextWidth(m_items[p].report.name), y + 3});
+        }
+    }
+
+    // The arrows are known only while the loops are drawn; the legend says they may be there.
+    shown.arrows = marks.arrows;
+    const auto entries = LegendEntries(shown);
     const double legendTop = drawingHeight + 2 * kMargin;
-    const double height = legendTop + kLegendHeight;
+    const double height = legendTop + LegendHeight(entries.size());
 
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Px(width) << "\" height=\""
@@ -266,12 +578,15 @@ void SvgPicture::Render(std::ostream& svg) const {
         << "\" data-margin=\"" << Exact(kMargin) << "\" data-min-x=\"" << Exact(view.minX)
         << "\" data-max-y=\"" << Exact(view.maxY) << "\" data-scale=\"" << Exact(view.scale)
         << "\">\n";
+    // Lines keep their width on screen at any zoom of a viewer.
+    svg << "<style>path, line, rect, polygon, circle { vector-effect: non-scaling-stroke; }"
+           "</style>\n";
     svg << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
 
-    int polygonNumber = 0;
-    for (const Item& item : m_items) {
+    for (std::size_t p = 0; p < m_items.size(); ++p) {
+        const Item& item = m_items[p];
         const PolygonReport& report = item.report;
-        const std::string id = "p" + std::to_string(polygonNumber++);
+        const std::string id = "p" + std::to_string(p);
         svg << "<g class=\"polygon\" id=\"" << id << "\" data-name=\"" << XmlText(report.name)
             << "\" data-source=\"" << XmlText(report.source) << "\" data-index=\"" << report.index
             << "\">\n";
@@ -288,24 +603,22 @@ void SvgPicture::Render(std::ostream& svg) const {
                 << "\" fill-rule=\"evenodd\" stroke=\"none\"/>\n";
         }
 
-        Bounds polygonBounds;
         for (const LoopReport& loop : report.loops) {
             const Outline& planLoop = item.outlines[static_cast<std::size_t>(loop.index)];
             const std::string loopId = id + "-l" + std::to_string(loop.index);
             const bool refused = loop.closing && !loop.closing->accepted;
+            const bool zero = !loop.anticlockwise && !loop.reversedAnticlockwise;
+            const bool hole = item.holes[static_cast<std::size_t>(loop.index)];
             const char* colour = refused              ? kRefusedColour
                                  : loop.anticlockwise ? kAnticlockwiseColour
+                                 : zero               ? kZeroAreaColour
                                                       : kClockwiseColour;
             // Only answers with finite coordinates are marked (the data-attributes of those
             // that are drawn carry them exactly).
-            const std::optional<Box2d> box =
-                loop.box && IsFinite(loop.box->min) && IsFinite(loop.box->max) ? loop.box
-                                                                               : std::nullopt;
+            const std::optional<Box2d> box = FiniteBox(loop);
             const std::optional<Vector2d> centroid =
                 loop.centroid && IsFinite(*loop.centroid) ? loop.centroid : std::nullopt;
-            if (box) {
-                polygonBounds.Add(box->min);
-                polygonBounds.Add(box->max);
+            if (box && marks.box) {
                 const Box2d& frame = *box;
                 svg << "<rect class=\"box\" id=\"" << loopId << "-box\" x=\""
                     << Px(view.X(frame.min.GetX())) << "\" y=\"" << Px(view.Y(frame.max.GetY()))
@@ -316,14 +629,19 @@ void SvgPicture::Render(std::ostream& svg) const {
                     << "\" data-max-y=\"" << Exact(frame.max.GetY()) << "\" fill=\"none\" stroke=\""
                     << kBoxColour << "\" stroke-dasharray=\"4 3\"/>\n";
             }
-            svg << "<path class=\"loop " << (loop.anticlockwise ? "anticlockwise" : "clockwise")
-                << (loop.closed ? "" : " open") << (refused ? " refused" : "") << "\" id=\""
-                << loopId << "\" d=\"" << PathData(planLoop, view) << "\" fill=\"none\" stroke=\""
-                << colour << "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n";
+            svg << "<path class=\"loop "
+                << (loop.anticlockwise ? "anticlockwise"
+                    : zero             ? "clockwise zero-area"
+                                       : "clockwise")
+                << (hole ? " hole" : "") << (loop.closed ? "" : " open")
+                << (refused ? " refused" : "") << "\" id=\"" << loopId << "\" d=\""
+                << PathData(planLoop, view) << "\" fill=\"none\" stroke=\"" << colour
+                << "\" stroke-width=\"2\" stroke-linejoin=\"round\""
+                << (hole ? " stroke-dasharray=\"6 3\"" : "") << "/>\n";
 
             // One mark per edge long enough on the picture to carry it.
             const std::size_t n = planLoop.Size();
-            for (int edge = 0; edge < planLoop.EdgeCount(); ++edge) {
+            for (int edge = 0; marks.arrows && edge < planLoop.EdgeCount(); ++edge) {
                 const PlanVertex from = planLoop.Vertex(static_cast<std::size_t>(edge));
                 const PlanVertex to = planLoop.Vertex((static_cast<std::size_t>(edge) + 1) % n);
                 if (std::hypot(to.x - from.x, to.y - from.y) * view.scale < 3 * kArrowSize) {
@@ -338,8 +656,8 @@ void SvgPicture::Render(std::ostream& svg) const {
                     << "\" fill=\"" << colour << "\"/>\n";
             }
 
-            if (loop.closing && loop.closing->segment && IsFinite(loop.closing->segment->start) &&
-                IsFinite(loop.closing->segment->end)) {
+            if (marks.closing && loop.closing && loop.closing->segment &&
+                IsFinite(loop.closing->segment->start) && IsFinite(loop.closing->segment->end)) {
                 const Segment& segment = *loop.closing->segment;
                 svg << "<line class=\"closing-segment\" id=\"" << loopId << "-closing\" x1=\""
                     << Px(view.X(segment.start.GetX())) << "\" y1=\""
@@ -360,7 +678,7 @@ void SvgPicture::Render(std::ostream& svg) const {
             } else if (box) {
                 anchor = (box->min + box->max) * 0.5;
             }
-            if (loop.longEdgeDirection && (centroid || box) &&
+            if (marks.longEdge && loop.longEdgeDirection && (centroid || box) &&
                 loop.longEdgeDirection->Length() > 0.0 && IsFinite(*loop.longEdgeDirection) &&
                 std::isfinite(loop.longEdgeDirection->Length())) {
                 const Vector2d dir =
@@ -378,38 +696,61 @@ void SvgPicture::Render(std::ostream& svg) const {
                     << Arrowhead(x2, y2, dir, kArrowSize) << "\" fill=\"" << kLongEdgeColour
                     << "\"/></g>\n";
             }
-            if (centroid) {
+            if (marks.centroid && centroid) {
                 svg << "<circle class=\"centroid\" id=\"" << loopId << "-centroid\" cx=\""
                     << Px(view.X(centroid->GetX())) << "\" cy=\"" << Px(view.Y(centroid->GetY()))
                     << "\" r=\"4\" data-x=\"" << Exact(centroid->GetX()) << "\" data-y=\""
                     << Exact(centroid->GetY()) << "\" fill=\"" << kCentroidColour
                     << "\" stroke=\"#ffffff\" stroke-width=\"1.5\"/>\n";
             }
-            if (refused && box) {
-                // Too narrow to see at the plan's scale, so the mark is a frame around it.
-                const double pad = 8.0;
-                const double x = view.X(box->min.GetX()) - pad;
-                const double y = view.Y(box->max.GetY()) - pad;
-                const double w = (box->max.GetX() - box->min.GetX()) * view.scale + 2 * pad;
-                const double h = (box->max.GetY() - box->min.GetY()) * view.scale + 2 * pad;
-                svg << "<g class=\"narrow-mark\" id=\"" << loopId << "-narrow\"><rect x=\"" << Px(x)
-                    << "\" y=\"" << Px(y) << "\" width=\"" << Px(w) << "\" height=\"" << Px(h)
-                    << "\" fill=\"none\" stroke=\"" << kRefusedColour
-                    << "\" stroke-width=\"2\"/><text x=\"" << Px(x) << "\" y=\"" << Px(y + h + 14)
-                    << "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"" << kRefusedColour
-                    << "\">too narrow (not over " << FormatNumber(brel::Constants::LENGTH_EPS)
-                    << " mm)</text></g>\n";
-            }
         }
-        if (!polygonBounds.Empty()) {
-            svg << "<text class=\"label\" x=\"" << Px(view.X(polygonBounds.minX)) << "\" y=\""
-                << Px(view.Y(polygonBounds.maxY) - 6)
+        if (labelled[p]) {
+            svg << "<text class=\"label\" x=\"" << Px(view.X(polygonBounds[p].minX)) << "\" y=\""
+                << Px(view.Y(polygonBounds[p].maxY) - 6)
                 << "\" font-family=\"sans-serif\" font-size=\"13\" fill=\"#222222\">"
                 << XmlText(report.name) << "</text>\n";
         }
         svg << "</g>\n";
     }
-    WriteLegend(svg, legendTop, width, view.scale);
+
+    // Problems last, so that nothing covers them, and whatever marks were asked for: each a
+    // frame around the loop (or polygon) at fault and what is wrong with it.
+    svg << "<g id=\"problems\">\n";
+    for (std::size_t p = 0; p < m_items.size(); ++p) {
+        const Item& item = m_items[p];
+        const std::string id = "p" + std::to_string(p);
+        for (const LoopReport& loop : item.report.loops) {
+            const std::optional<Box2d> box = FiniteBox(loop);
+            if (!box) {
+                continue;
+            }
+            const std::string loopId = id + "-l" + std::to_string(loop.index);
+            if (loop.closing && !loop.closing->accepted) {
+                WriteProblem(
+                    svg, view, *box, loopId + "-narrow", "narrow-mark", kRefusedColour, "",
+                    "too narrow (not over " + FormatNumber(brel::Constants::LENGTH_EPS) + " mm)",
+                    8.0);
+            }
+            if (std::find(item.warned.begin(), item.warned.end(), loop.index) !=
+                item.warned.end()) {
+                WriteProblem(svg, view, *box, loopId + "-warning", "warning", kWarningColour, "",
+                             "warning", 12.0);
+            }
+            const std::vector<int>& removed = item.report.removedByRegularising;
+            if (std::find(removed.begin(), removed.end(), loop.index) != removed.end()) {
+                WriteProblem(svg, view, *box, loopId + "-removed", "removed", kRemovedColour,
+                             " stroke-dasharray=\"4 2\"", "removed by regularising", 16.0);
+            }
+        }
+        if (std::find(item.warned.begin(), item.warned.end(), -1) != item.warned.end() &&
+            !polygonBounds[p].Empty()) {
+            const Bounds& b = polygonBounds[p];
+            WriteProblem(svg, view, Box2d{{b.minX, b.minY}, {b.maxX, b.maxY}}, id + "-warning",
+                         "warning", kWarningColour, "", "warning", 12.0);
+        }
+    }
+    svg << "</g>\n";
+    WriteLegend(svg, legendTop, width, view.scale, entries);
     svg << "</svg>\n";
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,10 +30,33 @@ namespace tamo::tool {
 // text itself wherever it was valid UTF-8 of XML characters.
 std::string XmlText(const std::string& text);
 
+// What the picture marks besides the loops and their areas. Problems (refused closings, the
+// library's warnings, loops that regularising removed) are drawn always, on top.
+struct MarkSet {
+    bool box = false;
+    bool centroid = false;
+    bool longEdge = false;  // the long-edge direction, from the centroid
+    bool closing = false;   // the segment that closing an open loop appended
+    bool labels = false;    // polygon names, where they cover no other name
+    bool arrows = false;    // the direction of travel on each edge long enough to carry it
+};
+
+MarkSet AllMarks();
+// The marks for a picture of more than kAllMarksUpToLoops loops: closings and labels.
+MarkSet LightMarks();
+inline constexpr std::size_t kAllMarksUpToLoops = 300;
+
+// "box,centroid,long-edge,closing,labels,arrows" in any order and number, or "all"; throws
+// std::invalid_argument naming an unknown mark.
+MarkSet ParseMarks(const std::string& list);
+
 // Names and file names in the picture go through XmlText, so the picture is well-formed XML
 // whatever they hold; its numbers are always finite.
 class SvgPicture {
 public:
+    // `marks`: what to draw; none for AllMarks up to kAllMarksUpToLoops loops, else LightMarks.
+    explicit SvgPicture(std::optional<MarkSet> marks = std::nullopt);
+
     void Add(const PlanPolygon& polygon, const PolygonReport& report);
     void Render(std::ostream& svg) const;
     std::string Render() const;
@@ -56,9 +81,15 @@ public:
 private:
     struct Item {
         std::vector<Outline> outlines;
-        PolygonReport report;  // without its warnings
+        PolygonReport report;     // without its warnings
+        std::vector<int> warned;  // the loops with warnings, -1 for the polygon
+        std::vector<bool> holes;  // per loop: inside a loop of the polygon running the other way
     };
+    static std::vector<bool> Holes(const Item& item);
+
+    std::optional<MarkSet> m_marks;
     std::vector<Item> m_items;
+    std::size_t m_loops = 0;
 };
 
 }  // namespace tamo::tool

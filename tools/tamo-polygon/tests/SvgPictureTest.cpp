@@ -1,12 +1,16 @@
 #include "SvgPicture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <regex>
+#include <stdexcept>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -289,16 +293,194 @@ TEST_F(SvgPictureTest, ArcsAndOrientationMarksRunTheLoopsWay) {
     EXPECT_NEAR(tips[1].second, 0, 1);
 }
 
-TEST_F(SvgPictureTest, NamesAreEscapedAndTheLegendExplainsEveryMark) {
+TEST_F(SvgPictureTest, NamesAreEscaped) {
     Add({"<a & \"b\">", {{true, {{0, 0}, {10, 0}, {10, 10}}}}});
     const std::string svg = m_picture.Render();
 
     EXPECT_THAT(svg, Not(HasSubstr("<a &")));
     EXPECT_THAT(svg, HasSubstr("&lt;a &amp; &quot;b&quot;&gt;"));
-    for (const char* label :
-         {"anticlockwise loop", "clockwise loop (hole)", "direction of travel", "bounding box",
-          "centroid", "long-edge direction", "closing segment", "refused: too narrow"}) {
-        EXPECT_THAT(svg, HasSubstr(std::string(">") + label + "</text>"));
+}
+
+// The legend's entries, in the order it gives them.
+std::vector<std::string> LegendOf(const std::string& svg) {
+    std::vector<std::string> entries;
+    const std::regex entry(
+        "<g class=\"legend-entry\"[^>]*>.*?<text x=\"38\" y=\"11\">([^<]*)</text>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), entry);
+         it != std::sregex_iterator(); ++it) {
+        entries.push_back((*it)[1]);
+    }
+    return entries;
+}
+
+// The legend says only what is true for the picture: a loop is a hole only inside a loop of its
+// polygon that runs the other way, whichever way that is.
+TEST(SvgLegendTest, SaysOnlyWhatThePictureHolds) {
+    const PlanLoop outline{true, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}};
+    const PlanLoop inner{true, {{200, 200}, {200, 400}, {400, 400}, {400, 200}}};  // clockwise
+    const auto reversed = [](PlanLoop loop) {
+        std::reverse(loop.vertices.begin(), loop.vertices.end());
+        return loop;
+    };
+    const PlanLoop apart{true, {{2000, 0}, {2000, 500}, {2500, 500}, {2500, 0}}};  // clockwise
+    const std::string hole = "hole: inside a loop of its polygon, running the other way";
+    struct Case {
+        const char* what;
+        std::vector<PlanPolygon> polygons;
+        std::vector<std::string> entries;
+    };
+    const std::vector<std::string> marks = {"direction of travel", "bounding box", "centroid",
+                                            "long-edge direction"};
+    const auto with = [&](std::vector<std::string> loops) {
+        loops.insert(loops.end(), marks.begin(), marks.end());
+        return loops;
+    };
+    const Case cases[] = {
+        {"one anticlockwise loop", {{"a", {outline}}}, with({"anticlockwise loop"})},
+        {"an opening running the other way",
+         {{"a", {outline, inner}}},
+         with({"anticlockwise loop", "clockwise loop", hole})},
+        {"clockwise outline, anticlockwise opening",
+         {{"a", {reversed(outline), reversed(inner)}}},
+         with({"anticlockwise loop", "clockwise loop", hole})},
+        {"a clockwise loop beside, not inside",
+         {{"a", {outline, apart}}},
+         with({"anticlockwise loop", "clockwise loop"})},
+        {"an opening inside another polygon's outline",
+         {{"a", {outline}}, {"b", {inner}}},
+         with({"anticlockwise loop", "clockwise loop"})},
+        {"an opening running the same way",
+         {{"a", {outline, reversed(inner)}}},
+         with({"anticlockwise loop"})},
+        {"a refused open chain",
+         {{"shim", {{false, {{0, -1000}, {3000, -1000}, {3000, -999.5}, {200, -999.5}}}}}},
+         {"anticlockwise loop", "direction of travel", "bounding box", "long-edge direction",
+          "closing segment", "refused: too narrow", "warning from the library"}},
+    };
+    for (const Case& c : cases) {
+        SvgPicture picture;
+        for (const PlanPolygon& polygon : c.polygons) {
+            picture.Add(polygon, Analyse(polygon, "plan.json", 0));
+        }
+        const std::string svg = picture.Render();
+        std::vector<std::string> expected = c.entries;
+        EXPECT_EQ(LegendOf(svg), expected) << c.what;
+        EXPECT_EQ(
+            svg.find(" hole\"") != std::string::npos || svg.find(" hole ") != std::string::npos,
+            std::find(expected.begin(), expected.end(), hole) != expected.end())
+            << c.what;
+    }
+}
+
+// What is marked is what is asked for (or, unasked, all up to a few hundred loops and closings
+// and labels beyond); problems are marked whatever is asked, after everything else.
+TEST(SvgMarksTest, MarksAsAskedAndProblemsAlways) {
+    const PlanPolygon slab{"slab", {{true, {{0, 0}, {8000, 0}, {8000, 6000}, {0, 6000}}}}};
+    const PlanPolygon shim{"shim",
+                           {{false, {{0, -1000}, {3000, -1000}, {3000, -999.5}, {200, -999.5}}}}};
+    const auto draw = [&](std::optional<MarkSet> marks, int copies) {
+        SvgPicture picture(marks);
+        for (int i = 0; i < copies; ++i) {
+            picture.Add(slab, Analyse(slab, "plan.json", i));
+        }
+        picture.Add(shim, Analyse(shim, "plan.json", copies));
+        return picture.Render();
+    };
+    const auto count = [](const std::string& svg, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = svg.find(what); at != std::string::npos;
+             at = svg.find(what, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    struct Case {
+        const char* what;
+        std::optional<MarkSet> marks;
+        int copies;
+        std::vector<const char*> drawn;
+        std::vector<const char*> left;
+    };
+    const char* const all[] = {"class=\"box\"",       "class=\"centroid\"",
+                               "class=\"long-edge\"", "class=\"closing-segment\"",
+                               "class=\"label\"",     "class=\"orientation-mark\""};
+    const Case cases[] = {
+        {"unasked, a few loops",
+         std::nullopt,
+         2,
+         {all[0], all[1], all[2], all[3], all[4], all[5]},
+         {}},
+        {"unasked, beyond the bound",
+         std::nullopt,
+         static_cast<int>(kAllMarksUpToLoops),
+         {all[3], all[4]},
+         {all[0], all[1], all[2], all[5]}},
+        {"centroids only",
+         ParseMarks("centroid"),
+         2,
+         {all[1]},
+         {all[0], all[2], all[3], all[4], all[5]}},
+        {"nothing but the loops",
+         MarkSet{},
+         2,
+         {},
+         {all[0], all[1], all[2], all[3], all[4], all[5]}},
+        {"all, beyond the bound",
+         ParseMarks("all"),
+         static_cast<int>(kAllMarksUpToLoops),
+         {all[0], all[1], all[2], all[3], all[4], all[5]},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const std::string svg = draw(c.marks, c.copies);
+        for (const char* mark : c.drawn) {
+            EXPECT_GT(count(svg, mark), 0u) << c.what << ": " << mark;
+        }
+        for (const char* mark : c.left) {
+            EXPECT_EQ(count(svg, mark), 0u) << c.what << ": " << mark;
+        }
+        // The refused closing is marked in every picture, after the last polygon.
+        const std::size_t problem = svg.find("id=\"p" + std::to_string(c.copies) + "-l0-narrow\"");
+        EXPECT_NE(problem, std::string::npos) << c.what;
+        EXPECT_GT(problem, svg.rfind("<g class=\"polygon\"")) << c.what;
+        // Strokes keep their width at any zoom.
+        EXPECT_THAT(svg, HasSubstr("vector-effect: non-scaling-stroke")) << c.what;
+    }
+    EXPECT_EQ(ParseMarks("box,arrows").box, true);
+    EXPECT_EQ(ParseMarks("box,arrows").centroid, false);
+    EXPECT_THROW(ParseMarks("box,dots"), std::invalid_argument);
+    EXPECT_THROW(ParseMarks("box,"), std::invalid_argument);
+}
+
+// Labels go where they cover no other label: of a row of small polygons side by side, only some
+// are named, and no two names share a pixel.
+TEST(SvgMarksTest, LabelsNeverOverlap) {
+    SvgPicture picture;
+    for (int i = 0; i < 40; ++i) {
+        const double x = i * 300.0;
+        const PlanPolygon lot{"lot number " + std::to_string(i),
+                              {{true, {{x, 0}, {x + 250, 0}, {x + 250, 250}, {x, 250}}}}};
+        picture.Add(lot, Analyse(lot, "plan.json", i));
+    }
+    const std::string svg = picture.Render();
+    const std::regex label("<text class=\"label\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*>([^<]*)<");
+    std::vector<std::array<double, 4>> boxes;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label);
+         it != std::sregex_iterator(); ++it) {
+        const double x = std::stod((*it)[1]);
+        const double y = std::stod((*it)[2]);
+        // 13 px sans-serif: no glyph is wider than the font size.
+        boxes.push_back(
+            {x, y - 13, x + 13.0 * 0.6 * static_cast<double>((*it)[3].length()), y + 3});
+    }
+    EXPECT_GT(boxes.size(), 1u);
+    EXPECT_LT(boxes.size(), 40u);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            const bool overlap = boxes[i][0] < boxes[j][2] && boxes[j][0] < boxes[i][2] &&
+                                 boxes[i][1] < boxes[j][3] && boxes[j][1] < boxes[i][3];
+            EXPECT_FALSE(overlap) << i << " and " << j;
+        }
     }
 }
 
