@@ -14,7 +14,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 build=build/fuzz
-targets=(fuzz_polygon_ops fuzz_plan_reader fuzz_svg_text)
+targets=(fuzz_polygon_ops fuzz_plan_reader fuzz_svg_text fuzz_dxf_reader)
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
@@ -29,7 +29,7 @@ run_target() {
     fi
     # The reader takes files of any size, and a deep nesting needs room: 1 MiB for it.
     local max_len=4096 options=() seeds=()
-    if [ "$target" = fuzz_plan_reader ]; then
+    if [ "$target" = fuzz_plan_reader ] || [ "$target" = fuzz_dxf_reader ]; then
         max_len=1048576
     fi
     if [ -f fuzz/"${target#fuzz_}".dict ]; then
@@ -38,6 +38,9 @@ run_target() {
     # The tool's examples seed the reader too; new inputs go into the first folder only.
     if [ "$target" = fuzz_plan_reader ]; then
         seeds+=(examples)
+    fi
+    if [ "$target" = fuzz_dxf_reader ]; then
+        seeds+=(tools/tamo-polygon/tests/dxf/drawings)
     fi
     "$build/bin/$target" "${options[@]}" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
