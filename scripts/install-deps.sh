@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project's builds need and that are missing.
-# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, bench, browser, all
+# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, bench, browser, dxf, all
 # Non-interactive; runs apt-get as root, or through sudo when not root. Prints nothing
 # and installs nothing when every package is present already.
 set -euo pipefail
@@ -14,6 +14,9 @@ declare -A groups=(
     # The page's browser tests: chromium driven by puppeteer-core, a font with the warnings'
     # Chinese characters; node and npm below, from Debian only where none is installed.
     [browser]="chromium fonts-droid-fallback"
+    # tools/tamo-polygon/tests/dxf/make_drawings.py: ezdxf writes the DXF test drawings and
+    # their reference answers (committed, so the tests themselves need no Python).
+    [dxf]="python3 python3-ezdxf"
 )
 
 wanted=()
@@ -24,7 +27,7 @@ for group in "$@"; do
     elif [ -n "${groups[$group]+x}" ]; then
         wanted+=(${groups[$group]})
     else
-        echo "install-deps.sh: unknown group '$group' (base, windows, fuzz, bench, browser, all)" >&2
+        echo "install-deps.sh: unknown group '$group' (base, windows, fuzz, bench, browser, dxf, all)" >&2
         exit 2
     fi
     if [ "$group" = browser ] || [ "$group" = all ]; then
