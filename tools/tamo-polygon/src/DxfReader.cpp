@@ -1253,24 +1253,68 @@ private:
         std::stable_sort(bySize.begin(), bySize.end(), [&](std::size_t l, std::size_t r) {
             return std::fabs(area[l]) > std::fabs(area[r]);
         });
+        // Loops already placed, by the cells of a grid over the drawing that their boxes cover;
+        // a loop covering many cells goes into `wide`, which every query looks at.
+        Box all;
+        for (const Box& b : box) {
+            all.minX = std::min(all.minX, b.minX);
+            all.minY = std::min(all.minY, b.minY);
+            all.maxX = std::max(all.maxX, b.maxX);
+            all.maxY = std::max(all.maxY, b.maxY);
+        }
+        const std::size_t side = std::min<std::size_t>(
+            1024, static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(n)))));
+        const double cellX = std::max((all.maxX - all.minX) / static_cast<double>(side), 1e-300);
+        const double cellY = std::max((all.maxY - all.minY) / static_cast<double>(side), 1e-300);
+        const auto cellOf = [&](double v, double origin, double cell) {
+            const double k = std::floor((v - origin) / cell);
+            return static_cast<std::size_t>(std::clamp(k, 0.0, static_cast<double>(side - 1)));
+        };
+        std::vector<std::vector<std::size_t>> cells(side * side);  // ranks in size order
+        std::vector<std::size_t> wide;
+        constexpr std::size_t kMaxCellsPerLoop = 64;
+
         std::vector<std::optional<std::size_t>> outlineOf(n);  // the outline a hole belongs to
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = bySize[k];
             double x, y;
             FirstEdgeMiddle(m_pieces[i].loop, x, y);
-            // The smallest larger loop holding the point: the last such in size order.
-            std::optional<std::size_t> container;
-            for (std::size_t j = k; j-- > 0;) {
-                const std::size_t c = bySize[j];
-                if (std::fabs(area[c]) > std::fabs(area[i]) && box[c].Holds(x, y) &&
-                    Contains(m_pieces[c].loop, x, y)) {
-                    container = c;
-                    break;
+            // The smallest larger loop holding the point: the latest placed such loop.
+            std::optional<std::size_t> best;  // its rank
+            const auto consider = [&](std::size_t rank) {
+                const std::size_t c = bySize[rank];
+                if ((!best || rank > *best) && std::fabs(area[c]) > std::fabs(area[i]) &&
+                    box[c].Holds(x, y) && Contains(m_pieces[c].loop, x, y)) {
+                    best = rank;
+                }
+            };
+            for (const std::size_t rank : wide) {
+                consider(rank);
+            }
+            if (all.Holds(x, y)) {
+                for (const std::size_t rank :
+                     cells[cellOf(y, all.minY, cellY) * side + cellOf(x, all.minX, cellX)]) {
+                    consider(rank);
                 }
             }
-            if (container && !outlineOf[*container] &&
-                (area[*container] > 0.0) != (area[i] > 0.0)) {
-                outlineOf[i] = container;
+            if (best) {
+                const std::size_t container = bySize[*best];
+                if (!outlineOf[container] && (area[container] > 0.0) != (area[i] > 0.0)) {
+                    outlineOf[i] = container;
+                }
+            }
+            const std::size_t x0 = cellOf(box[i].minX, all.minX, cellX);
+            const std::size_t x1 = cellOf(box[i].maxX, all.minX, cellX);
+            const std::size_t y0 = cellOf(box[i].minY, all.minY, cellY);
+            const std::size_t y1 = cellOf(box[i].maxY, all.minY, cellY);
+            if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerLoop) {
+                wide.push_back(k);
+            } else {
+                for (std::size_t cy = y0; cy <= y1; ++cy) {
+                    for (std::size_t cx = x0; cx <= x1; ++cx) {
+                        cells[cy * side + cx].push_back(k);
+                    }
+                }
             }
         }
         std::vector<std::vector<std::size_t>> holes(n);
