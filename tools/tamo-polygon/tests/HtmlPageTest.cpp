@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ReportWriter.h"
+#include "TestSupport.h"
 
 #ifdef TAMO_HAVE_LIBXML2
 #include <libxml/HTMLparser.h>
@@ -287,6 +289,96 @@ TEST(HtmlPageTest, APageOfNothingIsStillAPage) {
 #ifdef TAMO_HAVE_LIBXML2
     EXPECT_THAT(ParseHtml(page.html).errors, ::testing::IsEmpty());
 #endif
+}
+
+// ---- --html FILE through the whole command line -----------------------------------------------
+
+const char* const kTwoPlots =
+    R"({"polygons": [{"name": "plot <A>", "loops": [{"vertices": [[0, 0], [400, 0], [400, 400]]}]},
+                     {"name": "shim", "loops": [{"closed": false, "vertices": [[0, -1000],
+                      [3000, -1000], [3000, -999.5], [200, -999.5]]}]}]})";
+
+TEST(HtmlPageOptionTest, ThePageHoldsTheRunsJsonReportPolygonByPolygon) {
+    const testing::fs::path dir = testing::ScratchDir();
+    testing::WriteFile(dir / "plan.json", kTwoPlots);
+    testing::fs::current_path(dir);
+    const testing::RunResult run =
+        testing::RunInProcess({"--json", "-o", "report.json", "--html", "plan.html", "plan.json"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const std::string html = testing::ReadFile(dir / "plan.html");
+    const json data = json::parse(ScriptText(html, "tamo-polygons"));
+    const json report = json::parse(testing::ReadFile(dir / "report.json"));
+    ASSERT_EQ(data.size(), report["polygons"].size());
+    for (std::size_t p = 0; p < data.size(); ++p) {
+        EXPECT_EQ(data[p]["report"], report["polygons"][p]);
+    }
+    EXPECT_EQ(json::parse(ScriptText(html, "tamo-notes")), report["notes"]);
+    EXPECT_THAT(html, HasSubstr("</html>\n"));
+}
+
+// The page is refused, and nothing at all written, wherever the report or the picture would be.
+TEST(HtmlPageOptionTest, APageThatWouldOverwriteAnInputOrAnotherOutputIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no file name",
+         {"plan.json", "--html"},
+         "tamo-polygon: option '--html' needs a file name (try 'tamo-polygon --help')\n"},
+        {"the report's name",
+         {"-o", "out", "--html", "./out", "plan.json"},
+         "tamo-polygon: the report and the page cannot go to the same file (try 'tamo-polygon "
+         "--help')\n"},
+        {"the picture's name",
+         {"--svg", "out", "--html", "sub/../out", "plan.json"},
+         "tamo-polygon: the picture and the page cannot go to the same file (try "
+         "'tamo-polygon --help')\n"},
+        {"the input",
+         {"--html", "plan.json", "plan.json"},
+         "tamo-polygon: error: plan.json: cannot write: same file as the input plan.json\n"},
+        {"the picture under another name",
+         {"--svg", "picture.svg", "--html", "linked.html", "plan.json"},
+         "tamo-polygon: error: linked.html: cannot write: same file as the picture "
+         "picture.svg\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::fs::path dir = testing::ScratchDir();
+        testing::WriteFile(dir / "plan.json", kTwoPlots);
+        testing::WriteFile(dir / "picture.svg", "old picture");
+        testing::fs::create_directory(dir / "sub");
+        testing::fs::create_hard_link(dir / "picture.svg", dir / "linked.html");
+        testing::fs::current_path(dir);
+        const testing::RunResult run = testing::RunInProcess(c.args);
+        EXPECT_EQ(run.status, kExitBadInput);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(testing::ReadFile(dir / "plan.json"), kTwoPlots);
+        EXPECT_EQ(testing::ReadFile(dir / "picture.svg"), "old picture");
+        EXPECT_FALSE(testing::fs::exists(dir / "out"));
+    }
+}
+
+TEST(HtmlPageOptionTest, BadInputLeavesAnOldPageAsItWas) {
+    const testing::fs::path dir = testing::ScratchDir();
+    testing::WriteFile(dir / "good.json", kTwoPlots);
+    // The fault comes after a good polygon, whose record the page had already taken.
+    testing::WriteFile(dir / "bad.json",
+                       R"({"polygons": [{"loops": [{"vertices": [[0, 0], [1, 0], [1, 1]]}]},
+                                        {"loops": 3}]})");
+    testing::WriteFile(dir / "plan.html", "old page");
+    testing::fs::current_path(dir);
+    const testing::RunResult run =
+        testing::RunInProcess({"--html", "plan.html", "-o", "report.txt", "good.json", "bad.json"});
+    EXPECT_EQ(run.status, kExitBadInput);
+    EXPECT_THAT(run.err, HasSubstr("bad.json: polygon 1"));
+    EXPECT_EQ(testing::ReadFile(dir / "plan.html"), "old page");
+    std::set<std::string> files;
+    for (const auto& entry : testing::fs::directory_iterator(dir)) {
+        files.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"bad.json", "good.json", "plan.html"}));
 }
 
 }  // namespace
