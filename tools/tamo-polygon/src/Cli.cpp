@@ -274,7 +274,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
                      : MakeTextWriter(reportStream, options.all);
     std::optional<SvgPicture> picture;
     if (svgFile) {
-        picture.emplace();
+        picture.emplace(options.marks);
     }
     Progress progress(err, showProgress);
     // Every item reaches this on the calling thread in input order, whatever the jobs: what is
@@ -415,6 +415,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.outputPath = value();
         } else if (name == "--svg") {
             options.svgPath = value();
+        } else if (name == "--marks") {
+            try {
+                options.marks = ParseMarks(value("a list of marks"));
+            } catch (const std::invalid_argument& error) {
+                throw UsageError("option '" + name + "': " + error.what());
+            }
         } else if (name == "--html") {
             options.htmlPath = value();
         } else if (name == "-j" || name == "--jobs") {
@@ -480,6 +486,9 @@ std::string UsageText() {
            "                     else by their id\n"
            "  -o, --output FILE  write the report to FILE instead of standard output\n"
            "  --svg FILE         also draw the plan with the answers marked, as SVG\n"
+           "  --marks LIST       what the picture marks, of box,centroid,long-edge,closing,\n"
+           "                     labels,arrows or all (default: all up to 300 loops, else\n"
+           "                     closing,labels); problems are always marked\n"
            "  --html FILE        also write one self-contained page of the plan to explore:\n"
            "                     pan, zoom, every answer on hover, search, the problems\n"
            "  -j, --jobs N       analyse on N threads (default: one per hardware thread);\n"

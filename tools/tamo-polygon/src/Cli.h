@@ -1,10 +1,13 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "SvgPicture.h"
 
 namespace tamo::tool {
 
@@ -27,6 +30,7 @@ struct Options {
     std::string nameProperty = "name";  // names GeoJSON features
     std::string outputPath;             // empty: the report goes to standard output
     std::string svgPath;                // empty: no picture
+    std::optional<MarkSet> marks;       // what the picture marks; none: by its size
     std::string htmlPath;               // empty: no page
     unsigned jobs = 0;                  // threads that analyse; 0: DefaultJobs()
     std::vector<std::string> files;     // "-" is standard input

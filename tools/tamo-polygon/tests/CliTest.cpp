@@ -56,6 +56,9 @@ TEST(CliTest, BadOptionsGiveOneLineWithAHint) {
         {{"a.json", "--jobs"}, "option '--jobs' needs a whole number of jobs from 1 to 1024"},
         {{"a.json", "--name-property"}, "option '--name-property' needs a property name"},
         {{"--all=1", "a.json"}, "option '--all' takes no value"},
+        {{"--marks", "box,dots", "a.json"},
+         "option '--marks': unknown mark 'dots' (marks: box, centroid, long-edge, closing, labels, "
+         "arrows, all)"},
     };
     for (const Case& c : cases) {
         const testing::RunResult result = RunInProcess(c.args);
