@@ -30,6 +30,131 @@ std::string Reason(int error) {
 
 }  // namespace
 
+namespace {
+// The put area of Content: large writes go through without a copy.
+constexpr std::size_t kContentBuffer = std::size_t{64} << 10;
+#ifndef _WIN32
+bool WriteAll(int fd, const char* data, std::size_t size, bool atOffset, off_t offset = 0);
+#endif
+}  // namespace
+
+OutputFile::Content::Content() : m_buffer(kContentBuffer, '\0') {
+    setp(&m_buffer[0], &m_buffer[0] + m_buffer.size());
+}
+
+OutputFile::Content::~Content() {
+    if (m_spill != nullptr) {
+        std::fclose(m_spill);
+    }
+}
+
+void OutputFile::Content::WriteTo(int fd) {
+    Flush();
+    m_fd = fd;
+    // What was held before goes first.
+    ForEachPiece([this](const char* data, std::size_t size) { return Put(data, size); });
+    m_held.clear();
+    m_heldSize = 0;
+}
+
+bool OutputFile::Content::Put(const char* data, std::size_t size) {
+    if (m_error != 0) {
+        return false;
+    }
+#ifndef _WIN32
+    if (m_fd >= 0) {
+        if (!WriteAll(m_fd, data, size, false)) {
+            m_error = errno;
+            return false;
+        }
+        return true;
+    }
+#endif
+    if (m_spill == nullptr && m_held.size() + size <= kHeldInMemory) {
+        m_held.append(data, size);
+    } else {
+        if (m_spill == nullptr) {
+            m_spill = std::tmpfile();
+            if (m_spill == nullptr ||
+                std::fwrite(m_held.data(), 1, m_held.size(), m_spill) != m_held.size()) {
+                m_error = errno != 0 ? errno : EIO;
+                return false;
+            }
+            m_held.clear();
+            m_held.shrink_to_fit();
+        }
+        if (std::fwrite(data, 1, size, m_spill) != size) {
+            m_error = errno != 0 ? errno : EIO;
+            return false;
+        }
+    }
+    m_heldSize += size;
+    return true;
+}
+
+bool OutputFile::Content::Flush() {
+    const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
+    setp(&m_buffer[0], &m_buffer[0] + m_buffer.size());
+    if (!Put(pbase(), pending)) {
+        errno = m_error;
+        return false;
+    }
+    return true;
+}
+
+OutputFile::Content::int_type OutputFile::Content::overflow(int_type c) {
+    if (!Flush()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize OutputFile::Content::xsputn(const char* data, std::streamsize size) {
+    const auto wanted = static_cast<std::size_t>(size);
+    if (wanted <= static_cast<std::size_t>(epptr() - pptr())) {
+        std::memcpy(pptr(), data, wanted);
+        pbump(static_cast<int>(size));
+        return size;
+    }
+    if (!Flush() || !Put(data, wanted)) {
+        return 0;
+    }
+    return size;
+}
+
+int OutputFile::Content::sync() {
+    return Flush() ? 0 : -1;
+}
+
+template <class Use>
+bool OutputFile::Content::ForEachPiece(Use use) {
+    if (m_spill == nullptr) {
+        return m_held.empty() || use(m_held.data(), m_held.size());
+    }
+    if (std::fflush(m_spill) != 0 || std::fseek(m_spill, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    std::string piece(kContentBuffer, '\0');
+    for (;;) {
+        const std::size_t got = std::fread(&piece[0], 1, piece.size(), m_spill);
+        if (got == 0) {
+            break;
+        }
+        if (!use(piece.data(), got)) {
+            return false;
+        }
+    }
+    if (std::ferror(m_spill) != 0) {
+        errno = EIO;
+        return false;
+    }
+    return std::fseek(m_spill, 0, SEEK_END) == 0;
+}
+
 std::string OutputFile::CanonicalTarget() const {
     std::error_code error;
     // Absolute first: weakly_canonical leaves a relative name alone when no part of it exists.
@@ -115,13 +240,14 @@ private:
     sigset_t m_old;
 };
 
-// write() until all is out, through interruptions and short writes; false with errno set.
-bool WriteAll(int fd, const std::string& text, bool atOffset) {
+// write() (or pwrite() from `offset` on) until all is out, through interruptions and short
+// writes; false with errno set.
+bool WriteAll(int fd, const char* data, std::size_t size, bool atOffset, off_t offset) {
     std::size_t done = 0;
-    while (done < text.size()) {
+    while (done < size) {
         const ssize_t n =
-            atOffset ? pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done))
-                     : write(fd, text.data() + done, text.size() - done);
+            atOffset ? pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done))
+                     : write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -306,6 +432,7 @@ void OutputFile::Open() {
             if (fchmod(m_fd, 0666 & ~mask) != 0) {
                 Fail(Reason(errno));
             }
+            m_content.WriteTo(m_fd);
             return;
         } else {
             // The owner first: changing it clears set-user-ID and set-group-ID bits.
@@ -318,6 +445,7 @@ void OutputFile::Open() {
                  fchown(m_fd, static_cast<uid_t>(-1), static_cast<gid_t>(m_group)) == 0) &&
                 fchmod(m_fd, static_cast<mode_t>(m_mode & 07777)) == 0;
             if (owned) {
+                m_content.WriteTo(m_fd);
                 return;
             }
             // The file would change hands: written in place, as the user may write it.
@@ -333,13 +461,16 @@ void OutputFile::Open() {
 }
 
 void OutputFile::Commit() {
-    const std::string content = m_content.str();
+    if (!m_content.Flush()) {
+        Fail(Reason(errno));
+    }
+    const auto size = static_cast<off_t>(m_content.HeldSize());
     switch (m_kind) {
         case Kind::Replace: {
             // On the disk and closed without error before it takes the target's name.
             const int fd = m_fd;
             m_fd = -1;
-            const bool written = WriteAll(fd, content, false) && fsync(fd) == 0;
+            const bool written = fsync(fd) == 0;
             const int error = errno;
             if (close(fd) != 0 || !written) {
                 Fail(Reason(written ? errno : error));
@@ -356,21 +487,27 @@ void OutputFile::Commit() {
         case Kind::InPlace: {
             // Space first, so that a full disk leaves the file as it was; a file system
             // without fallocate goes straight to the writing.
-            const int reserved =
-                content.empty() ? 0 : posix_fallocate(m_fd, 0, static_cast<off_t>(content.size()));
+            const int reserved = size == 0 ? 0 : posix_fallocate(m_fd, 0, size);
             if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL &&
                 reserved != ENODEV) {
                 Fail(Reason(reserved));
             }
-            if (!WriteAll(m_fd, content, true) ||
-                ftruncate(m_fd, static_cast<off_t>(content.size())) != 0 || fsync(m_fd) != 0) {
+            off_t offset = 0;
+            const bool written = m_content.ForEachPiece([&](const char* data, std::size_t length) {
+                const bool done = WriteAll(m_fd, data, length, true, offset);
+                offset += static_cast<off_t>(length);
+                return done;
+            });
+            if (!written || ftruncate(m_fd, size) != 0 || fsync(m_fd) != 0) {
                 Fail(Reason(errno));
             }
             break;
         }
         case Kind::Device:
         case Kind::Descriptor:
-            if (!WriteAll(m_fd, content, false)) {
+            if (!m_content.ForEachPiece([this](const char* data, std::size_t length) {
+                    return WriteAll(m_fd, data, length, false);
+                })) {
                 Fail(Reason(errno));
             }
             break;
@@ -446,8 +583,13 @@ void OutputFile::Commit() {
     const fs::path target(m_target);
     const fs::path where = m_kind == Kind::Replace ? fs::path(m_temporary) : target;
     errno = 0;
+    if (!m_content.Flush()) {
+        Fail(Reason(errno));
+    }
     std::ofstream stream(where, std::ios::binary | std::ios::trunc);
-    stream << m_content.str();
+    m_content.ForEachPiece([&stream](const char* data, std::size_t size) {
+        return static_cast<bool>(stream.write(data, static_cast<std::streamsize>(size)));
+    });
     stream.close();
     if (!stream) {
         Fail(Reason(errno));

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <sstream>
+#include <cstdio>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 
 namespace tamo::tool {
@@ -38,17 +40,22 @@ public:
 //   that grants write permission to nobody (mode 0444) is taken as a request not to change it
 //   and is refused for root too.
 //
-// Whatever the kind, the content is held in memory (Stream) until Commit, so that nothing
-// reaches the target unless the whole run went well. Before Commit no target is touched; the
-// destructor of an uncommitted output removes its temporary. SIGINT, SIGTERM, SIGHUP and SIGPIPE
-// remove
-// every live temporary and then end the process with the signal's status (unless the signal was
-// ignored when the tool started, as under nohup).
+// Nothing reaches the target unless the whole run went well, and the content is never held
+// whole in memory: for a file that is replaced it goes into the temporary as it is written
+// (Stream), and the temporary takes the target's name on Commit; for every other kind it is
+// held until Commit, in memory up to kHeldInMemory bytes and beyond that in an unnamed
+// temporary file (tmpfile), and then written to the target. Before Commit no target is touched;
+// the destructor of an uncommitted output removes its temporary. SIGINT, SIGTERM, SIGHUP and
+// SIGPIPE remove every live temporary and then end the process with the signal's status (unless
+// the signal was ignored when the tool started, as under nohup).
 //
 // On Windows the old simple rules remain: a regular or new file is replaced through a temporary
 // in its folder, anything else is written in place, a read-only file is refused.
 class OutputFile {
 public:
+    // The most of the content held in memory before the rest goes to an unnamed temporary file.
+    static constexpr std::size_t kHeldInMemory = std::size_t{4} << 20;
+
     // Looks at `path`; throws OutputError for a folder, an unwritable target or a failed lookup.
     // `shown` is the path as messages give it (one printable line).
     OutputFile(const std::string& path, const std::string& shown);
@@ -69,8 +76,9 @@ public:
 
     // Creates the temporary or opens the target. Throws OutputError.
     void Open();
-    // Where the content goes; nothing is written anywhere before Commit.
-    std::ostream& Stream() { return m_content; }
+    // Where the content goes: the temporary (once Open), or what is held for Commit. A failed
+    // write sets the stream's badbit; Commit then reports the system's reason.
+    std::ostream& Stream() { return m_stream; }
     // Puts the content at the target. Throws OutputError, with the system's reason.
     void Commit();
 
@@ -84,7 +92,45 @@ private:
     std::string m_target;  // what is opened or replaced: symlinks resolved for a regular file
     Kind m_kind = Kind::Replace;
     bool m_exists = false;
-    std::ostringstream m_content;
+    // The content on its way: straight into a descriptor (the temporary), or held in memory and
+    // beyond kHeldInMemory in an unnamed temporary file, to be handed over by ForEachPiece.
+    class Content : public std::streambuf {
+    public:
+        Content();
+        ~Content() override;
+        Content(const Content&) = delete;
+        Content& operator=(const Content&) = delete;
+
+        // From now on, what is written goes straight to `fd`, what is held first.
+        void WriteTo(int fd);
+        // Writes out what is buffered; false with the first error's errno (also for an
+        // earlier failed write).
+        bool Flush();
+        // The bytes held so far; what was written straight to a descriptor is not counted.
+        unsigned long long HeldSize() const { return m_heldSize; }
+        // Hands every held piece to `use(data, size)` in order; false with errno set when the
+        // spilled part cannot be read back or `use` answers false.
+        template <class Use>
+        bool ForEachPiece(Use use);
+
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* data, std::streamsize size) override;
+        int sync() override;
+
+    private:
+        bool Put(const char* data, std::size_t size);
+
+        std::string m_buffer;          // written, not yet passed on
+        int m_fd = -1;                 // where it goes straight; -1: held
+        std::FILE* m_spill = nullptr;  // the held part beyond kHeldInMemory
+        std::string m_held;            // the held part in memory
+        unsigned long long m_heldSize = 0;
+        int m_error = 0;  // the first write's failure
+    };
+
+    Content m_content;
+    std::ostream m_stream{&m_content};
     int m_fd = -1;    // the temporary or the opened target
     int m_slot = -1;  // the temporary's entry in the signal handler's table
     std::string m_temporary;
