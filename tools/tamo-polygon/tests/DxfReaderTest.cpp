@@ -321,6 +321,43 @@ TEST(DxfReader, NestsHolesRunningTheOtherWay) {
     EXPECT_EQ(ReadText(text).polygons.size(), 3u);
 }
 
+TEST(DxfReader, NestsManyOutlinesEachWithItsOwnHoles) {
+    // A 30 x 30 field of 900 mm squares, each with a clockwise 300 mm hole, and one big frame
+    // around them all that runs the same way as the squares: every square is an outline of its
+    // own with its hole, and the frame, which holds no loop running the other way but inside
+    // those squares, is a polygon of one loop.
+    auto square = [](int handle, double x, double y, double size, bool clockwise) {
+        std::ostringstream entity;
+        entity << "0\nLWPOLYLINE\n5\n" << std::hex << handle << std::dec << "\n8\nS\n70\n1\n";
+        const double xs[4] = {x, x + size, x + size, x};
+        const double ys[4] = {y, y, y + size, y + size};
+        for (int k = 0; k < 4; ++k) {
+            const int i = clockwise ? 3 - k : k;
+            entity << "10\n" << xs[i] << "\n20\n" << ys[i] << "\n";
+        }
+        return entity.str();
+    };
+    std::string entities = square(0xF000, -1000, -1000, 32000, false);
+    int handle = 0x100;
+    for (int i = 0; i < 30; ++i) {
+        for (int j = 0; j < 30; ++j) {
+            entities += square(handle++, i * 1000.0, j * 1000.0, 900, false);
+            entities += square(handle++, i * 1000.0 + 300, j * 1000.0 + 300, 300, true);
+        }
+    }
+    const Read read = ReadText(Drawing(entities), Options(true));
+    ASSERT_EQ(read.polygons.size(), 901u);
+    EXPECT_EQ(read.polygons[0].polygon.name, "S #f000");
+    EXPECT_EQ(read.polygons[0].polygon.loops.size(), 1u);
+    for (std::size_t k = 1; k < read.polygons.size(); ++k) {
+        const PlanPolygon& polygon = read.polygons[k].polygon;
+        ASSERT_EQ(polygon.loops.size(), 2u) << polygon.name;
+        // The hole is the one drawn right after its square, 300 mm in.
+        EXPECT_EQ(polygon.loops[1].vertices[0].x, polygon.loops[0].vertices[0].x + 300)
+            << polygon.name;
+    }
+}
+
 // ---- bad input ------------------------------------------------------------------------------
 
 TEST(DxfReader, RefusesBadInputNamingTheLine) {
