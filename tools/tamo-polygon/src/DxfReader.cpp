@@ -653,6 +653,14 @@ private:
         if (!shape) {
             return;
         }
+        // Paper space (group 67 = 1) holds sheets and title blocks, not the plan.
+        const bool paperSpace =
+            std::any_of(entity.groups.begin(), entity.groups.end(),
+                        [](const Group& g) { return g.code == 67 && Trimmed(g.value) == "1"; });
+        if (paperSpace) {
+            Skip(entity, "in paper space");
+            return;
+        }
         shape->handle = HandleOf(entity);
         shape->layer = LayerOf(entity);
         shape->line = entity.line;
@@ -740,6 +748,13 @@ private:
         }
         if (!shape.loop.closed) {
             shape.loop.vertices.back().bulge = 0.0;
+        } else {
+            // A closed polyline drawn back onto its first point: that vertex again adds an edge
+            // of no length, which the plan format leaves out.
+            std::vector<PlanVertex>& v = shape.loop.vertices;
+            while (v.size() > 2 && v.back().x == v.front().x && v.back().y == v.front().y) {
+                v.pop_back();
+            }
         }
         return shape;
     }

@@ -71,8 +71,10 @@ inline constexpr std::size_t kMaxDxfExpanded = 2'000'000;  // entities made by i
 //     to kMaxDxfInsertDepth; entities on layer "0" in a block take the INSERT's layer.
 // Skipped with a note: other extrusions, a non-uniform or zero scale, INSERT with rows or columns,
 // ELLIPSE, SPLINE, HATCH, 3D entities (3DFACE, 3DSOLID, MESH, POLYLINE meshes and 3D polylines,
-// ...), polylines of fewer than two vertices, zero-length lines; other entity types (TEXT,
-// DIMENSION, POINT, ...) are passed over silently. Open polylines and chains become open loops.
+// ...), polylines of fewer than two vertices, zero-length lines, entities in paper space (group
+// 67 = 1); other entity types (TEXT, DIMENSION, POINT, ...) are passed over silently. Open
+// polylines and chains become open loops; a closed polyline's last vertices that repeat its
+// first exactly are dropped (the plan format does not repeat the first vertex).
 //
 // With options.nest, closed loops are grouped once the whole drawing is read: each loop's
 // container is the smallest loop (by area) containing the midpoint of its first edge; a loop whose

@@ -196,6 +196,22 @@ TEST(DxfReader, ReadsPaddedCodesCrLfAndComments) {
     EXPECT_TRUE(loop.closed);
 }
 
+TEST(DxfReader, DropsARepeatedFirstVertexAndPaperSpaceAndNamesByLineWithoutHandles) {
+    // A closed triangle drawn back onto its first point, without a handle (R12 may omit them);
+    // the same triangle in paper space; an open one whose ends meet stays as drawn.
+    const std::string triangle = "10\n0\n20\n0\n10\n100\n20\n0\n10\n0\n20\n100\n10\n0\n20\n0\n";
+    const Read read = ReadText(Drawing("0\nLWPOLYLINE\n8\nL\n70\n1\n" + triangle +
+                                       "0\nLWPOLYLINE\n5\nC\n67\n1\n8\nL\n70\n1\n" + triangle +
+                                       "0\nLWPOLYLINE\n5\nD\n8\nL\n70\n0\n" + triangle));
+    ASSERT_EQ(read.polygons.size(), 2u);
+    EXPECT_EQ(read.polygons[0].polygon.name, "L #line 15");
+    EXPECT_EQ(read.polygons[0].polygon.loops[0].vertices.size(), 3u);
+    EXPECT_EQ(read.polygons[1].polygon.name, "L #D");
+    EXPECT_EQ(read.polygons[1].polygon.loops[0].vertices.size(), 4u);
+    ASSERT_EQ(read.notes.size(), 1u);
+    EXPECT_THAT(read.notes[0], HasSubstr("LWPOLYLINE #C: in paper space, skipped"));
+}
+
 TEST(DxfReader, KeepsEveryDigitOfBuildingCoordinates) {
     // 1e8 mm and a tenth of a millimetre: float keeps neither.
     const Read read = ReadText(Drawing(
