@@ -17,6 +17,15 @@
 #define BREL_WIDE_KERNELS 0
 #endif
 
+// As in Lanes.h: the vectors pass between this file's inlined functions only.
+#if defined(__clang__)
+#if __has_warning("-Wpsabi")
+#pragma clang diagnostic ignored "-Wpsabi"
+#endif
+#elif defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace brel::standin {
 
 namespace {
@@ -36,9 +45,12 @@ BREL_LANES_INLINE void Extend(const double* v, std::size_t n, double& low, doubl
     L highs = L::Fill(-kInf);
     std::size_t i = 0;
     for (; i + kLaneCount <= n; i += kLaneCount) {
-        const L value = L::Load(v + i);
-        lows = L::Min(value, lows);
-        highs = L::Max(value, highs);
+        BREL_LANES_UNROLL
+        for (std::size_t p = 0; p < L::kParts; ++p) {
+            const V value = LoadVector<V>(v + i + p * L::kWidth);
+            lows.Part(p) = MinOf(value, lows.Part(p));
+            highs.Part(p) = MaxOf(value, highs.Part(p));
+        }
     }
     for (; i < n; ++i) {
         low = v[i] < low ? v[i] : low;
@@ -62,11 +74,16 @@ BREL_LANES_INLINE double TwiceAreaAboutFirst(const double* x, const double* y,
         return 0.0;
     }
     const double x0 = x[0];
-    const L firstX = L::Fill(x0);
+    const V firstX = Splat<V>(x0);
     L sums = L::Fill(0.0);
     std::size_t i = 1;
     for (; i + kLaneCount <= n - 1; i += kLaneCount) {
-        sums += (L::Load(x + i) - firstX) * (L::Load(y + i + 1) - L::Load(y + i - 1));
+        BREL_LANES_UNROLL
+        for (std::size_t p = 0; p < L::kParts; ++p) {
+            const std::size_t at = i + p * L::kWidth;
+            sums.Part(p) += (LoadVector<V>(x + at) - firstX) *
+                            (LoadVector<V>(y + at + 1) - LoadVector<V>(y + at - 1));
+        }
     }
     double tail = 0.0;
     for (; i < n - 1; ++i) {
@@ -88,13 +105,9 @@ struct Plain {
 struct ScaledBy {
     double unit;
 
-    BREL_LANES_INLINE double operator()(double v, double r) const noexcept {
-        const double inverse = 1.0 / unit;
-        return unit > 1.0 ? v * inverse - r * inverse : (v - r) * inverse;
-    }
     template <class T>
     BREL_LANES_INLINE T operator()(const T& v, const T& r) const noexcept {
-        const T inverse = T::Fill(1.0 / unit);
+        const T inverse = Splat<T>(1.0 / unit);
         return unit > 1.0 ? v * inverse - r * inverse : (v - r) * inverse;
     }
 };
@@ -104,21 +117,25 @@ BREL_LANES_INLINE AreaMoments MomentsAbout(const double* x, const double* y, std
                                            double rx, double ry, Rel rel) noexcept {
     using L = Lanes<V>;
     const std::size_t sides = n - 1;
-    const L refX = L::Fill(rx);
-    const L refY = L::Fill(ry);
+    const V refX = Splat<V>(rx);
+    const V refY = Splat<V>(ry);
     L twiceArea = L::Fill(0.0);
     L sumX = L::Fill(0.0);  // 6 times the moments
     L sumY = L::Fill(0.0);
     std::size_t i = 0;
     for (; i + kLaneCount <= sides; i += kLaneCount) {
-        const L px = rel(L::Load(x + i), refX);
-        const L py = rel(L::Load(y + i), refY);
-        const L qx = rel(L::Load(x + i + 1), refX);
-        const L qy = rel(L::Load(y + i + 1), refY);
-        const L w = px * qy - py * qx;
-        twiceArea += w;
-        sumX += w * (px + qx);
-        sumY += w * (py + qy);
+        BREL_LANES_UNROLL
+        for (std::size_t p = 0; p < L::kParts; ++p) {
+            const std::size_t at = i + p * L::kWidth;
+            const V px = rel(LoadVector<V>(x + at), refX);
+            const V py = rel(LoadVector<V>(y + at), refY);
+            const V qx = rel(LoadVector<V>(x + at + 1), refX);
+            const V qy = rel(LoadVector<V>(y + at + 1), refY);
+            const V w = px * qy - py * qx;
+            twiceArea.Part(p) += w;
+            sumX.Part(p) += w * (px + qx);
+            sumY.Part(p) += w * (py + qy);
+        }
     }
     AreaMoments tail;  // twice the area and 6 times the moments, as the lanes
     const auto add = [&tail](double px, double py, double qx, double qy) {

@@ -3,15 +3,28 @@
 #include <cstddef>
 #include <cstring>
 
+// The functions below pass 32- and 64-byte vectors only to one another, always inlined into a
+// kernel compiled for the instruction set that holds them, never across an interface: GCC's
+// note that such arguments change the ABI without AVX does not apply.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#if __has_warning("-Wpsabi")
+#pragma clang diagnostic ignored "-Wpsabi"
+#endif
+#elif defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace brel::standin {
 
 // Sixteen doubles that the kernels (box, area, moments) use as sixteen independent accumulators:
 // lane k takes the elements k, k + 16, k + 32, ... of an array, and the lanes are combined in one
-// fixed order at the end (Sum, ReduceMin, ReduceMax). That breaks the single dependency chain of
-// a running sum, and every lane is rounded exactly as a scalar would be, so the results do not
-// depend on how the lanes are held (no reassociation, no contraction into fused multiply-adds:
-// Kernels.cpp is built with -ffp-contract=off): the same on every run of a build, and the same
-// bits whichever of the forms below a machine runs.
+// fixed order at the end (Sum, or the bounds taken lane after lane). That breaks the single
+// dependency chain of a running sum, and every lane is rounded exactly as a scalar would be, so the
+// results do not depend on how the lanes are held (no reassociation, no contraction into fused
+// multiply-adds: Kernels.cpp is built with -ffp-contract=off): the same on every run of a build,
+// and the same bits whichever of the forms below a machine runs.
 //
 // V is how the lanes are held: sixteen scalars (a compiler without vector types), or 16 / w
 // vectors of w doubles in the GCC and Clang vector extension (w = 2: SSE2 or NEON, 4: AVX2,
@@ -29,6 +42,42 @@ inline constexpr std::size_t kLaneCount = 16;
 #define BREL_LANES_UNROLL
 #endif
 
+// V broadcast: every element `value`.
+template <class V>
+BREL_LANES_INLINE V Splat(double value) noexcept {
+    constexpr std::size_t width = sizeof(V) / sizeof(double);
+    double values[width];
+    BREL_LANES_UNROLL
+    for (double& element : values) {
+        element = value;
+    }
+    V vector;
+    std::memcpy(&vector, values, sizeof vector);
+    return vector;
+}
+
+// The V of the doubles from `values` on (any alignment).
+template <class V>
+BREL_LANES_INLINE V LoadVector(const double* values) noexcept {
+    V vector;
+    std::memcpy(&vector, values, sizeof vector);
+    return vector;
+}
+
+// Element by element `value < low ? value : low` (and `value > high ? value : high`): a NaN
+// value never replaces the bound, as in a scalar running minimum written the same way.
+template <class V>
+BREL_LANES_INLINE V MinOf(const V& value, const V& low) noexcept {
+    return value < low ? value : low;
+}
+template <class V>
+BREL_LANES_INLINE V MaxOf(const V& value, const V& high) noexcept {
+    return value > high ? value : high;
+}
+
+// The sixteen lanes as kParts vectors of kWidth. The kernels work one vector at a time (part p
+// holds lanes p * kWidth to p * kWidth + kWidth - 1), so that only one vector's temporaries are
+// live beside the accumulators: all of it fits the registers.
 template <class V>
 class Lanes {
 public:
@@ -37,13 +86,7 @@ public:
     static_assert(kParts * kWidth == kLaneCount, "the lanes split into whole vectors");
 
     static BREL_LANES_INLINE Lanes Fill(double value) noexcept {
-        double values[kWidth];
-        BREL_LANES_UNROLL
-        for (double& lane : values) {
-            lane = value;
-        }
-        V part;
-        std::memcpy(&part, values, sizeof part);
+        const V part = Splat<V>(value);
         Lanes lanes;
         BREL_LANES_UNROLL
         for (V& each : lanes.m_part) {
@@ -51,63 +94,9 @@ public:
         }
         return lanes;
     }
-    // The sixteen doubles from `values` on (any alignment), one vector at a time: a copy of all
-    // at once would go through memory.
-    static BREL_LANES_INLINE Lanes Load(const double* values) noexcept {
-        Lanes lanes;
-        BREL_LANES_UNROLL
-        for (std::size_t p = 0; p < kParts; ++p) {
-            std::memcpy(&lanes.m_part[p], values + p * kWidth, sizeof(V));
-        }
-        return lanes;
-    }
 
-    friend BREL_LANES_INLINE Lanes operator+(const Lanes& a, const Lanes& b) noexcept {
-        Lanes lanes;
-        BREL_LANES_UNROLL
-        for (std::size_t p = 0; p < kParts; ++p) {
-            lanes.m_part[p] = a.m_part[p] + b.m_part[p];
-        }
-        return lanes;
-    }
-    friend BREL_LANES_INLINE Lanes operator-(const Lanes& a, const Lanes& b) noexcept {
-        Lanes lanes;
-        BREL_LANES_UNROLL
-        for (std::size_t p = 0; p < kParts; ++p) {
-            lanes.m_part[p] = a.m_part[p] - b.m_part[p];
-        }
-        return lanes;
-    }
-    friend BREL_LANES_INLINE Lanes operator*(const Lanes& a, const Lanes& b) noexcept {
-        Lanes lanes;
-        BREL_LANES_UNROLL
-        for (std::size_t p = 0; p < kParts; ++p) {
-            lanes.m_part[p] = a.m_part[p] * b.m_part[p];
-        }
-        return lanes;
-    }
-    BREL_LANES_INLINE Lanes& operator+=(const Lanes& other) noexcept {
-        return *this = *this + other;
-    }
-
-    // Lane by lane `value < low ? value : low` (and `value > high ? value : high`): a NaN value
-    // never replaces the bound, as in a scalar running minimum written the same way.
-    static BREL_LANES_INLINE Lanes Min(const Lanes& value, const Lanes& low) noexcept {
-        Lanes lanes;
-        BREL_LANES_UNROLL
-        for (std::size_t p = 0; p < kParts; ++p) {
-            lanes.m_part[p] = value.m_part[p] < low.m_part[p] ? value.m_part[p] : low.m_part[p];
-        }
-        return lanes;
-    }
-    static BREL_LANES_INLINE Lanes Max(const Lanes& value, const Lanes& high) noexcept {
-        Lanes lanes;
-        BREL_LANES_UNROLL
-        for (std::size_t p = 0; p < kParts; ++p) {
-            lanes.m_part[p] = value.m_part[p] > high.m_part[p] ? value.m_part[p] : high.m_part[p];
-        }
-        return lanes;
-    }
+    BREL_LANES_INLINE V& Part(std::size_t p) noexcept { return m_part[p]; }
+    BREL_LANES_INLINE const V& Part(std::size_t p) const noexcept { return m_part[p]; }
 
     // The lanes in order, as doubles.
     BREL_LANES_INLINE void Store(double (&values)[kLaneCount]) const noexcept {
@@ -131,3 +120,9 @@ private:
 };
 
 }  // namespace brel::standin
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#elif defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
