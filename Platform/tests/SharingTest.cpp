@@ -63,6 +63,34 @@ TEST(SharingTest, LoopCopiesShareUntilTheFirstChange) {
     ExpectSameAnswers(LoopAnswers(*second), secondBefore);
 }
 
+// Curves come out one by one as objects of their own, shared with nothing: each call makes new
+// ones, and they outlive the loop and every copy of it, whatever changes after.
+TEST(SharingTest, CurvesHandedOutAreOwnedObjects) {
+    auto loop = MakeLoop(RoundedTop(0.4));
+    const auto copy = loop->Clone();
+    const int count = loop->GetCurveCount();
+
+    auto first = loop->GetCurve(0);
+    const auto again = loop->GetCurve(0);
+    ASSERT_TRUE(first);
+    EXPECT_NE(first.Get(), again.Get());
+    brel::CurveList curves;
+    ASSERT_TRUE(copy->GetCurves(curves));
+    ASSERT_EQ(static_cast<int>(curves.size()), count);
+    const brel::Vector2d firstEnd = first->GetEndPoint();
+    const brel::Vector2d lastStart = curves.back()->GetStartPoint();
+
+    EXPECT_TRUE(loop->AppendCurve(Line(0, 50, -10, 60)));
+    loop.Reset();
+    EXPECT_EQ(first->GetEndPoint(), firstEnd);
+    EXPECT_EQ(curves.back()->GetStartPoint(), lastStart);
+    EXPECT_EQ(copy->GetCurveCount(), count);
+    // Ownership is the caller's: the copies go with their owners, the loop copy keeps its own.
+    first.Reset();
+    curves.clear();
+    EXPECT_EQ(copy->GetCurve(0)->GetEndPoint(), firstEnd);
+}
+
 TEST(SharingTest, PolygonLoopsShareWithTheLoopsAddedAndHandedOut) {
     const auto loop = MakeLoop(LShape());
     auto polygon = brel::CreationSeam::CreateStandardPolygon();

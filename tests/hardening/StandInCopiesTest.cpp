@@ -76,10 +76,27 @@ std::string Describe(const IPolygon& polygon) {
     return text;
 }
 
-// What one round of a thread does to its copies, as text: change a loop copy, add it to a
-// polygon copy, regularise the polygon copy (twice), and describe all of it.
+// The ends of curves handed out, as text.
+std::string Describe(const brel::CurveList& curves) {
+    std::string text = std::to_string(curves.size()) + " curves";
+    for (const OwnerPtr<brel::ICurve2d>& curve : curves) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, " %a,%a", curve->GetEndPoint().GetX(),
+                      curve->GetEndPoint().GetY());
+        text += buffer;
+    }
+    return text;
+}
+
+// What one round of a thread does to its copies, as text: take the curves of a loop copy (which
+// outlive it), change a loop copy, add it to a polygon copy, regularise the polygon copy (twice),
+// and describe all of it.
 std::string Round(const IPolygon& source, const IPolyCurve& sharedLoop, int round) {
     std::string text;
+    brel::CurveList curves;
+    source.GetLoop((round + 1) % source.GetLoopCount())->GetCurves(curves);
+    curves.push_back(sharedLoop.GetCurve(round % sharedLoop.GetCurveCount()));
+    text += Describe(curves) + " | ";
     OwnerPtr<IPolyCurve> loop = source.GetLoop(round % source.GetLoopCount());
     text += Describe(*loop) + " | ";
     loop->AppendCurve(IArc2d::CreateFromBulge({1000, 1000}, {1001, 1000}, 0.0));
