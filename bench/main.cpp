@@ -1,7 +1,16 @@
 // The benchmark executable: the library against direct platform calls, and the stand-in
-// against Boost.Geometry, in one run so that every ratio compares numbers taken side by side.
+// against Boost.Geometry and GEOS, in one run so that every ratio compares numbers taken side by
+// side.
+//
+// --kernels=NAME runs the stand-in's loops on that kernel set (avx512f, avx2, baseline; see
+// StandInMeasures.h) instead of the widest this machine has, to show what the wider registers
+// give.
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -9,6 +18,37 @@
 
 #include "BenchRegistry.h"
 #include "BrelDevService/DebugMessageMgr.h"
+#include "StandInMeasures.h"
+
+namespace {
+
+// Takes --kernels=NAME out of the arguments and makes the stand-in use that set; false for a
+// set this machine does not run.
+bool ChooseKernels(int& argc, char** argv) {
+    constexpr const char* kOption = "--kernels=";
+    int kept = 1;
+    bool chosen = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kOption, std::strlen(kOption)) == 0) {
+            const std::string name = argv[i] + std::strlen(kOption);
+            if (!brel::standin::UseKernelSet(name)) {
+                std::fprintf(stderr, "no kernel set %s on this machine; it runs:", name.c_str());
+                for (const std::string& runnable : brel::standin::KernelSetNames()) {
+                    std::fprintf(stderr, " %s", runnable.c_str());
+                }
+                std::fprintf(stderr, "\n");
+                chosen = false;
+            }
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    argv[kept] = nullptr;
+    return chosen;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
@@ -23,6 +63,9 @@ int main(int argc, char** argv) {
     // The shapes are well formed, so no warning is expected; should one come, it costs the
     // same on both sides of a pair and prints nothing.
     const brel::ScopedDebugSink quiet([](const brel::DebugWarning&) {});
+    if (!ChooseKernels(argc, argv)) {
+        return 2;
+    }
     tamo::bench::RegisterOperationBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
