@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project's builds need and that are missing.
-# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, bench, browser, dxf, all
+# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, bench, browser, dxf, docs, all
 # Non-interactive; runs apt-get as root, or through sudo when not root. Prints nothing
 # and installs nothing when every package is present already.
 set -euo pipefail
@@ -17,6 +17,8 @@ declare -A groups=(
     # tools/tamo-polygon/tests/dxf/make_drawings.py: ezdxf writes the DXF test drawings and
     # their reference answers (committed, so the tests themselves need no Python).
     [dxf]="python3 python3-ezdxf"
+    # The API reference (the docs preset).
+    [docs]="cmake ninja-build g++ doxygen"
 )
 
 wanted=()
@@ -27,7 +29,7 @@ for group in "$@"; do
     elif [ -n "${groups[$group]+x}" ]; then
         wanted+=(${groups[$group]})
     else
-        echo "install-deps.sh: unknown group '$group' (base, windows, fuzz, bench, browser, dxf, all)" >&2
+        echo "install-deps.sh: unknown group '$group' (base, windows, fuzz, bench, browser, dxf, docs, all)" >&2
         exit 2
     fi
     if [ "$group" = browser ] || [ "$group" = all ]; then
