@@ -1145,8 +1145,12 @@ private:
         }
     };
 
+    // The cell of a coordinate in a grid of the join tolerance; clamped, so that a tolerance
+    // far below the coordinates' size still gives an index (neighbouring ends then share the
+    // outermost cells, which costs time, not answers).
     std::int64_t Cell(double v) const {
-        return static_cast<std::int64_t>(std::floor(v / m_options.joinTolerance));
+        const double k = std::floor(v / m_options.joinTolerance);
+        return static_cast<std::int64_t>(std::clamp(k, -4e18, 4e18));
     }
 
     // Segment ends as (segment index << 1 | end): 0 its start, 1 its end.

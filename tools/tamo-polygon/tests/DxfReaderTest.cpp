@@ -256,6 +256,10 @@ TEST(DxfReader, ChainsWithinTheToleranceOnly) {
     ASSERT_EQ(joined.polygons.size(), 1u);
     EXPECT_TRUE(joined.polygons[0].polygon.loops[0].closed);
     EXPECT_EQ(joined.polygons[0].polygon.loops[0].vertices.size(), 3u);
+    // A tolerance far below the coordinates' spacing still reads (cells beyond 64 bits).
+    DxfOptions tiny = Options();
+    tiny.joinTolerance = 1e-300;
+    EXPECT_EQ(ReadText(Drawing(lines), tiny).polygons.size(), 1u);
     DxfOptions tight = Options();
     tight.joinTolerance = 0.5;
     const Read apart = ReadText(Drawing(lines), tight);
