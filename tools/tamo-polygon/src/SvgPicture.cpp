@@ -208,7 +208,7 @@ std::vector<std::pair<std::string, std::string>> LegendEntries(const Shown& show
         entries.emplace_back("loop of zero area", LineMark(kZeroAreaColour));
     }
     if (shown.hole) {
-        entries.emplace_back("hole: inside a loop of its polygon, running the other way",
+        entries.emplace_back("hole (inside, runs the other way)",
                              std::string("<rect x=\"0\" y=\"0\" width=\"30\" height=\"12\" "
                                          "fill=\"") +
                                  kAreaColour +
@@ -354,18 +354,25 @@ std::optional<Box2d> FiniteBox(const LoopReport& loop) {
     return loop.box && IsFinite(loop.box->min) && IsFinite(loop.box->max) ? loop.box : std::nullopt;
 }
 
+// Where a problem's words go beside its frame: below it, to its right, or further below, so
+// that the three kinds on one loop stay apart.
+enum class Beside { kBelow, kRight, kFurtherBelow };
+
 // A frame around a loop's box, padded so that a loop too thin to see is found, and what it says.
 void WriteProblem(std::ostream& svg, const View& view, const Box2d& box, const std::string& id,
                   const char* cls, const char* colour, const char* dash, const std::string& text,
-                  double pad) {
+                  double pad, Beside beside) {
     const double x = view.X(box.min.GetX()) - pad;
     const double y = view.Y(box.max.GetY()) - pad;
     const double w = (box.max.GetX() - box.min.GetX()) * view.scale + 2 * pad;
     const double h = (box.max.GetY() - box.min.GetY()) * view.scale + 2 * pad;
+    const double textX = beside == Beside::kRight ? x + w + 4 : x;
+    const double textY =
+        beside == Beside::kRight ? y + 12 : y + h + (beside == Beside::kBelow ? 14 : 28);
     svg << "<g class=\"problem " << cls << "\" id=\"" << id << "\"><rect x=\"" << Px(x) << "\" y=\""
         << Px(y) << "\" width=\"" << Px(w) << "\" height=\"" << Px(h)
         << "\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"2\"" << dash
-        << "/><text x=\"" << Px(x) << "\" y=\"" << Px(y + h + 14)
+        << "/><text x=\"" << Px(textX) << "\" y=\"" << Px(textY)
         << "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"" << colour << "\">"
         << XmlText(text) << "</text></g>\n";
 }
@@ -562,7 +569,7 @@ void SvgPicture::Render(std::ostream& svg) const {
             const double x = view.X(polygonBounds[p].minX);
             const double y = view.Y(polygonBounds[p].maxY) - 6;
             labelled[p] =
-                places.TryPlace({x, y - 13, x + TextWidth(m_items[p].report.name), y + 3});
+                places.TryPlace({x - 3, y - 13, x + TextWidth(m_items[p].report.name) + 3, y + 3});
         }
     }
 
@@ -591,10 +598,13 @@ void SvgPicture::Render(std::ostream& svg) const {
             << "\" data-source=\"" << XmlText(report.source) << "\" data-index=\"" << report.index
             << "\">\n";
 
-        // The area: the closed loops together, so that a hole shows as a hole.
+        // The area: the closed loops together, so that a hole shows as a hole. A polygon of one
+        // closed loop fills that loop's own path instead, which halves the picture of a plan of
+        // many simple polygons.
+        const bool filledLoop = item.outlines.size() == 1 && item.outlines[0].closed;
         std::string area;
         for (const Outline& loop : item.outlines) {
-            if (loop.closed) {
+            if (loop.closed && !filledLoop) {
                 area += PathData(loop, view) + " ";
             }
         }
@@ -635,8 +645,8 @@ void SvgPicture::Render(std::ostream& svg) const {
                                        : "clockwise")
                 << (hole ? " hole" : "") << (loop.closed ? "" : " open")
                 << (refused ? " refused" : "") << "\" id=\"" << loopId << "\" d=\""
-                << PathData(planLoop, view) << "\" fill=\"none\" stroke=\"" << colour
-                << "\" stroke-width=\"2\" stroke-linejoin=\"round\""
+                << PathData(planLoop, view) << "\" fill=\"" << (filledLoop ? kAreaColour : "none")
+                << "\" stroke=\"" << colour << "\" stroke-width=\"2\" stroke-linejoin=\"round\""
                 << (hole ? " stroke-dasharray=\"6 3\"" : "") << "/>\n";
 
             // One mark per edge long enough on the picture to carry it.
@@ -729,24 +739,25 @@ void SvgPicture::Render(std::ostream& svg) const {
                 WriteProblem(
                     svg, view, *box, loopId + "-narrow", "narrow-mark", kRefusedColour, "",
                     "too narrow (not over " + FormatNumber(brel::Constants::LENGTH_EPS) + " mm)",
-                    8.0);
+                    8.0, Beside::kBelow);
             }
             if (std::find(item.warned.begin(), item.warned.end(), loop.index) !=
                 item.warned.end()) {
                 WriteProblem(svg, view, *box, loopId + "-warning", "warning", kWarningColour, "",
-                             "warning", 12.0);
+                             "warning", 12.0, Beside::kRight);
             }
             const std::vector<int>& removed = item.report.removedByRegularising;
             if (std::find(removed.begin(), removed.end(), loop.index) != removed.end()) {
                 WriteProblem(svg, view, *box, loopId + "-removed", "removed", kRemovedColour,
-                             " stroke-dasharray=\"4 2\"", "removed by regularising", 16.0);
+                             " stroke-dasharray=\"4 2\"", "removed by regularising", 16.0,
+                             Beside::kFurtherBelow);
             }
         }
         if (std::find(item.warned.begin(), item.warned.end(), -1) != item.warned.end() &&
             !polygonBounds[p].Empty()) {
             const Bounds& b = polygonBounds[p];
             WriteProblem(svg, view, Box2d{{b.minX, b.minY}, {b.maxX, b.maxY}}, id + "-warning",
-                         "warning", kWarningColour, "", "warning", 12.0);
+                         "warning", kWarningColour, "", "warning", 12.0, Beside::kRight);
         }
     }
     svg << "</g>\n";

@@ -323,7 +323,7 @@ TEST(SvgLegendTest, SaysOnlyWhatThePictureHolds) {
         return loop;
     };
     const PlanLoop apart{true, {{2000, 0}, {2000, 500}, {2500, 500}, {2500, 0}}};  // clockwise
-    const std::string hole = "hole: inside a loop of its polygon, running the other way";
+    const std::string hole = "hole (inside, runs the other way)";
     struct Case {
         const char* what;
         std::vector<PlanPolygon> polygons;
