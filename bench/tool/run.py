@@ -13,12 +13,12 @@ reports the medians:
 
 - holes-N.geojson, one polygon with N = 1k, 4k, 16k, 64k square holes: the tool at --jobs 1
   and Shapely (bench/tool/peer.py); time per loop is (t(N) - t(0)) / N, t(0) the same run on
-  the outline alone (start-up, reading and writing an almost empty report), and its ratio from
-  1k to 64k (target: at most 1.5);
+  the outline alone (start-up, reading and writing an almost empty report), in wall and in CPU
+  time, and the ratio of the CPU figure from 1k to 64k (target: at most 1.5);
 - many.geojson, 100,000 polygons (1 % with 100 to 500 holes): the tool at --jobs 1 and
   --jobs J (the --json report to -o FILE), at --jobs 1 with the report on standard output
-  (redirected to a file), and Shapely; the speed-up t(1) / t(J) (target: at least 3 at J = 4) and Shapely's
-  time over the tool's at --jobs 1 (target: at least 3);
+  (redirected to a file), and Shapely; the speed-up in wall time t(1) / t(J) (target: at
+  least 3 at J = 4) and Shapely's time over the tool's at --jobs 1 (target: at least 3);
 - many-arcs.json, the same polygons as a plan, every third star-shaped outline with arcs: the
   tool alone (Shapely reads no arcs), at --jobs 1 and --jobs J.
 
@@ -77,27 +77,31 @@ def peer_python():
 
 def measure(command, output, to_stdout=False):
     """Runs `command` (its standard output into `output` when `to_stdout`); returns (wall
-    seconds, peak RSS in KiB). Fails on a non-zero exit.
+    seconds, peak RSS in KiB, CPU seconds: user and system). Fails on a non-zero exit.
 
     The peak comes from GNU time, which runs the command as its own child: a child of this
     process would carry this interpreter's peak into its ru_maxrss (the kernel keeps the peak
-    of the memory it had before exec), and this process holds the generated shapes."""
+    of the memory it had before exec), and this process holds the generated shapes. The CPU
+    time is os.wait4's for GNU time, which includes the command it waited for, to the
+    microsecond (GNU time prints it to 10 ms)."""
     usage = output + ".time"
     with open(output + ".stderr", "w") as err, \
             open(output if to_stdout else os.devnull, "wb") as out:
         start = time.perf_counter()
-        returncode = subprocess.call([GNU_TIME, "-f", "%M", "-o", usage] + command,
-                                     stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        child = subprocess.Popen([GNU_TIME, "-f", "%M", "-o", usage] + command,
+                                 stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        _, status, resources = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
-    if returncode != 0:
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
         with open(output + ".stderr") as err:
-            raise CheckFailed("%s exited with %d: %s" % (" ".join(command), returncode,
+            raise CheckFailed("%s exited with %d: %s" % (" ".join(command), child.returncode,
                                                          err.read()[-2000:]))
     with open(usage) as stream:
         rss = int(stream.read().split()[-1])
     os.remove(usage)
     os.remove(output + ".stderr")
-    return wall, rss
+    return wall, rss, resources.ru_utime + resources.ru_stime
 
 
 def digest(path):
@@ -242,7 +246,7 @@ class Config:
         self.key, self.program, self.jobs, self.input = key, program, jobs, input_path
         self.build = build  # output path -> command
         self.to_stdout = to_stdout  # the report goes to standard output, redirected to a file
-        self.walls, self.rss = [], []
+        self.walls, self.rss, self.cpus = [], [], []
         self.first = None
         self.digest = None
         self.repeats = 1
@@ -318,9 +322,10 @@ def run(args, tool, python, peer, sizes, paths, repetitions, scratch):
                     print("run %d/%d: %s" % (repetition + 1, repetitions,
                                               " ".join(config.command(output))),
                           file=sys.stderr, flush=True)
-                wall, rss = measure(config.command(output), output, config.to_stdout)
+                wall, rss, cpu = measure(config.command(output), output, config.to_stdout)
                 config.walls.append(wall)
                 config.rss.append(rss)
+                config.cpus.append(cpu)
                 if config.first is None:
                     config.first = output
                     config.digest = digest(output)
@@ -360,36 +365,43 @@ def print_tables(args, by_key, holes, paths, loops, bent, repetitions):
     judged = not args.quick
     mark = (lambda ok: "" if not judged else (" (met)" if ok else " (missed)"))
     t = lambda key: median(by_key[key].walls)  # noqa: E731
+    cpu = lambda key: median(by_key[key].cpus)  # noqa: E731
     mib = lambda key: median(by_key[key].rss) / 1024.0  # noqa: E731
     jobs = args.jobs
 
     print()
     print("Medians of %d runs each (%d for runs under %.1f s), all configurations interleaved; "
-          "wall time, peak RSS (GNU time); every report checked against Shapely's (%d loops "
-          "compared)." % (repetitions, 1 + (repetitions - 1) * SHORT_REPEATS, SHORT_RUN, loops))
+          "wall time, CPU time, peak RSS (GNU time); every report checked against Shapely's (%d "
+          "loops compared)." % (repetitions, 1 + (repetitions - 1) * SHORT_REPEATS, SHORT_RUN,
+                                loops))
     print()
-    print("One polygon with N square holes (time per loop: (t(N) - t(0)) / N):")
+    print("One polygon with N square holes; time per loop (t(N) - t(0)) / N in wall and in CPU "
+          "time (user + system, which the machine's other load disturbs less):")
     print()
-    print("| holes | tamo-polygon s | per loop µs | RSS MiB | Shapely s | per loop µs | RSS MiB "
-          "| Shapely / tool |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| holes | tamo-polygon wall s | CPU s | µs per loop, wall | CPU | RSS MiB "
+          "| Shapely wall s | µs per loop, wall | CPU | RSS MiB | Shapely / tool, wall |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     per_loop = {}
     for count in [0] + holes:
-        tool_t, peer_t = t(("holes", count, "tool")), t(("holes", count, "peer"))
-        if count:
-            per_loop[count] = (tool_t - t(("holes", 0, "tool"))) / count
-            peer_per = (peer_t - t(("holes", 0, "peer"))) / count
-            cells = "%.2f | %.2f" % (per_loop[count] * 1e6, peer_per * 1e6)
-        else:
-            cells = "— | —"
-        tool_cell, peer_cell = cells.split(" | ")
-        print("| %s | %.3f | %s | %.1f | %.3f | %s | %.1f | %.1f |" % (
-            "{:,}".format(count), tool_t, tool_cell, mib(("holes", count, "tool")), peer_t,
-            peer_cell, mib(("holes", count, "peer")), peer_t / tool_t))
+        tool, peer = ("holes", count, "tool"), ("holes", count, "peer")
+        cells = []
+        for key in (tool, peer):
+            base = ("holes", 0, key[2])
+            if count:
+                wall_per = (t(key) - t(base)) / count
+                cpu_per = (cpu(key) - cpu(base)) / count
+                if key is tool:
+                    per_loop[count] = cpu_per
+                cells.append("%.2f | %.2f" % (wall_per * 1e6, cpu_per * 1e6))
+            else:
+                cells.append("— | —")
+        print("| %s | %.3f | %.3f | %s | %.1f | %.3f | %s | %.1f | %.1f |" % (
+            "{:,}".format(count), t(tool), cpu(tool), cells[0], mib(tool), t(peer), cells[1],
+            mib(peer), t(peer) / t(tool)))
     first, last = holes[0], holes[-1]
     growth = per_loop[last] / per_loop[first] if per_loop[first] > 0 else float("inf")
     print()
-    print("Time per loop, %s holes over %s: %.2f (target at most %.1f)%s" % (
+    print("CPU time per loop, %s holes over %s: %.2f (target at most %.1f)%s" % (
         "{:,}".format(last), "{:,}".format(first), growth, LINEAR_TARGET,
         mark(growth <= LINEAR_TARGET)))
     print()
@@ -401,8 +413,9 @@ def print_tables(args, by_key, holes, paths, loops, bent, repetitions):
                                         "{:,}".format(paths["vertices"]), size, arcs_size,
                                         "{:,}".format(bent)))
     print()
-    print("| input | program | jobs | report | wall s | peak RSS MiB | µs per polygon |")
-    print("|---|---|---:|---|---:|---:|---:|")
+    print("| input | program | jobs | report | wall s | CPU s | peak RSS MiB | µs per polygon, "
+          "wall |")
+    print("|---|---|---:|---|---:|---:|---:|---:|")
     rows = [("many.geojson", ("many", 1, "tool")), ("many.geojson", ("many", jobs, "tool")),
             ("many.geojson", ("many", 1, "stdout")), ("many.geojson", ("many", 1, "peer")),
             ("many-arcs.json", ("arcs", 1, "tool")), ("many-arcs.json", ("arcs", jobs, "tool"))]
@@ -413,8 +426,8 @@ def print_tables(args, by_key, holes, paths, loops, bent, repetitions):
         seen.add(key)
         config = by_key[key]
         report = "standard output" if config.to_stdout else "-o FILE"
-        print("| %s | %s | %d | %s | %.2f | %.0f | %.1f |" % (
-            name, config.program, config.jobs, report, t(key), mib(key),
+        print("| %s | %s | %d | %s | %.2f | %.2f | %.0f | %.1f |" % (
+            name, config.program, config.jobs, report, t(key), cpu(key), mib(key),
             t(key) / paths["polygons"] * 1e6))
     speedup = t(("many", 1, "tool")) / t(("many", jobs, "tool"))
     arcs_speedup = t(("arcs", 1, "tool")) / t(("arcs", jobs, "tool"))
