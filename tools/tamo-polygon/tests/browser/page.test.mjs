@@ -286,6 +286,28 @@ describe('all examples in one page', () => {
   });
 });
 
+test('a page of no polygon loads cleanly, pans and zooms, and lists the note', async () => {
+  const input = path.join(outputDir(), 'lines-input.geojson');
+  fs.writeFileSync(input, JSON.stringify({ type: 'FeatureCollection', features: [
+    { type: 'Feature', properties: {}, geometry: { type: 'LineString', coordinates: [[0, 0], [1, 1]] } }] }));
+  const { report, url } = runTool('lines', [input], outputDir());
+  assert.equal(report.polygons.length, 0);
+  const { page, problems } = await open(browser, url);
+  try {
+    await page.focus('#view');
+    await page.keyboard.press('+');
+    await page.mouse.move(300, 300);
+    await page.mouse.wheel({ deltaY: -200 });
+    await page.keyboard.press('f');
+    await settle(page);
+    assert.match(await page.$eval('#status', (s) => s.textContent), /^0 polygons, 0 loops, 0 problems$/);
+    assert.deepEqual(await page.$$eval('#notes li', (items) => items.map((li) => li.textContent)), report.notes);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
 // A plan of n x n small polygons: squares of 100 mm, 150 mm apart, named "block R-C".
 function grid(n) {
   const polygons = [];
