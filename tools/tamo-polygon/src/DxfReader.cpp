@@ -208,14 +208,14 @@ double NumberOf(const GroupReader& reader, const RawEntity& entity, const Group&
     return value;
 }
 
-long IntegerOf(const GroupReader& reader, const RawEntity& entity, const Group& group) {
+std::int64_t IntegerOf(const GroupReader& reader, const RawEntity& entity, const Group& group) {
     const std::string text = Trimmed(group.value);
     const char* first = text.data();
     const char* last = text.data() + text.size();
     if (first != last && *first == '+') {
         ++first;
     }
-    long value = 0;
+    std::int64_t value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
     if (text.empty() || error != std::errc() || end != last) {
         FailAt(reader, entity, group.line,
@@ -520,12 +520,13 @@ private:
                 units = Trimmed(group.value) == "$INSUNITS";
             } else if (group.code == 70 && units) {
                 units = false;
-                const long code = IntegerOf(m_groups, header, group);
+                const std::int64_t code = IntegerOf(m_groups, header, group);
                 m_sawUnits = code != 0;
                 if (code == 0) {
                     continue;
                 }
-                m_unit = DxfUnitInMillimetres(static_cast<int>(code));
+                m_unit =
+                    DxfUnitInMillimetres(code < 0 || code > 1000 ? -1 : static_cast<int>(code));
                 if (m_unit == 0.0) {
                     m_groups.Fail(group.line, "$INSUNITS " + std::to_string(code) +
                                                   " is not a unit the reader converts");
@@ -693,7 +694,7 @@ private:
             return std::nullopt;
         }
         Shape shape;
-        long flags = 0;
+        std::int64_t flags = 0;
         std::vector<PlanVertex> points;
         for (const Group& group : entity.groups) {
             switch (group.code) {
@@ -701,8 +702,8 @@ private:
                     flags = IntegerOf(m_groups, entity, group);
                     break;
                 case 90: {
-                    const long count = IntegerOf(m_groups, entity, group);
-                    if (count < 0 || static_cast<unsigned long>(count) > kMaxDxfVertices) {
+                    const std::int64_t count = IntegerOf(m_groups, entity, group);
+                    if (count < 0 || static_cast<std::uint64_t>(count) > kMaxDxfVertices) {
                         FailAt(m_groups, entity, group.line,
                                "vertex count " + std::to_string(count) + " beyond " +
                                    std::to_string(kMaxDxfVertices));
@@ -760,7 +761,7 @@ private:
     }
 
     std::optional<Shape> Polyline(const RawEntity& entity, std::size_t sectionLine) {
-        long flags = 0;
+        std::int64_t flags = 0;
         for (const Group& group : entity.groups) {
             if (group.code == 70) {
                 flags = IntegerOf(m_groups, entity, group);
@@ -789,7 +790,7 @@ private:
                        "more than " + std::to_string(kMaxDxfVertices) + " vertices");
             }
             double x = 0.0, y = 0.0, bulge = 0.0;
-            long vertexFlags = 0;
+            std::int64_t vertexFlags = 0;
             for (const Group& g : vertex.groups) {
                 if (g.code == 10) {
                     x = NumberOf(m_groups, vertex, g);
@@ -911,7 +912,7 @@ private:
         Shape shape;
         shape.kind = Shape::Kind::kInsert;
         double x = 0.0, y = 0.0, sx = 1.0, sy = 1.0, rotation = 0.0;
-        long columns = 1, rows = 1;
+        std::int64_t columns = 1, rows = 1;
         bool attributes = false;
         for (const Group& group : entity.groups) {
             switch (group.code) {

@@ -240,6 +240,10 @@ TEST(DxfReader, ConvertsUnitsToMillimetres) {
     EXPECT_THAT(
         ErrorOf(Drawing("", "", "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n19\n0\nENDSEC\n")),
         HasSubstr("t.dxf:7: $INSUNITS 19 is not a unit"));
+    // 2^32 + 4 is no millimetre, whatever an int keeps of it.
+    EXPECT_THAT(ErrorOf(Drawing(
+                    "", "", "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4294967300\n0\nENDSEC\n")),
+                HasSubstr("$INSUNITS 4294967300 is not a unit"));
     const Read none = ReadText(Drawing("", "", ""));
     ASSERT_EQ(none.notes.size(), 1u);
     EXPECT_THAT(none.notes[0], HasSubstr("taken as millimetres"));
