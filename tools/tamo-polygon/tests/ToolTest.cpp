@@ -236,6 +236,47 @@ double Attribute(const std::string& svg, const std::string& id, const std::strin
     return std::stod(match[1]);
 }
 
+// The table for people on the same examples: the summary of everything, then only the polygons
+// with something to report, orientation in words.
+TEST_F(ToolTest, TheTableSumsUpAndShowsOnlyWhatThereIsToReport) {
+    std::string files;
+    for (const char* name : {"slab.json", "column.json", "wall-strip.json", "open-edge.json",
+                             "narrow-strip.json", "site.geojson"}) {
+        files += " " + Quoted(Example(name));
+    }
+    const testing::RunResult table =
+        Tool("-o " + Quoted((m_dir / "table.txt").string()) + files, m_dir);
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::vector<std::string> lines = testing::Lines(ReadFile(m_dir / "table.txt"));
+    ASSERT_GE(lines.size(), 2u);
+    // The counts agree with the JSON report of the same run.
+    int loops = 0;
+    int curves = 0;
+    for (const json& polygon : m_report["polygons"]) {
+        loops += polygon["loopCount"].get<int>();
+        curves += polygon["curveCount"].get<int>();
+    }
+    EXPECT_EQ(lines[0], std::to_string(m_report["polygons"].size()) + " polygons, " +
+                            std::to_string(loops) + " loops, " + std::to_string(curves) +
+                            " curves: 1 warning, 1 refused closing, 2 loops changed by "
+                            "regularising (units: mm)");
+    std::vector<std::string> shown;
+    for (const std::string& line : lines) {
+        if (line.rfind("polygon ", 0) == 0) {
+            shown.push_back(line);
+        }
+    }
+    // The round column (two half circles merged), the refused shim, the slab (a straight edge
+    // merged into its neighbour).
+    EXPECT_EQ(shown.size(), 3u);
+    const std::string text = ReadFile(m_dir / "table.txt");
+    EXPECT_THAT(text, HasSubstr("polygon 1 \"round column C2\" in "));
+    EXPECT_THAT(text, HasSubstr("polygon 0 \"shim strip\" in "));
+    EXPECT_THAT(text, HasSubstr("polygon 0 \"slab S1\" in "));
+    EXPECT_THAT(text, HasSubstr("  clockwise  "));  // the slab's opening
+    EXPECT_THAT(text, Not(HasSubstr("column C1\"")));
+}
+
 TEST_F(ToolTest, PictureRendersWithTheMarksWhereTheAnswersAre) {
     const fs::path png = m_dir / "plan.png";
     const testing::RunResult render = Shell(Quoted(RSVG_CONVERT) + " -o " + Quoted(png.string()) +
