@@ -363,6 +363,10 @@ TEST(SvgLegendTest, SaysOnlyWhatThePictureHolds) {
             picture.Add(polygon, Analyse(polygon, "plan.json", 0));
         }
         const std::string svg = picture.Render();
+#ifdef TAMO_HAVE_LIBXML2
+        const ParsedXml parsed = ParseXml(svg);
+        EXPECT_TRUE(parsed.wellFormed) << c.what << ": " << parsed.error;
+#endif
         std::vector<std::string> expected = c.entries;
         EXPECT_EQ(LegendOf(svg), expected) << c.what;
         EXPECT_EQ(
@@ -433,6 +437,10 @@ TEST(SvgMarksTest, MarksAsAskedAndProblemsAlways) {
     };
     for (const Case& c : cases) {
         const std::string svg = draw(c.marks, c.copies);
+#ifdef TAMO_HAVE_LIBXML2
+        const ParsedXml parsed = ParseXml(svg);
+        EXPECT_TRUE(parsed.wellFormed) << c.what << ": " << parsed.error;
+#endif
         for (const char* mark : c.drawn) {
             EXPECT_GT(count(svg, mark), 0u) << c.what << ": " << mark;
         }
