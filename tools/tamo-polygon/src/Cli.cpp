@@ -281,7 +281,8 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     // written is the same for any number of them.
     const WarningRoute route;
     AnalysisPipeline pipeline(
-        options.jobs == 0 ? DefaultJobs() : options.jobs, [&](PipelineItem& item) {
+        options.jobs == 0 ? DefaultJobs() : options.jobs,
+        [&](PipelineItem& item) {
             if (item.isNote) {
                 progress.Clear();
                 err << "tamo-polygon: note: " << item.note << '\n';
@@ -296,7 +297,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
                 progress.Clear();
                 err << WarningPlace(report, warning) << ": " << warning.text << '\n';
             }
-            writer->Add(report);
+            writer->AddFormatted(report, item.text);
             if (!reportFile) {
                 standardOutput.WriteFull();
             }
@@ -307,7 +308,9 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
                 page->Add(item.polygon, report);
             }
             progress.Update(report.source, static_cast<std::size_t>(report.index) + 1);
-        });
+        },
+        // The report's text is made on the thread that analysed the polygon.
+        [&writer](PipelineItem& item) { item.text = writer->Format(item.report); });
 
     // One pass: each polygon goes to the pipeline as soon as it has been read and checked, and
     // its report out as soon as it comes back, so that memory holds the polygons in flight, not

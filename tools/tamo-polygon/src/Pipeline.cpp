@@ -7,9 +7,17 @@ namespace tamo::tool {
 
 namespace {
 
-// Items in flight per job: enough that a thread always finds work while one slow polygon holds
+// Batches in flight per job: enough that a thread always finds work while one slow batch holds
 // up the front of the window, few enough that the window is small beside the largest polygon.
-constexpr std::size_t kItemsPerJob = 4;
+constexpr std::size_t kBatchesPerJob = 4;
+
+std::size_t VertexCount(const PlanPolygon& polygon) {
+    std::size_t count = 0;
+    for (const PlanLoop& loop : polygon.loops) {
+        count += loop.vertices.size();
+    }
+    return count;
+}
 
 }  // namespace
 
@@ -17,8 +25,10 @@ unsigned DefaultJobs() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-AnalysisPipeline::AnalysisPipeline(unsigned jobs, Deliver deliver)
-    : m_deliver(std::move(deliver)), m_window(std::max(1u, jobs) * kItemsPerJob) {
+AnalysisPipeline::AnalysisPipeline(unsigned jobs, Deliver deliver, Prepare prepare)
+    : m_deliver(std::move(deliver)),
+      m_prepare(std::move(prepare)),
+      m_window(std::max(1u, jobs) * kBatchesPerJob) {
     if (jobs <= 1) {
         m_window = 1;
         return;
@@ -52,48 +62,68 @@ void AnalysisPipeline::Stop() {
 }
 
 void AnalysisPipeline::SubmitPolygon(PlanPolygon&& polygon, const std::string& source, int index) {
-    auto slot = std::make_unique<Slot>();
-    slot->item.polygon = std::move(polygon);
-    slot->source = source;
-    slot->index = index;
-    Submit(std::move(slot), true);
+    Entry entry;
+    const std::size_t vertices = VertexCount(polygon);
+    entry.item.polygon = std::move(polygon);
+    entry.source = source;
+    entry.index = index;
+    Add(std::move(entry), vertices);
 }
 
 void AnalysisPipeline::SubmitNote(const std::string& note) {
-    auto slot = std::make_unique<Slot>();
-    slot->item.isNote = true;
-    slot->item.note = note;
-    Submit(std::move(slot), false);
+    Entry entry;
+    entry.item.isNote = true;
+    entry.item.note = note;
+    Add(std::move(entry), 0);
 }
 
 void AnalysisPipeline::Finish() {
+    Close();
     DeliverReady(true, 0);
 }
 
-void AnalysisPipeline::Submit(std::unique_ptr<Slot> slot, bool analyse) {
+void AnalysisPipeline::Add(Entry&& entry, std::size_t vertices) {
+    if (m_filling == nullptr) {
+        m_filling = std::make_unique<Batch>();
+    }
+    // A polygon larger than a batch goes on its own, not behind the small ones before it.
+    if (!m_filling->entries.empty() && m_filling->vertices + vertices > kBatchVertices &&
+        !m_threads.empty()) {
+        Close();
+        m_filling = std::make_unique<Batch>();
+    }
+    m_filling->analyse = m_filling->analyse || !entry.item.isNote;
+    m_filling->vertices += vertices;
+    m_filling->entries.push_back(std::move(entry));
+    if (m_threads.empty() || m_filling->entries.size() >= kBatchItems ||
+        m_filling->vertices >= kBatchVertices) {
+        Close();
+    }
+}
+
+void AnalysisPipeline::Close() {
+    if (m_filling == nullptr) {
+        return;
+    }
+    std::unique_ptr<Batch> batch = std::move(m_filling);
     if (m_threads.empty()) {
-        if (analyse) {
-            try {
-                slot->item.report = Analyse(slot->item.polygon, slot->source, slot->index);
-            } catch (...) {
-                slot->error = std::current_exception();
-            }
-        }
-        slot->done = true;
-        m_inOrder.push_back(std::move(slot));
+        Process(*batch);
+        batch->done = true;
+        m_inOrder.push_back(std::move(batch));
         DeliverReady(false, 0);
         return;
     }
     // Room first: the window is full until its front has been handed on.
     DeliverReady(true, m_window - 1);
+    const bool analyse = batch->analyse;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (analyse) {
-            m_waiting.push_back(slot.get());
+            m_waiting.push_back(batch.get());
         } else {
-            slot->done = true;
+            batch->done = true;
         }
-        m_inOrder.push_back(std::move(slot));
+        m_inOrder.push_back(std::move(batch));
     }
     if (analyse) {
         m_workReady.notify_one();
@@ -101,26 +131,48 @@ void AnalysisPipeline::Submit(std::unique_ptr<Slot> slot, bool analyse) {
     DeliverReady(false, 0);
 }
 
+void AnalysisPipeline::Process(Batch& batch) const {
+    for (Entry& entry : batch.entries) {
+        if (entry.item.isNote) {
+            continue;
+        }
+        try {
+            entry.item.report = Analyse(entry.item.polygon, entry.source, entry.index);
+            if (m_prepare) {
+                m_prepare(entry.item);
+            }
+        } catch (...) {
+            // Nothing after it is handed on, so the rest of the batch is left as it is.
+            entry.error = std::current_exception();
+            return;
+        }
+    }
+}
+
 void AnalysisPipeline::DeliverReady(bool wait, std::size_t keep) {
     for (;;) {
-        std::unique_ptr<Slot> front;
+        std::unique_ptr<Batch> front;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (m_inOrder.empty() || (wait && m_inOrder.size() <= keep)) {
                 return;
             }
             if (wait) {
-                m_slotDone.wait(lock, [this] { return m_inOrder.front()->done; });
+                m_batchDone.wait(lock, [this] { return m_inOrder.front()->done; });
             } else if (!m_inOrder.front()->done) {
                 return;
             }
             front = std::move(m_inOrder.front());
             m_inOrder.pop_front();
         }
-        if (front->error) {
-            std::rethrow_exception(front->error);
+        for (Entry& entry : front->entries) {
+            if (entry.error) {
+                std::rethrow_exception(entry.error);
+            }
+            m_deliver(entry.item);
+            // Dropped as soon as it has been handed on.
+            entry.item = PipelineItem();
         }
-        m_deliver(front->item);
     }
 }
 
@@ -131,17 +183,13 @@ void AnalysisPipeline::Work() {
         if (m_stop) {
             return;
         }
-        Slot* const slot = m_waiting.front();
+        Batch* const batch = m_waiting.front();
         m_waiting.pop_front();
         lock.unlock();
-        try {
-            slot->item.report = Analyse(slot->item.polygon, slot->source, slot->index);
-        } catch (...) {
-            slot->error = std::current_exception();
-        }
+        Process(*batch);
         lock.lock();
-        slot->done = true;
-        m_slotDone.notify_all();
+        batch->done = true;
+        m_batchDone.notify_all();
     }
 }
 

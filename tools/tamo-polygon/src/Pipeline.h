@@ -18,30 +18,44 @@
 namespace tamo::tool {
 
 // One thing the reader handed on, in its place in the input: a polygon with its report once it
-// has been analysed, or a note about input that was read but not used.
+// has been analysed, or a note about input that was read but not used. `text` is what the
+// pipeline's Prepare made of the report (a view's text, say), on the thread that analysed it.
 struct PipelineItem {
     bool isNote = false;
     std::string note;
     PlanPolygon polygon;
     PolygonReport report;
+    std::string text;
 };
 
 // Analyses polygons on `jobs` threads and hands every item on, polygon or note, in the order it
 // was submitted, on the submitting thread: the order, and so every byte written from it, is
-// that of one job. With one job no thread is started and each polygon is analysed as it is
-// submitted.
+// that of one job. With one job no thread is started and each polygon is analysed (and
+// prepared) as it is submitted.
 //
-// Memory: at most Window() items are held at once (submitted and not yet handed on), so the
-// reader waits for the slowest polygon in the window rather than running ahead of it; a polygon
-// is dropped as soon as `deliver` returns. Failures (an Analyse that threw, an exception from
+// `prepare`, where given, runs right after a polygon's analysis on the same thread, so that
+// work that depends on the report alone (formatting it) is shared out too; it must touch
+// nothing that another thread writes.
+//
+// Items go to the threads in batches, closed at kBatchItems items or kBatchVertices vertices
+// (a larger polygon is a batch of its own), so that one hand-off serves many small polygons.
+// Memory: at most Window() batches are held at once (submitted and not yet handed on), that is
+// about Window() * kBatchVertices vertices besides the polygons larger than a batch, so the
+// reader waits for the slowest batch in the window rather than running ahead of it; a polygon
+// is dropped as soon as `deliver` returns. Submitted items wait in an unfinished batch until it
+// closes or Finish is called. Failures (an Analyse or a prepare that threw, an exception from
 // `deliver`) reach the submitting thread in input order, from Submit or Finish; the other
-// threads then stop after the polygon they are on, and nothing after the failed item is handed on.
+// threads then stop after the batch they are on, and nothing after the failed item is handed on.
 // Analyse needs a WarningRoute alive around the pipeline for its warnings to reach the reports.
 class AnalysisPipeline {
 public:
     using Deliver = std::function<void(PipelineItem&)>;
+    using Prepare = std::function<void(PipelineItem&)>;
 
-    AnalysisPipeline(unsigned jobs, Deliver deliver);
+    static constexpr std::size_t kBatchItems = 64;
+    static constexpr std::size_t kBatchVertices = 16384;
+
+    AnalysisPipeline(unsigned jobs, Deliver deliver, Prepare prepare = Prepare());
     ~AnalysisPipeline();
     AnalysisPipeline(const AnalysisPipeline&) = delete;
     AnalysisPipeline& operator=(const AnalysisPipeline&) = delete;
@@ -51,30 +65,40 @@ public:
     // Hands on everything still held; call it before reading on from a state that needs it all.
     void Finish();
 
+    // In batches; 1 with one job.
     std::size_t Window() const { return m_window; }
 
 private:
-    struct Slot {
+    struct Entry {
         PipelineItem item;
         std::string source;
         int index = 0;
+        std::exception_ptr error;  // of Analyse or prepare; the item is not handed on
+    };
+    struct Batch {
+        std::vector<Entry> entries;
+        std::size_t vertices = 0;
+        bool analyse = false;  // holds a polygon
         bool done = false;
-        std::exception_ptr error;
     };
 
-    void Submit(std::unique_ptr<Slot> slot, bool analyse);
+    void Add(Entry&& entry, std::size_t vertices);
+    void Close();
+    void Process(Batch& batch) const;
     void DeliverReady(bool wait, std::size_t keep);
     void Work();
     void Stop();
 
     Deliver m_deliver;
+    Prepare m_prepare;
     std::size_t m_window;
+    std::unique_ptr<Batch> m_filling;  // the submitting thread's, not yet in the window
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_workReady;
-    std::condition_variable m_slotDone;
-    std::deque<std::unique_ptr<Slot>> m_inOrder;  // submitted, not yet handed on
-    std::deque<Slot*> m_waiting;                  // submitted, not yet taken by a thread
+    std::condition_variable m_batchDone;
+    std::deque<std::unique_ptr<Batch>> m_inOrder;  // submitted, not yet handed on
+    std::deque<Batch*> m_waiting;                  // submitted, not yet taken by a thread
     bool m_stop = false;
 };
 

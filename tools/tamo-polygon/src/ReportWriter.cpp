@@ -133,9 +133,9 @@ public:
     Spool(const Spool&) = delete;
     Spool& operator=(const Spool&) = delete;
 
-    void Add(const std::string& line) {
-        m_memory += line;
-        m_memory += '\n';
+    // `text` is whole lines, each ended by a line feed.
+    void AddText(const std::string& text) {
+        m_memory += text;
         if (m_memory.size() >= kInMemory) {
             Spill();
         }
@@ -218,59 +218,88 @@ public:
         }
     }
 
-    void Add(const PolygonReport& report) override {
-        const int refused = RefusedClosings(report);
-        const int changed = LoopsChangedByRegularising(report);
+    // The polygon's lines as the table holds them (see Spool), each ended by a line feed; empty
+    // for a polygon the table leaves out.
+    std::string Format(const PolygonReport& report) const override {
+        if (!m_all && report.warnings.empty() && RefusedClosings(report) == 0 &&
+            LoopsChangedByRegularising(report) == 0) {
+            return std::string();
+        }
+        std::string text;
+        const auto line = [&text](const std::string& content) {
+            text += content;
+            text += '\n';
+        };
+        line("polygon " + std::to_string(report.index) + " " + QuotedName(report.name) + " in " +
+             PrintableText(report.source));
+        line("  " + Counted(report.loopCount, "loop", "loops") + ", " +
+             std::to_string(report.curveCount) + " curves (GetAllCurves " +
+             std::to_string(report.allCurvesCount) + ", TraverseAllCurves " +
+             std::to_string(report.traversedCurveCount) + "), rectangle " +
+             YesNo(report.rectangle) + ", first curve's end tangent " +
+             FormatPoint(report.firstCurveEndTangent, kDirectionDecimals));
+        for (const LoopReport& loop : report.loops) {
+            line(Row({std::to_string(loop.index), loop.closed ? "closed" : "open",
+                      std::to_string(loop.curveCount), std::to_string(loop.regularisedCurveCount),
+                      OrientationText(loop), YesNo(loop.rectangle),
+                      loop.box ? FormatPoint(loop.box->min) : "-",
+                      loop.box ? FormatPoint(loop.box->max) : "-",
+                      loop.centroid ? FormatPoint(*loop.centroid) : "-",
+                      loop.longEdgeDirection
+                          ? FormatPoint(*loop.longEdgeDirection, kDirectionDecimals)
+                          : "-"}));
+        }
+        if (const std::string note = IndexShiftNote(report); !note.empty()) {
+            line("  " + note);
+        }
+        for (const LoopReport& loop : report.loops) {
+            if (loop.closing) {
+                line(ClosingLine(loop));
+            }
+        }
+        if (!report.warnings.empty()) {
+            line("  " +
+                 Counted(static_cast<long long>(report.warnings.size()), "warning", "warnings") +
+                 " from the library (on stderr too):");
+            for (const WarningRecord& warning : report.warnings) {
+                line("    " +
+                     (warning.loop >= 0 ? "loop " + std::to_string(warning.loop) + ": "
+                                        : std::string()) +
+                     PrintableText(warning.text));
+            }
+        }
+        line("");
+        return text;
+    }
+
+    void AddFormatted(const PolygonReport& report, const std::string& text) override {
         ++m_polygons;
         m_loops += report.loopCount;
         m_curves += report.curveCount;
         m_warnings += static_cast<long long>(report.warnings.size());
-        m_refused += refused;
-        m_changed += changed;
-        if (!m_all && report.warnings.empty() && refused == 0 && changed == 0) {
+        m_refused += RefusedClosings(report);
+        m_changed += LoopsChangedByRegularising(report);
+        if (text.empty()) {
             return;
         }
         ++m_shown;
-        m_body.Add("polygon " + std::to_string(report.index) + " " + QuotedName(report.name) +
-                   " in " + PrintableText(report.source));
-        m_body.Add("  " + Counted(report.loopCount, "loop", "loops") + ", " +
-                   std::to_string(report.curveCount) + " curves (GetAllCurves " +
-                   std::to_string(report.allCurvesCount) + ", TraverseAllCurves " +
-                   std::to_string(report.traversedCurveCount) + "), rectangle " +
-                   YesNo(report.rectangle) + ", first curve's end tangent " +
-                   FormatPoint(report.firstCurveEndTangent, kDirectionDecimals));
-        for (const LoopReport& loop : report.loops) {
-            AddRow({std::to_string(loop.index), loop.closed ? "closed" : "open",
-                    std::to_string(loop.curveCount), std::to_string(loop.regularisedCurveCount),
-                    OrientationText(loop), YesNo(loop.rectangle),
-                    loop.box ? FormatPoint(loop.box->min) : "-",
-                    loop.box ? FormatPoint(loop.box->max) : "-",
-                    loop.centroid ? FormatPoint(*loop.centroid) : "-",
-                    loop.longEdgeDirection
-                        ? FormatPoint(*loop.longEdgeDirection, kDirectionDecimals)
-                        : "-"});
-        }
-        if (const std::string note = IndexShiftNote(report); !note.empty()) {
-            m_body.Add("  " + note);
-        }
-        for (const LoopReport& loop : report.loops) {
-            if (loop.closing) {
-                m_body.Add(ClosingLine(loop));
+        // The widths of the rows' cells, which only the whole table knows.
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = text.find('\n', start);
+            if (text[start] == kRowMark) {
+                std::size_t column = 0;
+                std::size_t cell = start + 1;
+                for (std::size_t i = cell; i <= end; ++i) {
+                    if (i == end || text[i] == kCellMark) {
+                        m_widths[column] = std::max(m_widths[column], i - cell);
+                        ++column;
+                        cell = i + 1;
+                    }
+                }
             }
+            start = end + 1;
         }
-        if (!report.warnings.empty()) {
-            m_body.Add(
-                "  " +
-                Counted(static_cast<long long>(report.warnings.size()), "warning", "warnings") +
-                " from the library (on stderr too):");
-            for (const WarningRecord& warning : report.warnings) {
-                m_body.Add("    " +
-                           (warning.loop >= 0 ? "loop " + std::to_string(warning.loop) + ": "
-                                              : std::string()) +
-                           PrintableText(warning.text));
-            }
-        }
-        m_body.Add("");
+        m_body.AddText(text);
     }
 
     void AddNote(const std::string& note) override { m_notes.Add(note); }
@@ -316,13 +345,15 @@ private:
     static constexpr char kRowMark = '\x1e';
     static constexpr char kCellMark = '\x1f';
 
-    void AddRow(const std::vector<std::string>& cells) {
+    static std::string Row(const std::array<std::string, kColumns.size()>& cells) {
         std::string row(1, kRowMark);
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            m_widths[i] = std::max(m_widths[i], cells[i].size());
-            row += (i == 0 ? "" : std::string(1, kCellMark)) + cells[i];
+            if (i > 0) {
+                row += kCellMark;
+            }
+            row += cells[i];
         }
-        m_body.Add(row);
+        return row;
     }
 
     static std::vector<std::string> SplitRow(const std::string& line) {
@@ -383,8 +414,194 @@ private:
 
 // ---- JSON -------------------------------------------------------------------------------------
 
-// Indented JSON, except that an array of plain values (a point, say) stays on one line, so that
-// a record reads like the table. `indent` is that of the line the value starts on.
+// Streams the document: the head, then each polygon's record as it comes, then the notes, so
+// that a plan of thousands of polygons is never held as one JSON value.
+class JsonWriter : public ReportWriter {
+public:
+    JsonWriter(std::ostream& out, const std::string& version) : m_out(out) {
+        m_out << "{\n  \"tool\": \"tamo-polygon\",\n  \"version\": " << ordered_json(version).dump()
+              << ",\n  \"units\": \"mm\",\n"
+              << "  \"lengthTolerance\": " << ordered_json(brel::Constants::LENGTH_EPS).dump()
+              << ",\n  \"polygons\": [";
+    }
+
+    std::string Format(const PolygonReport& report) const override {
+        return JsonRecordText(report, kRecordIndent);
+    }
+
+    void AddFormatted(const PolygonReport&, const std::string& text) override {
+        m_out << (m_first ? "\n" : ",\n") << kRecordIndent << text;
+        m_first = false;
+    }
+
+    void AddNote(const std::string& note) override { m_notes.Add(note); }
+
+    void Finish() override {
+        m_out << (m_first ? "],\n" : "\n  ],\n") << "  \"notes\": ";
+        WritePretty(m_out, ordered_json(m_notes.All()), "  ");
+        m_out << "\n}\n";
+    }
+
+private:
+    static constexpr const char* kRecordIndent = "    ";
+
+    std::ostream& m_out;
+    Notes m_notes;
+    bool m_first = true;
+};
+
+// The pieces of JSON text that JsonRecordText writes, each as nlohmann's dump writes it.
+void AppendJson(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    // nlohmann's serializer formats a double with this function into a buffer of this size.
+    char buffer[64];
+    const char* const end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+void AppendJson(std::string& out, int value) {
+    out += std::to_string(value);
+}
+
+void AppendJson(std::string& out, bool value) {
+    out += value ? "true" : "false";
+}
+
+void AppendJson(std::string& out, const std::string& value) {
+    // Printable ASCII but for the two characters JSON escapes stands as it is; the rest (escapes,
+    // UTF-8 checked and invalid bytes replaced) is nlohmann's.
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out += value;
+        out += '"';
+    } else {
+        out += ordered_json(value).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    }
+}
+
+void AppendJson(std::string& out, const Vector2d& point) {
+    out += '[';
+    AppendJson(out, point.GetX());
+    out += ", ";
+    AppendJson(out, point.GetY());
+    out += ']';
+}
+
+// Writes arrays and objects as WritePretty lays them out: each member on a line of its own, one
+// step further in than the line the container starts on, an empty container as "[]" or "{}".
+// Arrays of plain values are the caller's, on one line.
+class PrettyText {
+public:
+    PrettyText(std::string& out, const std::string& indent) : m_out(out), m_indent(indent) {}
+
+    void Open(char bracket) {
+        m_out += bracket;
+        m_open.push_back(bracket == '{' ? '}' : ']');
+        m_first.push_back(true);
+        m_indent += "  ";
+    }
+
+    void Close() {
+        m_indent.resize(m_indent.size() - 2);
+        if (!m_first.back()) {
+            m_out += '\n';
+            m_out += m_indent;
+        }
+        m_out += m_open.back();
+        m_open.pop_back();
+        m_first.pop_back();
+    }
+
+    // The next element of the open array.
+    void Element() {
+        m_out += m_first.back() ? "\n" : ",\n";
+        m_out += m_indent;
+        m_first.back() = false;
+    }
+
+    // The next member of the open object, up to its value. Keys are plain ASCII.
+    void Key(const char* key) {
+        Element();
+        m_out += '"';
+        m_out += key;
+        m_out += "\": ";
+    }
+
+    template <class T>
+    void Member(const char* key, const T& value) {
+        Key(key);
+        AppendJson(m_out, value);
+    }
+
+    template <class T>
+    void OptionalPoint(const char* key, const std::optional<T>& point) {
+        Key(key);
+        if (point) {
+            AppendJson(m_out, *point);
+        } else {
+            m_out += "null";
+        }
+    }
+
+    std::string& Out() { return m_out; }
+
+private:
+    std::string& m_out;
+    std::string m_indent;
+    std::vector<char> m_open;
+    std::vector<bool> m_first;
+};
+
+void AppendLoop(PrettyText& text, const LoopReport& loop) {
+    text.Open('{');
+    text.Member("index", loop.index);
+    text.Member("closed", loop.closed);
+    text.Member("vertexCount", loop.vertexCount);
+    text.Member("curveCount", loop.curveCount);
+    text.Member("regularisedCurveCount", loop.regularisedCurveCount);
+    text.Key("box");
+    if (loop.box) {
+        text.Open('{');
+        text.Member("min", loop.box->min);
+        text.Member("max", loop.box->max);
+        text.Close();
+    } else {
+        text.Out() += "null";
+    }
+    text.Member("anticlockwise", loop.anticlockwise);
+    text.Member("rectangle", loop.rectangle);
+    text.OptionalPoint("centroid", loop.centroid);
+    text.OptionalPoint("longEdgeDirection", loop.longEdgeDirection);
+    text.Key("closing");
+    if (loop.closing) {
+        text.Open('{');
+        text.Member("accepted", loop.closing->accepted);
+        text.Key("segment");
+        if (loop.closing->segment) {
+            text.Open('{');
+            text.Member("start", loop.closing->segment->start);
+            text.Member("end", loop.closing->segment->end);
+            text.Close();
+        } else {
+            text.Out() += "null";
+        }
+        text.Member("curveCount", loop.closing->curveCountAfter);
+        text.Close();
+    } else {
+        text.Out() += "null";
+    }
+    text.Member("orientation", OrientationText(loop));
+    text.Close();
+}
+
+}  // namespace
+
 void WritePretty(std::ostream& out, const ordered_json& value, const std::string& indent) {
     const auto dump = [](const ordered_json& v) {
         return v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
@@ -416,39 +633,59 @@ void WritePretty(std::ostream& out, const ordered_json& value, const std::string
     }
 }
 
-// Streams the document: the head, then each polygon's record as it comes, then the notes, so
-// that a plan of thousands of polygons is never held as one JSON value.
-class JsonWriter : public ReportWriter {
-public:
-    JsonWriter(std::ostream& out, const std::string& version) : m_out(out) {
-        m_out << "{\n  \"tool\": \"tamo-polygon\",\n  \"version\": " << ordered_json(version).dump()
-              << ",\n  \"units\": \"mm\",\n"
-              << "  \"lengthTolerance\": " << ordered_json(brel::Constants::LENGTH_EPS).dump()
-              << ",\n  \"polygons\": [";
+std::string JsonRecordText(const PolygonReport& report, const std::string& indent) {
+    std::string out;
+    PrettyText text(out, indent);
+    text.Open('{');
+    text.Member("source", report.source);
+    text.Member("index", report.index);
+    text.Member("name", report.name);
+    text.Member("loopCount", report.loopCount);
+    text.Member("curveCount", report.curveCount);
+    text.Member("allCurvesCount", report.allCurvesCount);
+    text.Member("traversedCurveCount", report.traversedCurveCount);
+    text.Member("rectangle", report.rectangle);
+    text.Member("firstCurveEndTangent", report.firstCurveEndTangent);
+    text.Key("loops");
+    text.Open('[');
+    for (const LoopReport& loop : report.loops) {
+        text.Element();
+        AppendLoop(text, loop);
     }
-
-    void Add(const PolygonReport& report) override {
-        m_out << (m_first ? "\n" : ",\n");
-        m_first = false;
-        m_out << "    ";
-        WritePretty(m_out, ToJson(report), "    ");
+    text.Close();
+    text.Key("warnings");
+    text.Open('[');
+    for (const WarningRecord& warning : report.warnings) {
+        text.Element();
+        text.Open('{');
+        text.Key("loop");
+        if (warning.loop < 0) {
+            out += "null";
+        } else {
+            AppendJson(out, warning.loop);
+        }
+        text.Member("function", warning.function);
+        text.Member("message", warning.message);
+        text.Member("text", warning.text);
+        text.Close();
     }
-
-    void AddNote(const std::string& note) override { m_notes.Add(note); }
-
-    void Finish() override {
-        m_out << (m_first ? "],\n" : "\n  ],\n") << "  \"notes\": ";
-        WritePretty(m_out, ordered_json(m_notes.All()), "  ");
-        m_out << "\n}\n";
+    text.Close();
+    text.Key("removedByRegularising");
+    out += '[';
+    for (std::size_t i = 0; i < report.removedByRegularising.size(); ++i) {
+        out += i == 0 ? "" : ", ";
+        AppendJson(out, report.removedByRegularising[i]);
     }
-
-private:
-    std::ostream& m_out;
-    Notes m_notes;
-    bool m_first = true;
-};
-
-}  // namespace
+    out += ']';
+    text.Key("indexShiftNote");
+    if (const std::string note = IndexShiftNote(report); !note.empty()) {
+        AppendJson(out, note);
+    } else {
+        out += "null";
+    }
+    text.Close();
+    return out;
+}
 
 ordered_json ToJson(const PolygonReport& report) {
     ordered_json record;

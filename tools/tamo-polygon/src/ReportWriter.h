@@ -10,10 +10,18 @@ namespace tamo::tool {
 
 // Writes the report polygon by polygon as the answers come in. The JSON report goes out as it is
 // made; the table, which starts with its summary, is held until Finish (on disk beyond a few MiB).
+//
+// A polygon's part of the report is made in two steps, so that the costly one can run on the
+// thread that analysed the polygon: Format turns the report into text and touches nothing but
+// its argument (any thread, any number at once); AddFormatted, on the writer's own thread and in
+// input order, takes that text in. Add does both.
 class ReportWriter {
 public:
     virtual ~ReportWriter() = default;
-    virtual void Add(const PolygonReport& report) = 0;
+    virtual std::string Format(const PolygonReport& report) const = 0;
+    // `text` is what Format gave for `report`.
+    virtual void AddFormatted(const PolygonReport& report, const std::string& text) = 0;
+    void Add(const PolygonReport& report) { AddFormatted(report, Format(report)); }
     // Input that was read but not used, such as a skipped GeoJSON geometry.
     virtual void AddNote(const std::string& note) = 0;
     // Ends the report; nothing may be added afterwards.
@@ -32,5 +40,15 @@ std::string FormatPoint(const Vector2d& point, int decimals = 3);
 
 // The record of one polygon in the JSON report.
 nlohmann::ordered_json ToJson(const PolygonReport& report);
+
+// Indented JSON, except that an array of plain values (a point, say) stays on one line, so that
+// a record reads like the table. `indent` is that of the line the value starts on. Invalid UTF-8
+// in strings becomes U+FFFD.
+void WritePretty(std::ostream& out, const nlohmann::ordered_json& value, const std::string& indent);
+
+// The record of one polygon as the JSON report writes it, starting on a line indented by
+// `indent`: the bytes of WritePretty(ToJson(report), indent), written straight from the report
+// with nlohmann's own number formatting, several times faster than through the document.
+std::string JsonRecordText(const PolygonReport& report, const std::string& indent);
 
 }  // namespace tamo::tool
