@@ -22,7 +22,7 @@ import sys
 
 import ezdxf
 from ezdxf import bbox
-from ezdxf.math import Vec3
+from ezdxf.math import BoundingBox2d, ConstructionArc, Vec3
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "..", "..", "examples")
@@ -33,7 +33,6 @@ MM_PER_UNIT = {4: 1.0, 6: 1000.0, 1: 25.4}
 # the arc's extreme by r (1 - cos(step / 2)); the box of record is therefore ezdxf's exact arc box
 # (ConstructionArc.bounding_box) over the loop's edges, and the flattened extents are only checked
 # to lie within it.
-from ezdxf.math import BoundingBox2d, ConstructionArc
 
 
 def new_doc(version="R2010", insunits=4):
@@ -348,30 +347,22 @@ def blocks():
     # ezdxf's virtual entities carry no handles: name them by the block's own entities.
     for insert in inserts:
         block = doc.blocks.get(insert.dxf.name)
-        parts = list(insert.virtual_entities())
-        originals = list(block)
-        for original, part in zip(originals, parts):
-            _add_part(d, insert, original, part, f"{insert.dxf.handle}/")
+        for original, part in zip(list(block), list(insert.virtual_entities())):
+            _add_part(d, original, part, f"{insert.dxf.handle}/", insert.dxf.layer)
     return d
 
 
-def _add_part(d, insert, original, part, prefix):
+def _add_part(d, original, part, prefix, insert_layer):
+    """One entity of a block as inserted; an entity on layer "0" takes the insert's layer, and
+    an INSERT within the block passes its own (so taken) layer on to its block's entities."""
+    layer = insert_layer if original.dxf.layer == "0" else original.dxf.layer
     if part.dxftype() == "INSERT":
         block = d.doc.blocks.get(part.dxf.name)
         for o2, p2 in zip(list(block), list(part.virtual_entities())):
-            _add_part(d, part, o2, p2, prefix + original.dxf.handle + "/")
+            _add_part(d, o2, p2, prefix + original.dxf.handle + "/", layer)
         return
-    layer = original.dxf.layer
-    if layer == "0":
-        layer = _effective_layer(d, prefix)
     d.polygon(f"{layer} #{prefix}{original.dxf.handle}", layer,
               ([part], edges_of_entity(part), True))
-
-
-def _effective_layer(d, prefix):
-    # Layer "0" in a block takes the layer of the insert it is drawn through: all inserts here are
-    # on S-COL, and so are the blocks' inserts of other blocks (layer "0").
-    return "S-COL"
 
 
 def units():
@@ -409,7 +400,6 @@ def r12():
     doc = new_doc("R12", insunits=None)
     msp = doc.modelspace()
     d = Drawing("r12.dxf", doc)
-    d.unit = 1.0
     p = msp.add_polyline2d([(0, 0), (3000, 0), (3000, 2000), (0, 2000)], close=True,
                            dxfattribs={"layer": "SLAB"})
     p.vertices[2].dxf.bulge = 0.3
