@@ -445,12 +445,30 @@ public:
 
     // The byte at `offset` (not released), or -1 past the end.
     int At(std::size_t offset) {
-        while (offset >= m_base + m_bytes.size()) {
-            if (!ReadPiece()) {
-                return -1;
-            }
+        if (offset - m_base < m_bytes.size()) {
+            return static_cast<unsigned char>(m_bytes[offset - m_base]);
         }
-        return static_cast<unsigned char>(m_bytes[offset - m_base]);
+        return AtNewPiece(offset);
+    }
+
+    // The same for the lexer, which reads the bytes in order: it has then read up to here.
+    int Lex(std::size_t offset) {
+        m_lexed = offset + 1;
+        return At(offset);
+    }
+    // Whether the lexer's next byte would be past the end.
+    bool LexAtEnd(std::size_t offset) {
+        if (At(offset) >= 0) {
+            return false;
+        }
+        m_lexerAtEnd = true;
+        return true;
+    }
+
+    // The end of the token the lexer has just read. A number ends only on the byte after it
+    // (which the lexer reads and puts back), or at the end of the input.
+    std::size_t LexedTokenEnd(bool number) const {
+        return number && !m_lexerAtEnd ? m_lexed - 1 : m_lexed;
     }
 
     // Forgets the bytes before `offset`, counting their lines first.
@@ -481,6 +499,8 @@ public:
     }
 
     void Restart() {
+        m_lexed = 0;
+        m_lexerAtEnd = false;
         m_bytes.clear();
         m_base = 0;
         m_end = false;
@@ -490,6 +510,15 @@ public:
     }
 
 private:
+    int AtNewPiece(std::size_t offset) {
+        while (offset >= m_base + m_bytes.size()) {
+            if (!ReadPiece()) {
+                return -1;
+            }
+        }
+        return static_cast<unsigned char>(m_bytes[offset - m_base]);
+    }
+
     bool ReadPiece() {
         if (m_end) {
             return false;
@@ -520,6 +549,8 @@ private:
     std::size_t m_counted = 0;     // lines are counted before this offset
     std::size_t m_line = 1;        // of the byte at m_counted
     long long m_lastNewline = -1;  // the offset of the last line feed before m_counted
+    std::size_t m_lexed = 0;       // the bytes before this offset the lexer has read
+    bool m_lexerAtEnd = false;     // the lexer has found the end of the input
 };
 
 // The iterator nlohmann reads through: a position in an InputText, equal to the end one once
@@ -535,7 +566,7 @@ public:
     InputIterator() = default;
     InputIterator(InputText* text, std::size_t offset) : m_text(text), m_offset(offset) {}
 
-    char operator*() const { return static_cast<char>(m_text->At(m_offset)); }
+    char operator*() const { return static_cast<char>(m_text->Lex(m_offset)); }
     InputIterator& operator++() {
         ++m_offset;
         return *this;
@@ -549,7 +580,7 @@ public:
     bool operator!=(const InputIterator& other) const { return !(*this == other); }
 
 private:
-    bool AtEnd() const { return m_text == nullptr || m_text->At(m_offset) < 0; }
+    bool AtEnd() const { return m_text == nullptr || m_text->LexAtEnd(m_offset); }
 
     InputText* m_text = nullptr;
     std::size_t m_offset = 0;
@@ -626,6 +657,10 @@ public:
         return true;
     }
 
+    // The input can be read again from its start, so features beyond the held bound need not
+    // be refused (see kMaxHeldFeatureBytes).
+    void AllowReadingAgain() { m_canReadAgain = true; }
+
     // For the second reading of an input: its format, found by the first one.
     void KnowCollection() { m_geoType = "FeatureCollection"; }
 
@@ -649,12 +684,12 @@ public:
     bool end_array() override { return End(); }
 
     bool key(string_t& key) override {
-        NextToken();
+        NextToken(false);
         Frame& open = m_open.back();
         const bool repeated =
             open.role == Role::kBuild ? open.value->contains(key) : !open.keys.insert(key).second;
         if (repeated) {
-            Fail(m_start,
+            Fail(Start(),
                  "duplicate key " + QuotedName(key) + " (a key may appear once in an object)");
         }
         if (open.role == Role::kTop && key == "polygons") {
@@ -675,8 +710,7 @@ public:
         if (error.id == 406) {
             // A number beyond double's range: nlohmann stops after it, so its place is that
             // of the next token.
-            NextToken();
-            offset = m_start;
+            offset = TokenStartAfter(m_end);
         }
         Fail(offset, "malformed JSON: " + ErrorDetail(error.what()));
     }
@@ -703,81 +737,23 @@ private:
         std::size_t items = 0;       // kPolygons, kFeatures, kHeld: the elements so far
     };
 
-    // Moves m_start and m_end to the token after the previous one, and lets the bytes before it
-    // go: no message needs them.
-    void NextToken() {
+    // Moves to the token of the event being handled, whose end the lexer has just reached, and
+    // lets the bytes before it go: no message needs them. Where it starts is only looked for
+    // when a message needs it (Start).
+    void NextToken(bool number) {
         m_text.Release(m_end);
-        std::size_t i = m_end;
-        int c = m_text.At(i);
-        while (IsJsonSpace(c) || c == ',' || c == ':') {
-            c = m_text.At(++i);
-        }
-        m_start = i;
-        switch (c) {
-            case -1:
-                m_end = i;
-                return;
-            case '"':
-                for (c = m_text.At(++i); c >= 0 && c != '"'; c = m_text.At(++i)) {
-                    if (c == '\\') {
-                        ++i;
-                    }
-                }
-                m_end = c < 0 ? i : i + 1;
-                return;
-            case 't':
-            case 'n':
-                m_end = i + 4;
-                return;
-            case 'f':
-                m_end = i + 5;
-                return;
-            case '-':
-            case '0':
-            case '1':
-            case '2':
-            case '3':
-            case '4':
-            case '5':
-            case '6':
-            case '7':
-            case '8':
-            case '9':
-                m_end = NumberEnd(i);
-                return;
-            default:  // one of [ ] { }
-                m_end = i + 1;
-        }
+        m_previousEnd = m_end;
+        m_end = m_text.LexedTokenEnd(number);
     }
 
-    // The end of the number at offset i, by JSON's grammar
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, as nlohmann reads it: "04" is 0, then 4.
-    std::size_t NumberEnd(std::size_t i) {
-        const auto digit = [&](std::size_t k) {
-            const int c = m_text.At(k);
-            return c >= '0' && c <= '9';
-        };
-        const auto digits = [&](std::size_t k) {
-            while (digit(k)) {
-                ++k;
-            }
-            return k;
-        };
-        if (m_text.At(i) == '-') {
-            ++i;
-        }
-        i = m_text.At(i) == '0' ? i + 1 : digits(i);
-        if (m_text.At(i) == '.' && digit(i + 1)) {
-            i = digits(i + 1);
-        }
-        if (m_text.At(i) == 'e' || m_text.At(i) == 'E') {
-            std::size_t k = i + 1;
-            if (m_text.At(k) == '+' || m_text.At(k) == '-') {
-                ++k;
-            }
-            if (digit(k)) {
-                i = digits(k);
-            }
+    // The first byte of the event's token.
+    std::size_t Start() { return TokenStartAfter(m_previousEnd); }
+
+    // The first byte of the token after the one that ends at `end`: only white space, ',' and
+    // ':' lie between.
+    std::size_t TokenStartAfter(std::size_t end) {
+        std::size_t i = end;
+        for (int c = m_text.At(i); IsJsonSpace(c) || c == ',' || c == ':'; c = m_text.At(++i)) {
         }
         return i;
     }
@@ -785,10 +761,10 @@ private:
     // A value begins (a scalar, or an array or object still empty): it goes where the reader
     // has reached.
     bool Begin(json&& value) {
-        NextToken();
+        NextToken(value.is_number());
         const bool container = value.is_structured();
         if (container && m_open.size() >= kMaxJsonDepth) {
-            Fail(m_start, "nested deeper than " + std::to_string(kMaxJsonDepth) +
+            Fail(Start(), "nested deeper than " + std::to_string(kMaxJsonDepth) +
                               " levels of arrays and objects, the most the reader takes");
         }
         if (m_open.empty()) {
@@ -822,7 +798,7 @@ private:
     }
 
     bool End() {
-        NextToken();
+        NextToken(false);
         Frame closed = std::move(m_open.back());
         m_open.pop_back();
         switch (closed.role) {
@@ -908,7 +884,7 @@ private:
                  : open.role == Role::kFeatures ? Unit::kFeature
                                                 : Unit::kHeldFeature;
         m_unitIndex = open.items++;
-        m_unitStart = m_start;
+        m_unitStart = Start();
         m_value = std::move(value);
         if (m_value.is_structured()) {
             Push(Role::kBuild, &m_value, true);
@@ -975,7 +951,7 @@ private:
             return;
         }
         if (!m_canReadAgain) {
-            Fail(m_start,
+            Fail(Start(),
                  "the features run past " + std::to_string(m_options.maxHeldFeatureBytes) +
                      " bytes before the object's \"type\" says what they are; put \"type\" first, "
                      "or name a file that can be read twice");
@@ -998,10 +974,6 @@ private:
         return &member;
     }
 
-public:
-    void AllowReadingAgain() { m_canReadAgain = true; }
-
-private:
     InputText& m_text;
     const std::string& m_source;
     const Place m_file;
@@ -1013,8 +985,8 @@ private:
     json m_document;  // `whole` only
     std::vector<Frame> m_open;
     std::string m_key;
-    std::size_t m_start = 0;
-    std::size_t m_end = 0;
+    std::size_t m_previousEnd = 0;  // of the token before the event's
+    std::size_t m_end = 0;          // of the event's token
 
     // A streamed read: the top object's members that are kept, the format as far as known, and
     // the unit being built.
