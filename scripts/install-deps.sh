@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project's builds need and that are missing.
-# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, bench, browser, dxf, docs, all
+# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, bench, browser, dxf, docs, package, tidy, all
 # Non-interactive; runs apt-get as root, or through sudo when not root. Prints nothing
 # and installs nothing when every package is present already.
 set -euo pipefail
 
 declare -A groups=(
-    [base]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libgeos-dev nlohmann-json3-dev librsvg2-bin libpng-dev libxml2-dev binutils python3"
+    [base]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libgeos-dev nlohmann-json3-dev librsvg2-bin libpng-dev libxml2-dev binutils python3 abigail-tools"
     [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest"
     [fuzz]="clang-14 libclang-rt-14-dev"
     # bench/tool/run.py: Shapely (GEOS) as the peer of tamo-polygon, GNU time for peak RSS.
@@ -19,6 +19,11 @@ declare -A groups=(
     [dxf]="python3 python3-ezdxf"
     # The API reference (the docs preset).
     [docs]="cmake ninja-build g++ doxygen"
+    # The packages (the package preset) and scripts/test-packages.sh: dpkg-shlibdeps, lintian,
+    # unzip for the Windows zip (which also needs the windows group).
+    [package]="cmake ninja-build g++ dpkg-dev lintian unzip file"
+    # The static analysis (the tidy preset).
+    [tidy]="cmake ninja-build g++ clang-tidy-14"
 )
 
 wanted=()
