@@ -71,13 +71,11 @@ double LengthTolerance(double length) {
 
 }  // namespace
 
-TamoPolygonUtil& TamoPolygonUtil::operator=(const TamoPolygonUtil&) {
-    return *this;
-}
+TamoPolygonUtil& TamoPolygonUtil::operator=(const TamoPolygonUtil&) = default;
 
-TamoPolygonUtil& TamoPolygonUtil::operator=(TamoPolygonUtil&&) {
-    return *this;
-}
+// The exported signature is fixed: add-ins bind to it as it is, without noexcept.
+// NOLINTNEXTLINE(performance-noexcept-move-constructor)
+TamoPolygonUtil& TamoPolygonUtil::operator=(TamoPolygonUtil&&) = default;
 
 int TamoPolygonUtil::GetLoopCurveCount(const IPolygon* pPolygon, int loopIndex) const {
     const OwnerPtr<IPolyCurve> opLoop = FetchLoop(pPolygon, loopIndex);
@@ -224,6 +222,8 @@ int TamoPolygonUtil::GetCurvesCount4LoopInPolygon(OwnerPtr<IPolygon>& opPolygon,
     return curveCount;
 }
 
+// The visitor is taken by value, as the exported signature has it.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void TamoPolygonUtil::TraverseAllCurves(const IPolygon* pPolygon, CurveVisitor visitor) const {
     if (pPolygon == nullptr) {
         return;

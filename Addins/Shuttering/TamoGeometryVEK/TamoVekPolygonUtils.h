@@ -53,6 +53,8 @@ public:
     /// Returns *this: there is no data to assign.
     TAMO_GEOMETRY_VEK_API TamoPolygonUtil& operator=(const TamoPolygonUtil& other);
     /// Returns *this: there is no data to move.
+    // Exported without noexcept, as add-ins bind to it.
+    // NOLINTNEXTLINE(performance-noexcept-move-constructor)
     TAMO_GEOMETRY_VEK_API TamoPolygonUtil& operator=(TamoPolygonUtil&& other);
 
     /// Curve count of loop `loopIndex`, exactly as the platform gives it; 0 for a null polygon,

@@ -154,7 +154,9 @@ BREL_LANES_INLINE AreaMoments MomentsAbout(const double* x, const double* y, std
 }
 
 // One set of the three kernels for the lanes held as V, compiled for `target` (an instruction
-// set, or nothing for the build's own).
+// set, or nothing for the build's own). The arguments are an attribute and a type, which
+// parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define BREL_KERNEL_SET(prefix, target, V)                                                         \
     target void prefix##Extend(const double* v, std::size_t n, double& low,                        \
                                double& high) noexcept {                                            \
@@ -167,6 +169,7 @@ BREL_LANES_INLINE AreaMoments MomentsAbout(const double* x, const double* y, std
                                        double ry) noexcept {                                       \
         return MomentsAbout<V>(x, y, n, rx, ry, Plain{});                                          \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 #define BREL_NO_TARGET
 BREL_KERNEL_SET(Baseline, BREL_NO_TARGET, Pair)

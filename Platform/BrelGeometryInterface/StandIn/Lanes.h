@@ -45,14 +45,15 @@ inline constexpr std::size_t kLaneCount = 16;
 // V broadcast: every element `value`.
 template <class V>
 BREL_LANES_INLINE V Splat(double value) noexcept {
-    constexpr std::size_t width = sizeof(V) / sizeof(double);
+    // V may be a plain double: one lane.
+    constexpr std::size_t width = sizeof(V) / sizeof(double);  // NOLINT(bugprone-sizeof-expression)
     double values[width];
     BREL_LANES_UNROLL
     for (double& element : values) {
         element = value;
     }
     V vector;
-    std::memcpy(&vector, values, sizeof vector);
+    std::memcpy(&vector, &values[0], sizeof vector);
     return vector;
 }
 
@@ -100,7 +101,7 @@ public:
 
     // The lanes in order, as doubles.
     BREL_LANES_INLINE void Store(double (&values)[kLaneCount]) const noexcept {
-        std::memcpy(values, m_part, sizeof m_part);
+        std::memcpy(&values[0], &m_part[0], sizeof m_part);
     }
     // The lanes summed pairwise in one fixed order: lane 2k with 2k + 1, then those sums in
     // pairs, and so on.

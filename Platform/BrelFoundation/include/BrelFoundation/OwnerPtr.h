@@ -34,9 +34,9 @@ struct OwnerPtrDeleter {
 ///
 /// The template parameters after T are part of every exported signature that carries an owner,
 /// so they keep their defaults:
-/// OwnerPtr<T, OwnerPtrDeleter<T, std::integral_constant<bool, 0>>, 1>.
+/// OwnerPtr<T, OwnerPtrDeleter<T, std::integral_constant<bool, false>>, 1>.
 /// The last one is the ownership kind; 1 (sole owner) is the only kind there is.
-template <class T, class Deleter = OwnerPtrDeleter<T, std::integral_constant<bool, 0>>,
+template <class T, class Deleter = OwnerPtrDeleter<T, std::integral_constant<bool, false>>,
           int OwnershipKind = 1>
 class OwnerPtr {
     static_assert(OwnershipKind == 1, "OwnerPtr is a sole owner");
