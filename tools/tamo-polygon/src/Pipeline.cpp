@@ -170,8 +170,14 @@ void AnalysisPipeline::DeliverReady(bool wait, std::size_t keep) {
                 std::rethrow_exception(entry.error);
             }
             m_deliver(entry.item);
-            // Dropped as soon as it has been handed on.
-            entry.item = PipelineItem();
+            // The polygon's memory was taken on this thread, so it goes back here.
+            entry.item.polygon = PlanPolygon();
+        }
+        if (!m_threads.empty()) {
+            // The rest, taken on the threads, goes back there: released by the next thread that
+            // takes work (see Work).
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_spent.push_back(std::move(front));
         }
     }
 }
@@ -185,7 +191,10 @@ void AnalysisPipeline::Work() {
         }
         Batch* const batch = m_waiting.front();
         m_waiting.pop_front();
+        std::vector<std::unique_ptr<Batch>> spent;
+        spent.swap(m_spent);
         lock.unlock();
+        spent.clear();
         Process(*batch);
         lock.lock();
         batch->done = true;

@@ -40,9 +40,10 @@ struct PipelineItem {
 // Items go to the threads in batches, closed at kBatchItems items or kBatchVertices vertices
 // (a larger polygon is a batch of its own), so that one hand-off serves many small polygons.
 // Memory: at most Window() batches are held at once (submitted and not yet handed on), that is
-// about Window() * kBatchVertices vertices besides the polygons larger than a batch, so the
+// about Window() * kBatchVertices vertices besides the polygons larger than a batch (and at most
+// as many again handed on and waiting for a thread to release them), so the
 // reader waits for the slowest batch in the window rather than running ahead of it; a polygon
-// is dropped as soon as `deliver` returns. Submitted items wait in an unfinished batch until it
+// is released soon after `deliver` returns. Submitted items wait in an unfinished batch until it
 // closes or Finish is called. Failures (an Analyse or a prepare that threw, an exception from
 // `deliver`) reach the submitting thread in input order, from Submit or Finish; the other
 // threads then stop after the batch they are on, and nothing after the failed item is handed on.
@@ -99,6 +100,10 @@ private:
     std::condition_variable m_batchDone;
     std::deque<std::unique_ptr<Batch>> m_inOrder;  // submitted, not yet handed on
     std::deque<Batch*> m_waiting;                  // submitted, not yet taken by a thread
+    // Handed on, not yet released. The threads release them rather than the submitting thread:
+    // memory is returned fastest to the thread that took it, and a batch's reports and their
+    // text were taken there.
+    std::vector<std::unique_ptr<Batch>> m_spent;
     bool m_stop = false;
 };
 

@@ -121,7 +121,28 @@ void CheckKeys(const json& object, const Place& place, const std::set<std::strin
     }
 }
 
+// The number of `value` where it is one within +/-`limit`, the usual case, checked without
+// building a place for the message; false where ReadNumber has something to say about it.
+bool PlainNumber(const json& value, double limit, double& number) {
+    if (!value.is_number()) {
+        return false;
+    }
+    number = value.get<double>();
+    return std::isfinite(number) && std::fabs(number) <= limit;
+}
+
 // ---- plan files -------------------------------------------------------------------------------
+
+// A vertex that ReadPlanVertex takes as it is, read without a place (the message's place is
+// built only for a vertex at fault).
+bool ReadPlainPlanVertex(const json& value, PlanVertex& vertex) {
+    if (!value.is_array() || value.size() < 2 || value.size() > 3) {
+        return false;
+    }
+    return PlainNumber(value[0], kMaxCoordinate, vertex.x) &&
+           PlainNumber(value[1], kMaxCoordinate, vertex.y) &&
+           (value.size() == 2 || PlainNumber(value[2], kMaxBulge, vertex.bulge));
+}
 
 PlanVertex ReadPlanVertex(const json& value, const Place& place) {
     if (!value.is_array() || value.size() < 2 || value.size() > 3) {
@@ -162,10 +183,12 @@ PlanLoop ReadPlanLoop(const json& value, const Place& place) {
     if (vertices->size() < 2) {
         place.Fail("a loop needs at least 2 vertices, this one has 1");
     }
-    loop.vertices.reserve(vertices->size());
+    loop.vertices.resize(vertices->size());
     for (std::size_t i = 0; i < vertices->size(); ++i) {
-        loop.vertices.push_back(
-            ReadPlanVertex((*vertices)[i], place.Then("vertex " + std::to_string(i))));
+        if (!ReadPlainPlanVertex((*vertices)[i], loop.vertices[i])) {
+            loop.vertices[i] =
+                ReadPlanVertex((*vertices)[i], place.Then("vertex " + std::to_string(i)));
+        }
     }
     if (!loop.closed && loop.vertices.back().bulge != 0.0) {
         place.Then("vertex " + std::to_string(loop.vertices.size() - 1))
@@ -244,6 +267,21 @@ PlanVertex ReadPosition(const json& value, const Place& place) {
     return vertex;
 }
 
+// A position that ReadPosition takes as it is, read without a place (see ReadPlainPlanVertex).
+bool ReadPlainPosition(const json& value, PlanVertex& vertex) {
+    if (!value.is_array() || value.size() < 2) {
+        return false;
+    }
+    double altitude = 0.0;
+    for (std::size_t i = 2; i < value.size(); ++i) {
+        if (!PlainNumber(value[i], kMaxCoordinate, altitude)) {
+            return false;
+        }
+    }
+    return PlainNumber(value[0], kMaxCoordinate, vertex.x) &&
+           PlainNumber(value[1], kMaxCoordinate, vertex.y);
+}
+
 PlanLoop ReadRing(const json& value, const Place& place) {
     if (!value.is_array()) {
         place.Fail("a ring is an array of positions, not " + Described(value));
@@ -253,9 +291,11 @@ PlanLoop ReadRing(const json& value, const Place& place) {
     }
     PlanLoop loop;
     loop.closed = true;
+    loop.vertices.resize(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
-        loop.vertices.push_back(
-            ReadPosition(value[i], place.Then("position " + std::to_string(i))));
+        if (!ReadPlainPosition(value[i], loop.vertices[i])) {
+            loop.vertices[i] = ReadPosition(value[i], place.Then("position " + std::to_string(i)));
+        }
     }
     // GeoJSON repeats the first position at the end; a loop closes by itself.
     const PlanVertex& first = loop.vertices.front();
@@ -263,16 +303,22 @@ PlanLoop ReadRing(const json& value, const Place& place) {
     if (loop.vertices.size() > 1 && first.x == last.x && first.y == last.y) {
         loop.vertices.pop_back();
     }
-    std::set<std::pair<double, double>> distinct;
+    // The first three distinct positions; -0 and 0 compare equal, so they are one.
+    std::size_t distinct = 0;
+    const PlanVertex* seen[3] = {};
     for (const PlanVertex& vertex : loop.vertices) {
-        distinct.emplace(vertex.x, vertex.y);  // -0 and 0 compare equal, so they are one
-        if (distinct.size() == 3) {
-            break;
+        if (std::none_of(seen, seen + distinct, [&vertex](const PlanVertex* other) {
+                return other->x == vertex.x && other->y == vertex.y;
+            })) {
+            seen[distinct++] = &vertex;
+            if (distinct == 3) {
+                break;
+            }
         }
     }
-    if (distinct.size() < 3) {
+    if (distinct < 3) {
         place.Fail("a ring needs at least 3 distinct positions, this one has " +
-                   std::to_string(distinct.size()));
+                   std::to_string(distinct));
     }
     return loop;
 }
@@ -588,9 +634,10 @@ private:
 
 // Reads JSON from nlohmann's SAX events and refuses on the way what ParseJson refuses (depth,
 // duplicate keys, each at its token). nlohmann gives the events no place, so the reader follows
-// the tokens in the text itself: each event stands for the token after the previous one (only
-// white space, ',' and ':' lie between, and they have no event), and the token has been checked
-// by then, so finding its end is simple.
+// the tokens through the bytes the lexer has read: each event comes as the lexer reaches the end
+// of its token (one byte further for a number), and the token starts after the previous one
+// (only white space, ',' and ':' lie between, and they have no event), which is looked for only
+// where a message needs it.
 //
 // With `whole`, it builds the document as nlohmann's own DOM parser does (a stack of the open
 // arrays and objects, no recursion). Otherwise it builds only one unit at a time: an element of
@@ -776,6 +823,10 @@ private:
             case Role::kBuild: {
                 json* const put = Put(*open.value, std::move(value));
                 if (container) {
+                    if (put->is_array()) {
+                        // Most arrays kept are positions: room for both numbers at once.
+                        put->get_ref<json::array_t&>().reserve(2);
+                    }
                     Push(Role::kBuild, put);
                 }
                 return true;
