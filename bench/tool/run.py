@@ -268,6 +268,8 @@ def main():
     if not os.access(tool, os.X_OK):
         sys.exit("run.py: no tool at %s (cmake --preset default && cmake --build --preset "
                  "default)" % args.tool)
+    if not os.access(GNU_TIME, os.X_OK):
+        sys.exit("run.py: no GNU time at %s (scripts/install-deps.sh bench)" % GNU_TIME)
     python = peer_python()
     peer = os.path.join(HERE, "peer.py")
     sizes = QUICK if args.quick else FULL
