@@ -239,6 +239,7 @@ PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int
     report.source = source;
     report.index = index;
     report.name = polygon.name;
+    report.layer = polygon.layer;
 
     // The warnings this thread causes land in the report, tagged with the loop in question.
     std::optional<WarningRoute> ownRoute;

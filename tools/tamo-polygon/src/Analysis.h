@@ -74,6 +74,7 @@ struct PolygonReport {
     // The loops (by their index as read, ascending) that regularising removed: after one of them
     // the regularised counts belong to the loops read one place (or more) further on.
     std::vector<int> removedByRegularising;
+    std::string layer;  // the polygon's layer as read; empty for plans and GeoJSON
 };
 
 // A loop's orientation in words, as far as the library's answers tell it: "anticlockwise",

@@ -43,6 +43,9 @@ struct PlanLoop {
 struct PlanPolygon {
     std::string name;
     std::vector<PlanLoop> loops;
+    // The drawing's layer (DXF); empty for plans and GeoJSON. Initialised here, so that a polygon
+    // written as {name, loops} needs none.
+    std::string layer = {};
 };
 
 enum class InputFormat { kPlan, kGeoJson };
