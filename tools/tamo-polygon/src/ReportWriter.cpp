@@ -230,8 +230,9 @@ public:
             text += content;
             text += '\n';
         };
-        line("polygon " + std::to_string(report.index) + " " + QuotedName(report.name) + " in " +
-             PrintableText(report.source));
+        line("polygon " + std::to_string(report.index) + " " + QuotedName(report.name) +
+             (report.layer.empty() ? std::string() : " on layer " + QuotedName(report.layer)) +
+             " in " + PrintableText(report.source));
         line("  " + Counted(report.loopCount, "loop", "loops") + ", " +
              std::to_string(report.curveCount) + " curves (GetAllCurves " +
              std::to_string(report.allCurvesCount) + ", TraverseAllCurves " +
@@ -683,6 +684,12 @@ std::string JsonRecordText(const PolygonReport& report, const std::string& inden
     } else {
         out += "null";
     }
+    text.Key("layer");
+    if (!report.layer.empty()) {
+        AppendJson(out, report.layer);
+    } else {
+        out += "null";
+    }
     text.Close();
     return out;
 }
@@ -714,6 +721,8 @@ ordered_json ToJson(const PolygonReport& report) {
     record["removedByRegularising"] = report.removedByRegularising;
     const std::string note = IndexShiftNote(report);
     record["indexShiftNote"] = note.empty() ? ordered_json(nullptr) : ordered_json(note);
+    // The drawing's layer; null where the input has none (plans, GeoJSON).
+    record["layer"] = report.layer.empty() ? ordered_json(nullptr) : ordered_json(report.layer);
     return record;
 }
 

@@ -585,9 +585,11 @@ void SvgPicture::Render(std::ostream& svg) const {
         << "\" data-margin=\"" << Exact(kMargin) << "\" data-min-x=\"" << Exact(view.minX)
         << "\" data-max-y=\"" << Exact(view.maxY) << "\" data-scale=\"" << Exact(view.scale)
         << "\">\n";
-    // Lines keep their width on screen at any zoom of a viewer.
+    // Lines keep their width on screen at any zoom of a viewer. Areas and loops multiply with
+    // what lies under them, so that a polygon drawn later (a slab read after its columns) only
+    // tints the polygons inside it rather than hiding them.
     svg << "<style>path, line, rect, polygon, circle { vector-effect: non-scaling-stroke; }"
-           "</style>\n";
+           " .area, .loop { mix-blend-mode: multiply; }</style>\n";
     svg << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
 
     for (std::size_t p = 0; p < m_items.size(); ++p) {
@@ -596,7 +598,11 @@ void SvgPicture::Render(std::ostream& svg) const {
         const std::string id = "p" + std::to_string(p);
         svg << "<g class=\"polygon\" id=\"" << id << "\" data-name=\"" << XmlText(report.name)
             << "\" data-source=\"" << XmlText(report.source) << "\" data-index=\"" << report.index
-            << "\">\n";
+            << "\"";
+        if (!report.layer.empty()) {
+            svg << " data-layer=\"" << XmlText(report.layer) << "\"";
+        }
+        svg << ">\n";
 
         // The area: the closed loops together, so that a hole shows as a hole. A polygon of one
         // closed loop fills that loop's own path instead, which halves the picture of a plan of

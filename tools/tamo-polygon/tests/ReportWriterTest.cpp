@@ -75,7 +75,7 @@ TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
     EXPECT_THAT(keys,
                 ElementsAre("source", "index", "name", "loopCount", "curveCount", "allCurvesCount",
                             "traversedCurveCount", "rectangle", "firstCurveEndTangent", "loops",
-                            "warnings", "removedByRegularising", "indexShiftNote"));
+                            "warnings", "removedByRegularising", "indexShiftNote", "layer"));
     std::vector<std::string> loopKeys;
     for (const auto& item : ordered["loops"][0].items()) {
         loopKeys.push_back(item.key());
@@ -102,6 +102,7 @@ TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
     EXPECT_TRUE(record["warnings"][1]["loop"].is_null());
     EXPECT_EQ(record["removedByRegularising"], json::array());
     EXPECT_TRUE(record["indexShiftNote"].is_null());
+    EXPECT_TRUE(record["layer"].is_null());
 }
 
 // Where regularising removed a loop that others follow, the table and the record say how the
@@ -128,6 +129,34 @@ TEST(ReportWriterTest, ShiftedIndicesAreNamedInTableAndRecord) {
         const json record = json::parse(ToJson(report).dump());
         EXPECT_EQ(record["removedByRegularising"], removed ? json::array({0}) : json::array());
         EXPECT_EQ(record["indexShiftNote"], removed ? json(note) : json(nullptr));
+    }
+}
+
+// A drawing's layer is named on the polygon's line of the table (as a name is, one line whatever
+// it holds) and in both ways of writing the record; a polygon without one shows none.
+TEST(ReportWriterTest, LayerIsNamedInTableAndRecord) {
+    const struct {
+        const char* layer;
+        const char* line;  // the polygon's first line in the table
+    } cases[] = {
+        {"", "polygon 2 \"strip\" in plan.json"},
+        {"S-SLAB", "polygon 2 \"strip\" on layer \"S-SLAB\" in plan.json"},
+        {"A\nB \"C\"", "polygon 2 \"strip\" on layer \"A\\u000AB \\\"C\\\"\" in plan.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer);
+        PolygonReport report = SampleReport();
+        report.layer = c.layer;
+        std::ostringstream out;
+        const auto writer = MakeTextWriter(out);
+        writer->Add(report);
+        writer->Finish();
+        const std::vector<std::string> lines = testing::Lines(out.str());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << out.str();
+
+        const json expected = *c.layer == '\0' ? json(nullptr) : json(c.layer);
+        EXPECT_EQ(json::parse(ToJson(report).dump())["layer"], expected);
+        EXPECT_EQ(json::parse(JsonRecordText(report, ""))["layer"], expected);
     }
 }
 
