@@ -12,10 +12,12 @@
 #include <sstream>
 
 #include "Analysis.h"
+#include "BrelMathInterface/Constants.h"
 #include "HtmlPage.h"
 #include "OutputFile.h"
 #include "Pipeline.h"
 #include "Plan.h"
+#include "ReadInput.h"
 #include "ReportWriter.h"
 #include "SvgPicture.h"
 
@@ -317,20 +319,24 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     // the file. A fault late in a file therefore comes after the answers about the polygons
     // before it: the output files are then left as they were, and standard output keeps what
     // it got, every polygon before the fault included.
-    ReadOptions readOptions;
-    readOptions.nameProperty = options.nameProperty;
+    InputOptions readOptions;
+    readOptions.plan.nameProperty = options.nameProperty;
+    readOptions.dxf.nest = options.nest;
+    readOptions.dxf.layers = options.layers;
     for (const std::string& file : options.files) {
         // The file as messages and the report name it, on one line whatever its name holds.
         const std::string source = file == "-" ? "<stdin>" : PrintableText(file);
         Input input(file, in, source);
         int index = 0;
+        // Ends of lines and arcs join within the platform's length tolerance, as it stands now.
+        readOptions.dxf.joinTolerance = brel::Constants::LENGTH_EPS;
         try {
-            ReadPolygons(
-                input.Chunks(), source,
+            ReadInput(
+                input.Chunks(), source, readOptions,
                 [&](PlanPolygon&& polygon) {
                     pipeline.SubmitPolygon(std::move(polygon), source, index++);
                 },
-                [&](const std::string& note) { pipeline.SubmitNote(note); }, readOptions);
+                [&](const std::string& note) { pipeline.SubmitNote(note); });
         } catch (const InputError&) {
             // What was read before the fault is answered first (an earlier failure of the
             // analysis takes its place), so that standard output is the same for any jobs.
@@ -412,6 +418,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (name == "--all") {
             noValue();
             options.all = true;
+        } else if (name == "--nest") {
+            noValue();
+            options.nest = true;
+        } else if (name == "--layer") {
+            options.layers.push_back(value("a layer name or pattern"));
         } else if (name == "--name-property") {
             options.nameProperty = value("a property name");
         } else if (name == "-o" || name == "--output") {
@@ -478,8 +489,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
     return "Usage: tamo-polygon [options] FILE...\n"
            "Reports what the shuttering add-in's polygon helpers answer about every polygon of\n"
-           "each FILE: a plan or GeoJSON (told apart by content); '-' reads standard input.\n"
-           "Units: millimetres.\n"
+           "each FILE: a plan, GeoJSON or DXF (ASCII, R12 on; binary refused), told apart by\n"
+           "content; '-' reads standard input. Units: millimetres (DXF by its $INSUNITS).\n"
            "\n"
            "Options:\n"
            "  --json             write the report as JSON instead of a table\n"
@@ -487,6 +498,12 @@ std::string UsageText() {
            "                     refused closings or loops changed by regularising\n"
            "  --name-property KEY  name GeoJSON features by properties.KEY (default: name),\n"
            "                     else by their id\n"
+           "  --layer PATTERN    DXF: read only layers that match PATTERN (* any run, ? any\n"
+           "                     one character, case ignored); repeatable; plans and GeoJSON\n"
+           "                     have no layers and are read whole (with a note)\n"
+           "  --nest             DXF: group closed loops by containment, a loop inside an\n"
+           "                     outline and running the other way being its hole (else each\n"
+           "                     loop is a polygon); plans and GeoJSON keep their loops\n"
            "  -o, --output FILE  write the report to FILE instead of standard output\n"
            "  --svg FILE         also draw the plan with the answers marked, as SVG\n"
            "  --marks LIST       what the picture marks, of box,centroid,long-edge,closing,\n"

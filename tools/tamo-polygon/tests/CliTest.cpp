@@ -14,6 +14,7 @@ namespace tamo::tool {
 namespace {
 
 using nlohmann::json;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::Lines;
 using testing::ReadFile;
@@ -55,6 +56,9 @@ TEST(CliTest, BadOptionsGiveOneLineWithAHint) {
          "option '--jobs' needs a whole number of jobs from 1 to 1024, not '-3'"},
         {{"a.json", "--jobs"}, "option '--jobs' needs a whole number of jobs from 1 to 1024"},
         {{"a.json", "--name-property"}, "option '--name-property' needs a property name"},
+        {{"a.dxf", "--layer"}, "option '--layer' needs a layer name or pattern"},
+        {{"--layer=", "a.dxf"}, "option '--layer' needs a layer name or pattern"},
+        {{"--nest=1", "a.dxf"}, "option '--nest' takes no value"},
         {{"--all=1", "a.json"}, "option '--all' takes no value"},
         {{"--marks", "box,dots", "a.json"},
          "option '--marks': unknown mark 'dots' (marks: box, centroid, long-edge, closing, labels, "
@@ -73,7 +77,8 @@ TEST(CliTest, HelpAndVersion) {
     const testing::RunResult help = RunInProcess({"--help"});
     EXPECT_EQ(help.status, kExitOk);
     EXPECT_THAT(help.out, StartsWith("Usage: tamo-polygon [options] FILE...\n"));
-    for (const char* option : {"--json", "--output FILE", "--svg FILE", "--version"}) {
+    for (const char* option :
+         {"--json", "--output FILE", "--svg FILE", "--layer PATTERN", "--nest", "--version"}) {
         EXPECT_THAT(help.out, HasSubstr(option));
     }
     const testing::RunResult version = RunInProcess({"--version"});
@@ -141,6 +146,138 @@ TEST(CliTest, BadInputWritesNothing) {
         EXPECT_EQ(FilesIn(dir), before);
         EXPECT_EQ(ReadFile(dir / "report.txt"), "old report");
     }
+}
+
+// A drawing's faults, one of each kind, end the run as a plan's do: one line naming the file, the
+// line in it and why, exit status 2, the outputs as they were (the square before the fault
+// included).
+TEST(CliTest, BadDrawingsWriteNothing) {
+    const std::string head = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n";
+    const std::string entities = "0\nSECTION\n2\nENTITIES\n";
+    const std::string square =
+        "0\nLWPOLYLINE\n5\nA1\n8\nS-SLAB\n90\n4\n70\n1\n10\n0\n20\n0\n10\n1000\n20\n0\n10\n1000\n"
+        "20\n1000\n10\n0\n20\n1000\n";
+    const std::string end = "0\nENDSEC\n0\nEOF\n";
+    const auto drawing = [&](const std::string& more, const std::string& blocks = "") {
+        return head + blocks + entities + square + more + end;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"truncated", head + entities + square,
+         "in.dxf:40: truncated: the section begun at line 11 has no ENDSEC"},
+        {"group code not a number", drawing("0\nLINE\nx8\nL\n"),
+         "in.dxf:43: group code must be an integer, not \"x8\""},
+        {"value not a number", drawing("0\nLINE\n5\n2F\n10\n1,5\n"),
+         "in.dxf:45: LINE #2F: group 10 must be a finite number, not \"1,5\""},
+        {"entity without its closing",
+         drawing("0\nPOLYLINE\n5\n7\n70\n1\n0\nVERTEX\n10\n0\n20\n0\n0\nLINE\n"),
+         "in.dxf:53: POLYLINE #7: POLYLINE without SEQEND (found \"LINE\")"},
+        {"block that inserts itself",
+         drawing(
+             "0\nINSERT\n5\n9\n2\nLOOP\n",
+             "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nLOOP\n10\n0\n20\n0\n0\nINSERT\n5\n8\n2\nloop\n"
+             "0\nENDBLK\n0\nENDSEC\n"),
+         "in.dxf:23: INSERT #8: block \"LOOP\" inserts itself"},
+        {"huge count", drawing("0\nLWPOLYLINE\n5\n6\n90\n99999999999\n"),
+         "in.dxf:45: LWPOLYLINE #6: vertex count 99999999999 beyond 1000000"},
+        {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22),
+         "in.dxf: binary DXF is not read; save the drawing as ASCII DXF"},
+    };
+    const fs::path scratch = ScratchDir();
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = scratch / std::to_string(number++);
+        fs::create_directory(dir);
+        WriteFile(dir / "report.txt", "old report");
+        WriteFile(dir / "in.dxf", c.text);
+        const std::set<std::string> before = FilesIn(dir);
+        fs::current_path(dir);
+
+        const testing::RunResult result = RunInProcess(
+            {"-o", "report.txt", "--svg", "plan.svg", "--html", "plan.html", "in.dxf"});
+
+        EXPECT_EQ(result.status, kExitBadInput);
+        EXPECT_EQ(result.err, std::string("tamo-polygon: error: ") + c.message + "\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(FilesIn(dir), before);
+        EXPECT_EQ(ReadFile(dir / "report.txt"), "old report");
+    }
+}
+
+// The example drawing: its polygons in the reader's order, each with its layer; --layer picks
+// layers as CAD users write them, --nest makes the opening the slab's hole, and standard input
+// reads the same as the file.
+TEST(CliTest, ReadsDrawingsByLayerNestedOrNot) {
+    const std::string file = TAMO_EXAMPLES_DIR "/slab-plan.dxf";
+    const auto polygons = [](const testing::RunResult& result) {
+        EXPECT_EQ(result.status, kExitOk) << result.err;
+        std::vector<std::string> found;
+        const json report = json::parse(result.out);
+        for (const json& polygon : report["polygons"]) {
+            found.push_back(polygon["name"].get<std::string>() + " [" +
+                            polygon["layer"].get<std::string>() + "] " +
+                            std::to_string(polygon["loopCount"].get<int>()));
+        }
+        return found;
+    };
+    EXPECT_THAT(
+        polygons(RunInProcess({"--json", file})),
+        ElementsAre("S-OPEN #37 [S-OPEN] 1", "S-EDGE #38 [S-EDGE] 1", "S-EDGE #39 [S-EDGE] 1",
+                    "S-COL #3A/36 [S-COL] 1", "S-COL #3C/36 [S-COL] 1", "S-COL #3E/36 [S-COL] 1",
+                    "S-SLAB #40 [S-SLAB] 1"));
+    EXPECT_THAT(
+        polygons(RunInProcess({"--json", "--nest", file})),
+        ElementsAre("S-EDGE #38 [S-EDGE] 1", "S-EDGE #39 [S-EDGE] 1", "S-COL #3A/36 [S-COL] 1",
+                    "S-COL #3C/36 [S-COL] 1", "S-COL #3E/36 [S-COL] 1", "S-SLAB #40 [S-SLAB] 2"));
+    EXPECT_THAT(
+        polygons(RunInProcess({"--json", "--layer", "s-col", file})),
+        ElementsAre("S-COL #3A/36 [S-COL] 1", "S-COL #3C/36 [S-COL] 1", "S-COL #3E/36 [S-COL] 1"));
+
+    // Patterns add up; one that selects nothing is noted, on stderr and in the report.
+    const testing::RunResult picked =
+        RunInProcess({"--json", "--layer=S-?DGE", "--layer", "*SLAB", "--layer", "S-SLB*", file});
+    EXPECT_THAT(polygons(picked), ElementsAre("S-EDGE #38 [S-EDGE] 1", "S-EDGE #39 [S-EDGE] 1",
+                                              "S-SLAB #40 [S-SLAB] 1"));
+    const std::string note = file + ": --layer \"S-SLB*\" matches no polygon's layer";
+    EXPECT_EQ(json::parse(picked.out)["notes"], json::array({note}));
+    EXPECT_THAT(picked.err, HasSubstr("tamo-polygon: note: " + note + "\n"));
+
+    const testing::RunResult fromFile = RunInProcess({"--json", "--nest", file});
+    const testing::RunResult fromInput =
+        RunInProcess({"--json", "--nest", "-"}, ReadFile(fs::path(file)));
+    EXPECT_EQ(polygons(fromInput), polygons(fromFile));
+    EXPECT_EQ(json::parse(fromInput.out)["polygons"][0]["source"], "<stdin>");
+}
+
+// Plans and GeoJSON have no layers and their polygons their loops: the DXF options leave them
+// whole, and say so once per file.
+TEST(CliTest, DrawingOptionsOnAPlanAreNotedAndLeaveItWhole) {
+    const fs::path dir = ScratchDir();
+    WriteFile(dir / "good.json", kSquare);
+    const std::string good = (dir / "good.json").string();
+
+    const testing::RunResult result = RunInProcess({"--json", "--layer", "S-*", "--nest", good});
+
+    EXPECT_EQ(result.status, kExitOk) << result.err;
+    const json report = json::parse(result.out);
+    ASSERT_EQ(report["polygons"].size(), 1u);
+    EXPECT_EQ(report["polygons"][0]["name"], "c");
+    EXPECT_TRUE(report["polygons"][0]["layer"].is_null());
+    EXPECT_EQ(report["notes"],
+              json::array({good + ": not DXF, so --layer is not used (a plan or GeoJSON has no "
+                                  "layers)",
+                           good + ": not DXF, so --nest is not used (a plan's or GeoJSON's "
+                                  "polygons have their loops already)"}));
+    EXPECT_EQ(Lines(result.err).size(), 2u) << result.err;
+
+    const testing::RunResult plain = RunInProcess({"--json", good});
+    EXPECT_EQ(json::parse(plain.out)["polygons"], report["polygons"]);
+    EXPECT_EQ(plain.err, "");
 }
 
 TEST(CliTest, UnwritableOutputsAndUnreadableInputsAreBadInputToo) {

@@ -312,6 +312,144 @@ TEST_F(ToolTest, PictureRendersWithTheMarksWhereTheAnswersAre) {
 #endif
 }
 
+// The example drawing, as a planner runs the tool on it: every loop's answers agree with those
+// ezdxf's reading of the drawing gives (computed by make_drawings.py, with the tolerances the
+// drawing's rounding allows), the shim strip's closing is refused, each polygon carries its layer
+// into the report, the picture and the page, and a pipe reads as the file does.
+TEST(ToolDrawingTest, SlabPlanGivesTheKnownAnswers) {
+    const fs::path dir = ScratchDir();
+    const std::string file = Quoted(Example("slab-plan.dxf"));
+    const testing::RunResult run =
+        Tool("--json -o " + Quoted((dir / "report.json").string()) + " --svg " +
+                 Quoted((dir / "plan.svg").string()) + " --html " +
+                 Quoted((dir / "page.html").string()) + " " + file,
+             dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json report = json::parse(ReadFile(dir / "report.json"));
+    const json reference =
+        json::parse(ReadFile(fs::path(TAMO_DXF_TEST_DIR) / "example-reference.json"));
+
+    const json& polygons = report["polygons"];
+    ASSERT_EQ(polygons.size(), reference["polygons"].size());
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        const json& polygon = polygons[i];
+        const json& want = reference["polygons"][i];
+        SCOPED_TRACE(polygon["name"].dump());
+        EXPECT_EQ(polygon["name"], want["name"]);
+        EXPECT_EQ(polygon["layer"], want["layer"]);
+        ASSERT_EQ(polygon["loops"].size(), want["loops"].size());
+        for (std::size_t k = 0; k < want["loops"].size(); ++k) {
+            const json& loop = polygon["loops"][k];
+            const json& wantLoop = want["loops"][k];
+            EXPECT_EQ(loop["closed"], wantLoop["closed"]);
+            EXPECT_EQ(loop["curveCount"], wantLoop["curveCount"]);
+            const double boxTolerance = wantLoop["boxTolerance"];
+            const json& box = wantLoop["box"];
+            EXPECT_NEAR(loop["box"]["min"][0].get<double>(), box[0].get<double>(), boxTolerance);
+            EXPECT_NEAR(loop["box"]["min"][1].get<double>(), box[1].get<double>(), boxTolerance);
+            EXPECT_NEAR(loop["box"]["max"][0].get<double>(), box[2].get<double>(), boxTolerance);
+            EXPECT_NEAR(loop["box"]["max"][1].get<double>(), box[3].get<double>(), boxTolerance);
+            if (wantLoop["centroid"].is_null()) {
+                EXPECT_TRUE(loop["centroid"].is_null());
+                continue;
+            }
+            const double centroidTolerance = wantLoop["centroidTolerance"];
+            EXPECT_NEAR(loop["centroid"][0].get<double>(), wantLoop["centroid"][0].get<double>(),
+                        centroidTolerance);
+            EXPECT_NEAR(loop["centroid"][1].get<double>(), wantLoop["centroid"][1].get<double>(),
+                        centroidTolerance);
+            EXPECT_EQ(loop["anticlockwise"], wantLoop["area"].get<double>() > 0);
+        }
+    }
+
+    // The shim strip 0.5 mm wide is refused as it is in the plan example; the sketched edge is
+    // closed.
+    const json& shim = PolygonNamed(report, "S-EDGE #38");
+    EXPECT_EQ(shim["loops"][0]["closing"]["accepted"], false);
+    ASSERT_EQ(shim["warnings"].size(), 1u);
+    EXPECT_EQ(shim["warnings"][0]["message"],
+              "\xE7\xAA\x84\xE8\xBE\xB9\xE5\xB0\x8F\xE4\xBA\x8E"
+              "1mm");
+    EXPECT_EQ(PolygonNamed(report, "S-EDGE #39")["loops"][0]["closing"]["accepted"], true);
+    const std::vector<std::string> err = Lines(run.err);
+    ASSERT_EQ(err.size(), 1u) << run.err;
+    EXPECT_THAT(err[0], HasSubstr("slab-plan.dxf: polygon 1 \"S-EDGE #38\", loop 0: warning: "));
+    EXPECT_TRUE(report["notes"].empty());
+
+    // The slab is polygon 6 in the picture too.
+    const std::string svg = ReadFile(dir / "plan.svg");
+    EXPECT_THAT(svg, HasSubstr("id=\"p6\" data-name=\"S-SLAB #40\""));
+    EXPECT_THAT(svg, ::testing::ContainsRegex("id=\"p6\"[^>]* data-layer=\"S-SLAB\""));
+    EXPECT_THAT(ReadFile(dir / "page.html"), HasSubstr("\"layer\":\"S-COL\""));
+
+    // The columns, read before the slab around them, show through its area: the first column's
+    // centroid is a black dot in the rendered picture, not the slab's fill.
+    const fs::path png = dir / "plan.png";
+    const testing::RunResult render = Shell(Quoted(RSVG_CONVERT) + " -o " + Quoted(png.string()) +
+                                                " " + Quoted((dir / "plan.svg").string()),
+                                            dir);
+    ASSERT_EQ(render.status, 0) << render.err;
+    EXPECT_THAT(svg, HasSubstr("id=\"p3\" data-name=\"S-COL #3A/36\""));
+    const double cx = Attribute(svg, "p3-l0-centroid", "cx");
+    const double cy = Attribute(svg, "p3-l0-centroid", "cy");
+#ifdef TAMO_HAVE_LIBPNG
+    const Png image(png);
+    ASSERT_GT(image.Width(), 0);
+    ExpectColour(image.At(cx, cy), {0, 0, 0});
+#else
+    (void)cx, (void)cy;
+#endif
+
+    const testing::RunResult piped =
+        Shell("cat " + file + " | " + Quoted(TAMO_POLYGON_EXE) + " --json -", dir);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    json fromPipe = json::parse(piped.out);
+    for (json& polygon : fromPipe["polygons"]) {
+        EXPECT_EQ(polygon["source"], "<stdin>");
+        polygon["source"] = polygons[0]["source"];
+    }
+    EXPECT_EQ(fromPipe["polygons"], polygons);
+}
+
+// The table of the drawing names each polygon's layer; --nest makes the opening, which runs
+// the other way round, the slab's hole.
+TEST(ToolDrawingTest, NestedTableShowsTheSlabWithItsOpening) {
+    const fs::path dir = ScratchDir();
+    const std::string file = Quoted(Example("slab-plan.dxf"));
+    const testing::RunResult table = Tool("--all --nest " + file, dir);
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::vector<std::string> lines = Lines(table.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0],
+              "6 polygons, 7 loops, 27 curves: 1 warning, 1 refused closing, 0 loops changed by "
+              "regularising (units: mm)");
+    EXPECT_THAT(table.out, HasSubstr("polygon 5 \"S-SLAB #40\" on layer \"S-SLAB\" in "));
+    EXPECT_THAT(table.out, HasSubstr("polygon 0 \"S-EDGE #38\" on layer \"S-EDGE\" in "));
+
+    const testing::RunResult nested = Tool("--json --nest " + file, dir);
+    ASSERT_EQ(nested.status, 0) << nested.err;
+    const json slab = PolygonNamed(json::parse(nested.out), "S-SLAB #40");
+    ASSERT_EQ(slab["loops"].size(), 2u);
+    EXPECT_EQ(slab["loops"][0]["anticlockwise"], true);
+    EXPECT_EQ(slab["loops"][1]["anticlockwise"], false);
+    ExpectNear(slab["loops"][1]["box"], Box(3000, 2000, 5000, 3500));
+    EXPECT_EQ(slab["curveCount"], 9);
+}
+
+TEST(ToolBinaryTest, BadDrawingExitsWithStatusTwo) {
+    const fs::path dir = ScratchDir();
+    testing::WriteFile(dir / "bad.dxf",
+                       "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2F\n10\n1,5\n0\nENDSEC\n0\nEOF\n");
+    const testing::RunResult result = Tool(
+        Quoted((dir / "bad.dxf").string()) + " --svg " + Quoted((dir / "plan.svg").string()), dir);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_THAT(result.err,
+                HasSubstr("bad.dxf:9: LINE #2F: group 10 must be a finite number, not \"1,5\""));
+    EXPECT_FALSE(fs::exists(dir / "plan.svg"));
+    EXPECT_EQ(result.out, "");
+}
+
 TEST(ToolBinaryTest, BadInputExitsWithStatusTwo) {
     const fs::path dir = ScratchDir();
     testing::WriteFile(dir / "bad.json", "{\"polygons\": [}");

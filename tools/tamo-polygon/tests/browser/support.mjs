@@ -21,10 +21,11 @@ export const outputDir = () => {
   return dir;
 };
 
-// The examples as the demo names them (examples/NAME), run from the examples' parent folder.
+// The examples (plans, GeoJSON, drawings) as the demo names them (examples/NAME), run from the
+// examples' parent folder.
 export function exampleFiles() {
   return fs.readdirSync(examplesDir())
-    .filter((name) => name.endsWith('.json') || name.endsWith('.geojson'))
+    .filter((name) => ['.json', '.geojson', '.dxf'].some((ending) => name.endsWith(ending)))
     .sort()
     .map((name) => path.join(path.basename(examplesDir()), name));
 }

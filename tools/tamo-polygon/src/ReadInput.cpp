@@ -1,0 +1,144 @@
+#include "ReadInput.h"
+
+#include <algorithm>
+#include <istream>
+#include <memory>
+#include <streambuf>
+#include <utility>
+#include <vector>
+
+namespace tamo::tool {
+
+namespace {
+
+// Up to `size` bytes from the start of `input`, fewer only where the input ends sooner.
+std::string ReadHead(const ChunkedInput& input, std::size_t size) {
+    std::string head(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        const std::size_t n = input.read(&head[got], size - got);
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    head.resize(got);
+    return head;
+}
+
+// The input as it was before its head was read: `head` first, then the rest of `input`. A rewind
+// starts the original again and drops the head, which the original then gives once more.
+ChunkedInput WithHead(const ChunkedInput& input, std::string head) {
+    struct State {
+        std::string head;
+        std::size_t served = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->head = std::move(head);
+    ChunkedInput whole;
+    whole.read = [state, read = input.read](char* buffer, std::size_t size) -> std::size_t {
+        if (state->served < state->head.size()) {
+            const std::size_t n = std::min(size, state->head.size() - state->served);
+            state->head.copy(buffer, n, state->served);
+            state->served += n;
+            return n;
+        }
+        return read(buffer, size);
+    };
+    if (input.rewind) {
+        whole.rewind = [state, rewind = input.rewind] {
+            state->head.clear();
+            state->served = 0;
+            return rewind();
+        };
+    }
+    return whole;
+}
+
+// Serves `head`, then the input's pieces, as a stream for the DXF reader. A read error of the
+// input (an InputError from `read`) leaves through the stream's read, given badbit among the
+// stream's exceptions.
+class ChunkedBuffer : public std::streambuf {
+public:
+    static constexpr std::size_t kPiece = std::size_t{64} << 10;
+
+    ChunkedBuffer(const ChunkedInput& input, std::string head)
+        : m_input(input), m_data(std::move(head)) {
+        setg(m_data.data(), m_data.data(), m_data.data() + m_data.size());
+    }
+
+protected:
+    int_type underflow() override {
+        m_data.resize(kPiece);
+        const std::size_t n = m_input.read(m_data.data(), m_data.size());
+        if (n == 0) {
+            setg(m_data.data(), m_data.data(), m_data.data());
+            return traits_type::eof();
+        }
+        setg(m_data.data(), m_data.data(), m_data.data() + n);
+        return traits_type::to_int_type(m_data[0]);
+    }
+
+private:
+    const ChunkedInput& m_input;
+    std::string m_data;
+};
+
+std::size_t ReadDrawing(const ChunkedInput& input, std::string head, const std::string& source,
+                        const DxfOptions& options, const PolygonVisitor& visit,
+                        const NoteSink& note) {
+    ChunkedBuffer buffer(input, std::move(head));
+    std::istream in(&buffer);
+    in.exceptions(std::ios::badbit);
+    // Which patterns selected something, told once per layer in a row (a drawing's polygons come
+    // mostly layer by layer).
+    std::vector<bool> matched(options.layers.size(), false);
+    std::string lastLayer;
+    bool first = true;
+    const std::size_t count = ForEachDxfPolygon(
+        in, source, options,
+        [&](DxfPolygon&& read) {
+            if (first || read.layer != lastLayer) {
+                for (std::size_t i = 0; i < options.layers.size(); ++i) {
+                    matched[i] = matched[i] || LayerMatches(options.layers[i], read.layer);
+                }
+                lastLayer = read.layer;
+                first = false;
+            }
+            PlanPolygon polygon = std::move(read.polygon);
+            polygon.layer = std::move(read.layer);
+            visit(std::move(polygon));
+        },
+        note);
+    if (note) {
+        for (std::size_t i = 0; i < options.layers.size(); ++i) {
+            if (!matched[i]) {
+                note(source + ": --layer " + QuotedName(options.layers[i]) +
+                     " matches no polygon's layer");
+            }
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
+                      const InputOptions& options, const PolygonVisitor& visit,
+                      const NoteSink& note) {
+    std::string head = ReadHead(input, kFormatHeadBytes);
+    if (DetectDxf(head) != DxfKind::kNone) {
+        return ReadDrawing(input, std::move(head), source, options.dxf, visit, note);
+    }
+    if (note && !options.dxf.layers.empty()) {
+        note(source + ": not DXF, so --layer is not used (a plan or GeoJSON has no layers)");
+    }
+    if (note && options.dxf.nest) {
+        note(source +
+             ": not DXF, so --nest is not used (a plan's or GeoJSON's polygons have "
+             "their loops already)");
+    }
+    return ReadPolygons(WithHead(input, std::move(head)), source, visit, note, options.plan);
+}
+
+}  // namespace tamo::tool

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "DxfReader.h"
+#include "Plan.h"
+
+namespace tamo::tool {
+
+// How an input of any format is read: each reader takes its own part.
+struct InputOptions {
+    ReadOptions plan;  // plans and GeoJSON
+    DxfOptions dxf;    // drawings; its joinTolerance is the caller's to set
+};
+
+// The first bytes of an input that tell its format (see DetectDxf).
+inline constexpr std::size_t kFormatHeadBytes = 256;
+
+// Tells the format of `input` from its first bytes, once, and reads it with the reader for that
+// format, handing each polygon to `visit` and each note to `note` (which may be empty) as it is
+// read. The reader sees the input from its first byte whether or not it can be rewound (a pipe,
+// standard input), since the bytes looked at are served to it first.
+//   - ASCII or binary DXF (DetectDxf): ForEachDxfPolygon, which refuses binary itself. Every
+//     polygon carries its layer. A layer pattern that matches no polygon's layer is noted once
+//     the drawing is read ("SOURCE: --layer "S-X*" matches no polygon's layer").
+//   - anything else: ReadPolygons, plan or GeoJSON (told apart there). Their polygons have no
+//     layer and keep the loops they were given, so the DXF options do not apply: layer patterns
+//     or nesting asked for are noted ("SOURCE: not DXF, so --layer is not used ..."), and every
+//     polygon is read.
+// Throws InputError as the reader does. Returns the number of polygons visited.
+std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
+                      const InputOptions& options, const PolygonVisitor& visit,
+                      const NoteSink& note);
+
+}  // namespace tamo::tool
