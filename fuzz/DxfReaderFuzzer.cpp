@@ -49,15 +49,15 @@ private:
 };
 
 struct Reading {
-    std::vector<tool::DxfPolygon> polygons;
+    std::vector<tool::PlanPolygon> polygons;
     std::vector<std::string> notes;
     std::string error;  // empty when the reader took the text
 };
 
-void CheckPolygon(const tool::DxfPolygon& polygon) {
-    TAMO_FUZZ_CHECK(polygon.polygon.name.rfind(polygon.layer + " #", 0) == 0);
-    TAMO_FUZZ_CHECK(!polygon.polygon.loops.empty());
-    for (const tool::PlanLoop& loop : polygon.polygon.loops) {
+void CheckPolygon(const tool::PlanPolygon& polygon) {
+    TAMO_FUZZ_CHECK(polygon.name.rfind(polygon.layer + " #", 0) == 0);
+    TAMO_FUZZ_CHECK(!polygon.loops.empty());
+    for (const tool::PlanLoop& loop : polygon.loops) {
         TAMO_FUZZ_CHECK(loop.vertices.size() >= 2);
         for (const tool::PlanVertex& vertex : loop.vertices) {
             TAMO_FUZZ_CHECK(std::fabs(vertex.x) <= tool::kMaxCoordinate);
@@ -72,7 +72,7 @@ Reading Read(std::istream& in, const tool::DxfOptions& options) {
     try {
         const std::size_t count = tool::ForEachDxfPolygon(
             in, kSource, options,
-            [&](tool::DxfPolygon&& polygon) {
+            [&](tool::PlanPolygon&& polygon) {
                 CheckPolygon(polygon);
                 reading.polygons.push_back(std::move(polygon));
             },
@@ -103,8 +103,8 @@ bool Same(const tool::PlanLoop& a, const tool::PlanLoop& b) {
 
 std::size_t LoopCount(const Reading& reading) {
     std::size_t count = 0;
-    for (const tool::DxfPolygon& polygon : reading.polygons) {
-        count += polygon.polygon.loops.size();
+    for (const tool::PlanPolygon& polygon : reading.polygons) {
+        count += polygon.loops.size();
     }
     return count;
 }
@@ -130,9 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TAMO_FUZZ_CHECK(streamed.notes == flat.notes);
     TAMO_FUZZ_CHECK(streamed.polygons.size() == flat.polygons.size());
     for (std::size_t i = 0; i < flat.polygons.size(); ++i) {
-        TAMO_FUZZ_CHECK(streamed.polygons[i].polygon.name == flat.polygons[i].polygon.name);
-        TAMO_FUZZ_CHECK(
-            Same(streamed.polygons[i].polygon.loops[0], flat.polygons[i].polygon.loops[0]));
+        TAMO_FUZZ_CHECK(streamed.polygons[i].name == flat.polygons[i].name);
+        TAMO_FUZZ_CHECK(Same(streamed.polygons[i].loops[0], flat.polygons[i].loops[0]));
     }
 
     options.nest = true;
@@ -149,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The analysis takes whatever the reader hands on (the first few, to keep runs quick).
     for (std::size_t i = 0; i < std::min<std::size_t>(nested.polygons.size(), 8); ++i) {
         try {
-            (void)tool::Analyse(nested.polygons[i].polygon, kSource, static_cast<int>(i));
+            (void)tool::Analyse(nested.polygons[i], kSource, static_cast<int>(i));
         } catch (const tool::InputError&) {
             TAMO_FUZZ_CHECK(!"Analyse throws no InputError");
         } catch (const std::runtime_error&) {

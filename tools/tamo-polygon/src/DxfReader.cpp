@@ -1117,12 +1117,12 @@ private:
     }
 
     void Visit(Piece outline, std::vector<PlanLoop> holes) {
-        DxfPolygon polygon;
+        PlanPolygon polygon;
         polygon.layer = outline.layer;
-        polygon.polygon.name = outline.layer + " #" + outline.name;
-        polygon.polygon.loops.push_back(std::move(outline.loop));
+        polygon.name = outline.layer + " #" + outline.name;
+        polygon.loops.push_back(std::move(outline.loop));
         for (PlanLoop& hole : holes) {
-            polygon.polygon.loops.push_back(std::move(hole));
+            polygon.loops.push_back(std::move(hole));
         }
         ++m_visited;
         m_visit(std::move(polygon));

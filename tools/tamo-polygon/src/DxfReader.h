@@ -36,15 +36,10 @@ struct DxfOptions {
     std::vector<std::string> layers;
 };
 
-// A polygon read from a drawing: its loops in millimetres (y up, the plan's bulge convention),
-// named "LAYER #HANDLE" (the handles of the inserts it came through first, "LAYER #2A/1F"; "LAYER
-// line N" where the drawing has no handles), and the layer it is on.
-struct DxfPolygon {
-    PlanPolygon polygon;
-    std::string layer;
-};
-
-using DxfPolygonVisitor = std::function<void(DxfPolygon&&)>;
+// Receives each polygon read from a drawing: its loops in millimetres (y up, the plan's bulge
+// convention), named "LAYER #HANDLE" (the handles of the inserts it came through first, "LAYER
+// #2A/1F"; "LAYER line N" where the drawing has no handles), and its `layer` the one it is on.
+using DxfPolygonVisitor = PolygonVisitor;
 
 // The largest values the reader takes: anything beyond is no plan, and refusing it keeps memory
 // and time bounded whatever the file holds.

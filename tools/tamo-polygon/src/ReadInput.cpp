@@ -97,16 +97,14 @@ std::size_t ReadDrawing(const ChunkedInput& input, std::string head, const std::
     bool first = true;
     const std::size_t count = ForEachDxfPolygon(
         in, source, options,
-        [&](DxfPolygon&& read) {
-            if (first || read.layer != lastLayer) {
+        [&](PlanPolygon&& polygon) {
+            if (first || polygon.layer != lastLayer) {
                 for (std::size_t i = 0; i < options.layers.size(); ++i) {
-                    matched[i] = matched[i] || LayerMatches(options.layers[i], read.layer);
+                    matched[i] = matched[i] || LayerMatches(options.layers[i], polygon.layer);
                 }
-                lastLayer = read.layer;
+                lastLayer = polygon.layer;
                 first = false;
             }
-            PlanPolygon polygon = std::move(read.polygon);
-            polygon.layer = std::move(read.layer);
             visit(std::move(polygon));
         },
         note);

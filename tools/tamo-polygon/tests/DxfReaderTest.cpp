@@ -18,7 +18,7 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 struct Read {
-    std::vector<DxfPolygon> polygons;
+    std::vector<PlanPolygon> polygons;
     std::vector<std::string> notes;
 };
 
@@ -34,7 +34,7 @@ Read ReadText(const std::string& text, const DxfOptions& options = Options()) {
     Read read;
     std::istringstream in(text);
     ForEachDxfPolygon(
-        in, "t.dxf", options, [&](DxfPolygon&& p) { read.polygons.push_back(std::move(p)); },
+        in, "t.dxf", options, [&](PlanPolygon&& p) { read.polygons.push_back(std::move(p)); },
         [&](const std::string& note) { read.notes.push_back(note); });
     return read;
 }
@@ -101,24 +101,24 @@ void ExpectMatches(const std::string& file, const nlohmann::json& reference) {
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in) << file;
     ForEachDxfPolygon(
-        in, file, options, [&](DxfPolygon&& p) { read.polygons.push_back(std::move(p)); },
+        in, file, options, [&](PlanPolygon&& p) { read.polygons.push_back(std::move(p)); },
         [&](const std::string& note) { read.notes.push_back(note); });
     EXPECT_EQ(read.notes.size(), reference.at("notes").get<std::size_t>())
         << ::testing::PrintToString(read.notes);
     const auto& expected = reference.at("polygons");
     ASSERT_EQ(read.polygons.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const DxfPolygon& polygon = read.polygons[i];
+        const PlanPolygon& polygon = read.polygons[i];
         const auto& want = expected[i];
-        SCOPED_TRACE(polygon.polygon.name);
-        EXPECT_EQ(polygon.polygon.name, want.at("name").get<std::string>());
+        SCOPED_TRACE(polygon.name);
+        EXPECT_EQ(polygon.name, want.at("name").get<std::string>());
         EXPECT_EQ(polygon.layer, want.at("layer").get<std::string>());
-        const PolygonReport report = Analyse(polygon.polygon, file, static_cast<int>(i));
+        const PolygonReport report = Analyse(polygon, file, static_cast<int>(i));
         ASSERT_EQ(report.loops.size(), want.at("loops").size());
         for (std::size_t k = 0; k < report.loops.size(); ++k) {
             SCOPED_TRACE("loop " + std::to_string(k));
             const LoopReport& loop = report.loops[k];
-            const PlanLoop& planLoop = polygon.polygon.loops[k];
+            const PlanLoop& planLoop = polygon.loops[k];
             const auto& wantLoop = want.at("loops")[k];
             EXPECT_EQ(loop.closed, wantLoop.at("closed").get<bool>());
             EXPECT_EQ(loop.curveCount, wantLoop.at("curveCount").get<int>());
@@ -189,8 +189,8 @@ TEST(DxfReader, ReadsPaddedCodesCrLfAndComments) {
     crlf = "999\r\nwritten by hand\r\n  0\r\n" + crlf.substr(3);
     const Read read = ReadText(crlf);
     ASSERT_EQ(read.polygons.size(), 1u);
-    const PlanLoop& loop = read.polygons[0].polygon.loops[0];
-    EXPECT_EQ(read.polygons[0].polygon.name, "S-SLAB #A1");
+    const PlanLoop& loop = read.polygons[0].loops[0];
+    EXPECT_EQ(read.polygons[0].name, "S-SLAB #A1");
     ASSERT_EQ(loop.vertices.size(), 4u);
     EXPECT_EQ(loop.vertices[2].bulge, 0.5);
     EXPECT_TRUE(loop.closed);
@@ -204,10 +204,10 @@ TEST(DxfReader, DropsARepeatedFirstVertexAndPaperSpaceAndNamesByLineWithoutHandl
                                        "0\nLWPOLYLINE\n5\nC\n67\n1\n8\nL\n70\n1\n" + triangle +
                                        "0\nLWPOLYLINE\n5\nD\n8\nL\n70\n0\n" + triangle));
     ASSERT_EQ(read.polygons.size(), 2u);
-    EXPECT_EQ(read.polygons[0].polygon.name, "L #line 15");
-    EXPECT_EQ(read.polygons[0].polygon.loops[0].vertices.size(), 3u);
-    EXPECT_EQ(read.polygons[1].polygon.name, "L #D");
-    EXPECT_EQ(read.polygons[1].polygon.loops[0].vertices.size(), 4u);
+    EXPECT_EQ(read.polygons[0].name, "L #line 15");
+    EXPECT_EQ(read.polygons[0].loops[0].vertices.size(), 3u);
+    EXPECT_EQ(read.polygons[1].name, "L #D");
+    EXPECT_EQ(read.polygons[1].loops[0].vertices.size(), 4u);
     ASSERT_EQ(read.notes.size(), 1u);
     EXPECT_THAT(read.notes[0], HasSubstr("LWPOLYLINE #C: in paper space, skipped"));
 }
@@ -218,8 +218,8 @@ TEST(DxfReader, KeepsEveryDigitOfBuildingCoordinates) {
         "0\nLWPOLYLINE\n5\nB\n8\n0\n70\n0\n10\n123456789.1\n20\n98765432.3\n10\n123456790.2\n20\n"
         "98765432.3\n"));
     ASSERT_EQ(read.polygons.size(), 1u);
-    EXPECT_EQ(read.polygons[0].polygon.loops[0].vertices[0].x, 123456789.1);
-    EXPECT_EQ(read.polygons[0].polygon.loops[0].vertices[1].x, 123456790.2);
+    EXPECT_EQ(read.polygons[0].loops[0].vertices[0].x, 123456789.1);
+    EXPECT_EQ(read.polygons[0].loops[0].vertices[1].x, 123456790.2);
 }
 
 TEST(DxfReader, ConvertsUnitsToMillimetres) {
@@ -234,7 +234,7 @@ TEST(DxfReader, ConvertsUnitsToMillimetres) {
                                            "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n" +
                                                std::to_string(c.insunits) + "\n0\nENDSEC\n"));
         ASSERT_EQ(read.polygons.size(), 1u);
-        EXPECT_DOUBLE_EQ(read.polygons[0].polygon.loops[0].vertices[1].x, c.mm);
+        EXPECT_DOUBLE_EQ(read.polygons[0].loops[0].vertices[1].x, c.mm);
         EXPECT_TRUE(read.notes.empty());
     }
     EXPECT_THAT(
@@ -258,8 +258,8 @@ TEST(DxfReader, ChainsWithinTheToleranceOnly) {
         "0\nLINE\n5\n3\n8\nW\n10\n0\n20\n0\n11\n1000\n21\n1000\n";
     const Read joined = ReadText(Drawing(lines));
     ASSERT_EQ(joined.polygons.size(), 1u);
-    EXPECT_TRUE(joined.polygons[0].polygon.loops[0].closed);
-    EXPECT_EQ(joined.polygons[0].polygon.loops[0].vertices.size(), 3u);
+    EXPECT_TRUE(joined.polygons[0].loops[0].closed);
+    EXPECT_EQ(joined.polygons[0].loops[0].vertices.size(), 3u);
     // A tolerance far below the coordinates' spacing still reads (cells beyond 64 bits).
     DxfOptions tiny = Options();
     tiny.joinTolerance = 1e-300;
@@ -268,9 +268,9 @@ TEST(DxfReader, ChainsWithinTheToleranceOnly) {
     tight.joinTolerance = 0.5;
     const Read apart = ReadText(Drawing(lines), tight);
     ASSERT_EQ(apart.polygons.size(), 1u);
-    const PlanLoop& open = apart.polygons[0].polygon.loops[0];
+    const PlanLoop& open = apart.polygons[0].loops[0];
     EXPECT_FALSE(open.closed);
-    EXPECT_EQ(apart.polygons[0].polygon.name, "W #1");
+    EXPECT_EQ(apart.polygons[0].name, "W #1");
     ASSERT_EQ(open.vertices.size(), 4u);
     // From the gap's upper end round to its lower end: line 2, line 3 reversed, line 1.
     EXPECT_EQ(open.vertices[0].y, 0.9);
@@ -339,9 +339,9 @@ TEST(DxfReader, NestsHolesRunningTheOtherWay) {
         "5400\n10\n5000\n20\n5400\n");
     const Read nested = ReadText(text, Options(true));
     ASSERT_EQ(nested.polygons.size(), 2u);
-    EXPECT_EQ(nested.polygons[0].polygon.name, "S #10");
-    EXPECT_EQ(nested.polygons[0].polygon.loops.size(), 2u);
-    EXPECT_EQ(nested.polygons[1].polygon.name, "C #12");
+    EXPECT_EQ(nested.polygons[0].name, "S #10");
+    EXPECT_EQ(nested.polygons[0].loops.size(), 2u);
+    EXPECT_EQ(nested.polygons[1].name, "C #12");
     EXPECT_EQ(ReadText(text).polygons.size(), 3u);
 }
 
@@ -371,10 +371,10 @@ TEST(DxfReader, NestsManyOutlinesEachWithItsOwnHoles) {
     }
     const Read read = ReadText(Drawing(entities), Options(true));
     ASSERT_EQ(read.polygons.size(), 901u);
-    EXPECT_EQ(read.polygons[0].polygon.name, "S #f000");
-    EXPECT_EQ(read.polygons[0].polygon.loops.size(), 1u);
+    EXPECT_EQ(read.polygons[0].name, "S #f000");
+    EXPECT_EQ(read.polygons[0].loops.size(), 1u);
     for (std::size_t k = 1; k < read.polygons.size(); ++k) {
-        const PlanPolygon& polygon = read.polygons[k].polygon;
+        const PlanPolygon& polygon = read.polygons[k];
         ASSERT_EQ(polygon.loops.size(), 2u) << polygon.name;
         // The hole is the one drawn right after its square, 300 mm in.
         EXPECT_EQ(polygon.loops[1].vertices[0].x, polygon.loops[0].vertices[0].x + 300)

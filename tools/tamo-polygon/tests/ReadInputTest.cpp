@@ -100,11 +100,7 @@ TEST(ReadInput, EachReaderGetsTheWholeInputFromItsFirstByte) {
     Reading direct;
     ForEachDxfPolygon(
         drawing, "in", options.dxf,
-        [&](DxfPolygon&& read) {
-            read.polygon.layer = read.layer;
-            direct.polygons.push_back(Describe(read.polygon));
-        },
-        nullptr);
+        [&](PlanPolygon&& polygon) { direct.polygons.push_back(Describe(polygon)); }, nullptr);
     ASSERT_THAT(direct.polygons, ElementsAre(::testing::StartsWith("S-SLAB #A1 [S-SLAB] closed"),
                                              ::testing::StartsWith("S-EDGE #B1 [S-EDGE] open")));
 
