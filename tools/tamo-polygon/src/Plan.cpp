@@ -1,9 +1,13 @@
 #include "Plan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -12,6 +16,160 @@ namespace tamo::tool {
 using nlohmann::json;
 
 namespace {
+
+// Under a sanitizer the reader's documents take their memory from the system's allocator, so
+// that the sanitizer sees every use of it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAMO_READER_POOL_PASS_THROUGH 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TAMO_READER_POOL_PASS_THROUGH 1
+#endif
+#endif
+#ifdef TAMO_READER_POOL_PASS_THROUGH
+constexpr bool kPoolPassThrough = true;
+#else
+constexpr bool kPoolPassThrough = false;
+#endif
+
+// Memory for the reader's documents, which are made and let go of one unit (a feature, a plan's
+// polygon) at a time: blocks freed on a thread are kept there, by size, for the next unit's,
+// so that the many small arrays of positions cost no trip to the system's allocator. What is
+// kept is the largest unit's document; the blocks go when the thread ends. A document is
+// released on the thread that made it (the reader's are never handed to another thread).
+class ReaderPool {
+public:
+    void* Take(std::size_t bytes) {
+        if (kPoolPassThrough || bytes > kLargest) {
+            return ::operator new(bytes);
+        }
+        const std::size_t size = SizeClass(bytes);
+        if (Free* const free = m_free[size / kGrain]) {
+            m_free[size / kGrain] = free->next;
+            return free;
+        }
+        if (m_left < size) {
+            m_blocks.push_back(std::make_unique<Chunk[]>(kBlock / sizeof(Chunk)));
+            m_next = reinterpret_cast<char*>(m_blocks.back().get());
+            m_left = kBlock;
+        }
+        void* const taken = m_next;
+        m_next += size;
+        m_left -= size;
+        return taken;
+    }
+
+    void Give(void* memory, std::size_t bytes) noexcept {
+        if (kPoolPassThrough || bytes > kLargest) {
+            ::operator delete(memory);
+            return;
+        }
+        Free* const free = static_cast<Free*>(memory);
+        free->next = m_free[SizeClass(bytes) / kGrain];
+        m_free[SizeClass(bytes) / kGrain] = free;
+    }
+
+    static ReaderPool& OfThisThread() {
+        thread_local ReaderPool pool;
+        return pool;
+    }
+
+private:
+    static constexpr std::size_t kGrain = 16;  // every size a multiple, so every block aligned
+    static constexpr std::size_t kLargest = 512;
+    static constexpr std::size_t kBlock = std::size_t{64} << 10;
+
+    struct Free {
+        Free* next;
+    };
+    struct alignas(kGrain) Chunk {
+        unsigned char bytes[kGrain];
+    };
+
+    static std::size_t SizeClass(std::size_t bytes) {
+        return std::max<std::size_t>(1, (bytes + kGrain - 1) / kGrain) * kGrain;
+    }
+
+    std::array<Free*, kLargest / kGrain + 1> m_free{};
+    std::vector<std::unique_ptr<Chunk[]>> m_blocks;
+    char* m_next = nullptr;
+    std::size_t m_left = 0;
+};
+
+template <class T>
+struct ReaderAllocator {
+    using value_type = T;
+
+    ReaderAllocator() = default;
+    template <class U>
+    ReaderAllocator(const ReaderAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        return static_cast<T*>(ReaderPool::OfThisThread().Take(n * sizeof(T)));
+    }
+    void deallocate(T* memory, std::size_t n) noexcept {
+        ReaderPool::OfThisThread().Give(memory, n * sizeof(T));
+    }
+
+    friend bool operator==(const ReaderAllocator&, const ReaderAllocator&) { return true; }
+    friend bool operator!=(const ReaderAllocator&, const ReaderAllocator&) { return false; }
+};
+
+// The reader's documents: nlohmann's JSON values with their memory from the ReaderPool.
+using Dom = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
+                                 std::uint64_t, double, ReaderAllocator>;
+
+// The same value as the other type, for the public functions that take or give nlohmann::json.
+// Without recursion, as the reader builds its documents, so that depth costs no stack.
+template <class To, class From>
+To Converted(const From& value) {
+    using Type = nlohmann::detail::value_t;
+    To result;
+    std::vector<std::pair<const From*, To*>> todo{{&value, &result}};
+    while (!todo.empty()) {
+        const auto [from, to] = todo.back();
+        todo.pop_back();
+        switch (from->type()) {
+            case Type::object:
+                *to = To::object();
+                for (auto member = from->begin(); member != from->end(); ++member) {
+                    todo.emplace_back(&member.value(), &(*to)[member.key()]);
+                }
+                break;
+            case Type::array:
+                *to = To::array();
+                // Sized once, so that the places handed out stay where they are.
+                to->template get_ref<typename To::array_t&>().resize(from->size());
+                for (std::size_t i = 0; i < from->size(); ++i) {
+                    todo.emplace_back(&(*from)[i], &(*to)[i]);
+                }
+                break;
+            case Type::string:
+                *to = from->template get_ref<const std::string&>();
+                break;
+            case Type::boolean:
+                *to = from->template get<bool>();
+                break;
+            case Type::number_integer:
+                *to = from->template get<std::int64_t>();
+                break;
+            case Type::number_unsigned:
+                *to = from->template get<std::uint64_t>();
+                break;
+            case Type::number_float:
+                *to = from->template get<double>();
+                break;
+            case Type::binary:
+                *to = To::binary(std::vector<std::uint8_t>(from->get_binary()));
+                break;
+            case Type::null:
+            case Type::discarded:
+                *to = nullptr;
+                break;
+        }
+    }
+    return result;
+}
 
 // A bulge of 1000 already sweeps 359.8 degrees; beyond that the number is not drawing data.
 constexpr double kMaxBulge = 1e3;
@@ -26,9 +184,9 @@ const std::set<std::string>& GeoJsonTypes() {
 
 // Writes `value` as JSON, but only two levels deep and only until `out` is long enough for a
 // message: a deeply nested value is neither shown whole nor walked whole.
-void AppendShort(const json& value, int depth, std::string& out) {
+void AppendShort(const Dom& value, int depth, std::string& out) {
     if (!value.is_structured()) {
-        out += value.dump(-1, ' ', false, json::error_handler_t::replace);
+        out += value.dump(-1, ' ', false, Dom::error_handler_t::replace);
         return;
     }
     const bool array = value.is_array();
@@ -41,7 +199,7 @@ void AppendShort(const json& value, int depth, std::string& out) {
     for (auto item = value.begin(); item != value.end() && out.size() < 40; ++item) {
         out += first ? "" : ", ";
         if (!array) {
-            out += json(item.key()).dump(-1, ' ', false, json::error_handler_t::replace) + ": ";
+            out += Dom(item.key()).dump(-1, ' ', false, Dom::error_handler_t::replace) + ": ";
         }
         AppendShort(item.value(), depth - 1, out);
         first = false;
@@ -50,7 +208,7 @@ void AppendShort(const json& value, int depth, std::string& out) {
 }
 
 // A JSON value as it appears in a message: short, on one line.
-std::string Shown(const json& value) {
+std::string Shown(const Dom& value) {
     std::string text;
     AppendShort(value, 2, text);
     if (text.size() > 40) {
@@ -60,13 +218,13 @@ std::string Shown(const json& value) {
 }
 
 // What a value is, for "must be X, not ...": the value itself where it is short and plain.
-std::string Described(const json& value) {
+std::string Described(const Dom& value) {
     switch (value.type()) {
-        case json::value_t::array:
+        case Dom::value_t::array:
             return "an array";
-        case json::value_t::object:
+        case Dom::value_t::object:
             return "an object";
-        case json::value_t::string:
+        case Dom::value_t::string:
             return "the string " + Shown(value);
         default:
             return Shown(value);
@@ -97,7 +255,7 @@ private:
 };
 
 // `limit` is the largest magnitude allowed, `limitText` the same for people ("1e9 mm").
-double ReadNumber(const json& value, const Place& place, const char* what, double limit,
+double ReadNumber(const Dom& value, const Place& place, const char* what, double limit,
                   const char* limitText) {
     if (!value.is_number()) {
         place.Fail(std::string(what) + " must be a number, not " + Described(value));
@@ -112,7 +270,7 @@ double ReadNumber(const json& value, const Place& place, const char* what, doubl
     return number;
 }
 
-void CheckKeys(const json& object, const Place& place, const std::set<std::string>& known,
+void CheckKeys(const Dom& object, const Place& place, const std::set<std::string>& known,
                const char* hint) {
     for (const auto& item : object.items()) {
         if (known.count(item.key()) == 0) {
@@ -123,7 +281,7 @@ void CheckKeys(const json& object, const Place& place, const std::set<std::strin
 
 // The number of `value` where it is one within +/-`limit`, the usual case, checked without
 // building a place for the message; false where ReadNumber has something to say about it.
-bool PlainNumber(const json& value, double limit, double& number) {
+bool PlainNumber(const Dom& value, double limit, double& number) {
     if (!value.is_number()) {
         return false;
     }
@@ -135,7 +293,7 @@ bool PlainNumber(const json& value, double limit, double& number) {
 
 // A vertex that ReadPlanVertex takes as it is, read without a place (the message's place is
 // built only for a vertex at fault).
-bool ReadPlainPlanVertex(const json& value, PlanVertex& vertex) {
+bool ReadPlainPlanVertex(const Dom& value, PlanVertex& vertex) {
     if (!value.is_array() || value.size() < 2 || value.size() > 3) {
         return false;
     }
@@ -144,7 +302,7 @@ bool ReadPlainPlanVertex(const json& value, PlanVertex& vertex) {
            (value.size() == 2 || PlainNumber(value[2], kMaxBulge, vertex.bulge));
 }
 
-PlanVertex ReadPlanVertex(const json& value, const Place& place) {
+PlanVertex ReadPlanVertex(const Dom& value, const Place& place) {
     if (!value.is_array() || value.size() < 2 || value.size() > 3) {
         place.Fail("a vertex is [x, y] or [x, y, bulge], not " + Shown(value));
     }
@@ -157,7 +315,7 @@ PlanVertex ReadPlanVertex(const json& value, const Place& place) {
     return vertex;
 }
 
-PlanLoop ReadPlanLoop(const json& value, const Place& place) {
+PlanLoop ReadPlanLoop(const Dom& value, const Place& place) {
     if (!value.is_object()) {
         place.Fail("a loop is an object {\"closed\": ..., \"vertices\": [...]}, not " +
                    Described(value));
@@ -197,7 +355,7 @@ PlanLoop ReadPlanLoop(const json& value, const Place& place) {
     return loop;
 }
 
-PlanPolygon ReadPlanPolygon(const json& value, std::size_t index, const Place& file) {
+PlanPolygon ReadPlanPolygon(const Dom& value, std::size_t index, const Place& file) {
     Place place = file.Then("polygon " + std::to_string(index));
     if (!value.is_object()) {
         place.Fail("a polygon is an object {\"name\": ..., \"loops\": [...]}, not " +
@@ -229,16 +387,16 @@ PlanPolygon ReadPlanPolygon(const json& value, std::size_t index, const Place& f
     return polygon;
 }
 
-void CheckUnits(const json& document, const Place& file) {
+void CheckUnits(const Dom& document, const Place& file) {
     if (const auto units = document.find("units"); units != document.end() && *units != "mm") {
         file.Fail("\"units\" must be \"mm\", not " + Shown(*units));
     }
 }
 
-std::size_t ForEachPlanPolygon(const json& document, const Place& file,
+std::size_t ForEachPlanPolygon(const Dom& document, const Place& file,
                                const PolygonVisitor& visit) {
     CheckUnits(document, file);
-    const json& polygons = document.at("polygons");
+    const Dom& polygons = document.at("polygons");
     if (!polygons.is_array()) {
         file.Fail("\"polygons\" must be an array, not " + Described(polygons));
     }
@@ -253,7 +411,7 @@ std::size_t ForEachPlanPolygon(const json& document, const Place& file,
 
 // ---- GeoJSON ----------------------------------------------------------------------------------
 
-PlanVertex ReadPosition(const json& value, const Place& place) {
+PlanVertex ReadPosition(const Dom& value, const Place& place) {
     // A third number is an altitude (never a bulge in GeoJSON); it plays no part in a plan.
     if (!value.is_array() || value.size() < 2) {
         place.Fail("a position is [x, y], not " + Shown(value));
@@ -268,7 +426,7 @@ PlanVertex ReadPosition(const json& value, const Place& place) {
 }
 
 // A position that ReadPosition takes as it is, read without a place (see ReadPlainPlanVertex).
-bool ReadPlainPosition(const json& value, PlanVertex& vertex) {
+bool ReadPlainPosition(const Dom& value, PlanVertex& vertex) {
     if (!value.is_array() || value.size() < 2) {
         return false;
     }
@@ -282,7 +440,7 @@ bool ReadPlainPosition(const json& value, PlanVertex& vertex) {
            PlainNumber(value[1], kMaxCoordinate, vertex.y);
 }
 
-PlanLoop ReadRing(const json& value, const Place& place) {
+PlanLoop ReadRing(const Dom& value, const Place& place) {
     if (!value.is_array()) {
         place.Fail("a ring is an array of positions, not " + Described(value));
     }
@@ -323,7 +481,7 @@ PlanLoop ReadRing(const json& value, const Place& place) {
     return loop;
 }
 
-PlanPolygon ReadGeoPolygon(const json& coordinates, std::string name, const Place& place) {
+PlanPolygon ReadGeoPolygon(const Dom& coordinates, std::string name, const Place& place) {
     if (!coordinates.is_array()) {
         place.Fail("\"coordinates\" must be an array of rings, not " + Described(coordinates));
     }
@@ -340,7 +498,7 @@ PlanPolygon ReadGeoPolygon(const json& coordinates, std::string name, const Plac
 
 // Visits the polygons of one geometry object: one for a Polygon, one per part of a MultiPolygon,
 // none (with a note) for the other types.
-std::size_t VisitGeometry(const json& geometry, const std::string& name, const Place& place,
+std::size_t VisitGeometry(const Dom& geometry, const std::string& name, const Place& place,
                           const PolygonVisitor& visit, const NoteSink& note) {
     if (geometry.is_null()) {
         if (note) {
@@ -385,7 +543,7 @@ std::size_t VisitGeometry(const json& geometry, const std::string& name, const P
     return coordinates->size();
 }
 
-std::string FeatureName(const json& feature, const std::string& fallback,
+std::string FeatureName(const Dom& feature, const std::string& fallback,
                         const std::string& nameProperty) {
     if (const auto properties = feature.find("properties");
         properties != feature.end() && properties->is_object()) {
@@ -409,7 +567,7 @@ std::string FeatureName(const json& feature, const std::string& fallback,
     return fallback;
 }
 
-std::size_t VisitFeature(const json& feature, const std::string& fallbackName, const Place& place,
+std::size_t VisitFeature(const Dom& feature, const std::string& fallbackName, const Place& place,
                          const PolygonVisitor& visit, const NoteSink& note,
                          const std::string& nameProperty) {
     // Compared in place: a copy of the member (json::value) would copy whatever it holds.
@@ -426,14 +584,14 @@ std::size_t VisitFeature(const json& feature, const std::string& fallbackName, c
 }
 
 // A feature of a FeatureCollection: its fallback name and place are "feature N".
-std::size_t VisitCollectionFeature(const json& feature, std::size_t index, const Place& file,
+std::size_t VisitCollectionFeature(const Dom& feature, std::size_t index, const Place& file,
                                    const PolygonVisitor& visit, const NoteSink& note,
                                    const std::string& nameProperty) {
     const std::string fallback = "feature " + std::to_string(index);
     return VisitFeature(feature, fallback, file.Then(fallback), visit, note, nameProperty);
 }
 
-std::size_t ForEachGeoJsonPolygon(const json& document, const Place& file,
+std::size_t ForEachGeoJsonPolygon(const Dom& document, const Place& file,
                                   const PolygonVisitor& visit, const NoteSink& note,
                                   const std::string& nameProperty) {
     const std::string type = document.at("type").get<std::string>();
@@ -643,7 +801,7 @@ private:
 // arrays and objects, no recursion). Otherwise it builds only one unit at a time: an element of
 // a plan's "polygons" or of a FeatureCollection's "features", handed on as soon as it closes, or
 // a member of the top object; the rest (members that play no part) is checked and forgotten.
-class JsonReader : public nlohmann::json_sax<json> {
+class JsonReader : public nlohmann::json_sax<Dom> {
 public:
     JsonReader(InputText& text, const std::string& source, bool whole, const PolygonVisitor* visit,
                const NoteSink* note, const ReadOptions& options)
@@ -662,8 +820,8 @@ public:
         }
         // Not strict: nlohmann would take a NUL byte for the end of the text, so the reader
         // looks at what follows the document itself.
-        json::sax_parse(InputIterator(&m_text, 0), InputIterator(), this,
-                        json::input_format_t::json, false);
+        Dom::sax_parse(InputIterator(&m_text, 0), InputIterator(), this, Dom::input_format_t::json,
+                       false);
         std::size_t rest = m_end;
         while (IsJsonSpace(m_text.At(rest))) {
             ++rest;
@@ -674,7 +832,7 @@ public:
         }
     }
 
-    json& Document() { return m_document; }
+    Dom& Document() { return m_document; }
 
     // For a streamed read, once Read has returned: the checks and polygons that need the whole
     // top object. Returns false where the input must be read again (see kMaxHeldFeatureBytes).
@@ -725,8 +883,8 @@ public:
     bool string(string_t& value) override { return Begin(std::move(value)); }
     bool binary(binary_t&) override { return Begin(nullptr); }  // not in JSON text
 
-    bool start_object(std::size_t) override { return Begin(json(json::value_t::object)); }
-    bool start_array(std::size_t) override { return Begin(json(json::value_t::array)); }
+    bool start_object(std::size_t) override { return Begin(Dom(Dom::value_t::object)); }
+    bool start_array(std::size_t) override { return Begin(Dom(Dom::value_t::array)); }
     bool end_object() override { return End(); }
     bool end_array() override { return End(); }
 
@@ -752,7 +910,7 @@ public:
     }
 
     bool parse_error(std::size_t position, const std::string&,
-                     const json::exception& error) override {
+                     const Dom::exception& error) override {
         std::size_t offset = position == 0 ? 0 : position - 1;  // the byte that broke
         if (error.id == 406) {
             // A number beyond double's range: nlohmann stops after it, so its place is that
@@ -778,7 +936,7 @@ private:
 
     struct Frame {
         Role role = Role::kSkip;
-        json* value = nullptr;       // kBuild: where its items go
+        Dom* value = nullptr;        // kBuild: where its items go
         bool completesUnit = false;  // kBuild: the unit is done when this closes
         std::set<std::string> keys;  // objects not kept as a value: the keys so far
         std::size_t items = 0;       // kPolygons, kFeatures, kHeld: the elements so far
@@ -807,7 +965,7 @@ private:
 
     // A value begins (a scalar, or an array or object still empty): it goes where the reader
     // has reached.
-    bool Begin(json&& value) {
+    bool Begin(Dom&& value) {
         NextToken(value.is_number());
         const bool container = value.is_structured();
         if (container && m_open.size() >= kMaxJsonDepth) {
@@ -821,11 +979,11 @@ private:
         Frame& open = m_open.back();
         switch (open.role) {
             case Role::kBuild: {
-                json* const put = Put(*open.value, std::move(value));
+                Dom* const put = Put(*open.value, std::move(value));
                 if (container) {
                     if (put->is_array()) {
                         // Most arrays kept are positions: room for both numbers at once.
-                        put->get_ref<json::array_t&>().reserve(2);
+                        put->get_ref<Dom::array_t&>().reserve(2);
                     }
                     Push(Role::kBuild, put);
                 }
@@ -873,7 +1031,7 @@ private:
         return true;
     }
 
-    void Push(Role role, json* value = nullptr, bool completesUnit = false) {
+    void Push(Role role, Dom* value = nullptr, bool completesUnit = false) {
         Frame frame;
         frame.role = role;
         frame.value = value;
@@ -881,7 +1039,7 @@ private:
         m_open.push_back(std::move(frame));
     }
 
-    void BeginDocument(json&& value) {
+    void BeginDocument(Dom&& value) {
         if (m_whole) {
             m_document = std::move(value);
             if (m_document.is_structured()) {
@@ -897,7 +1055,7 @@ private:
         }
     }
 
-    void BeginTopMember(json&& value) {
+    void BeginTopMember(Dom&& value) {
         const bool plan = m_polygonsSeen;
         const bool collection = m_geoType == "FeatureCollection";
         if (value.is_array() && m_key == "polygons") {
@@ -921,7 +1079,7 @@ private:
         }
         m_unit = Unit::kTopMember;
         m_unitKey = m_key;
-        json& member = m_top[m_key];
+        Dom& member = m_top[m_key];
         member = std::move(value);
         if (member.is_structured()) {
             Push(Role::kBuild, &member, true);
@@ -930,7 +1088,7 @@ private:
         }
     }
 
-    void BeginUnit(Frame& open, json&& value) {
+    void BeginUnit(Frame& open, Dom&& value) {
         m_unit = open.role == Role::kPolygons   ? Unit::kPolygon
                  : open.role == Role::kFeatures ? Unit::kFeature
                                                 : Unit::kHeldFeature;
@@ -965,7 +1123,7 @@ private:
             case Unit::kNone:
                 break;
         }
-        m_value = json();
+        m_value = Dom();
     }
 
     void TopMemberDone() {
@@ -975,7 +1133,7 @@ private:
         if (m_unitKey != "type") {
             return;
         }
-        const json& type = m_top["type"];
+        const Dom& type = m_top["type"];
         if (!type.is_string() || GeoJsonTypes().count(type.get<std::string>()) == 0) {
             return;
         }
@@ -988,7 +1146,7 @@ private:
             for (auto& [index, feature] : m_held) {
                 m_count += VisitCollectionFeature(feature, index, m_file, *m_visit, *m_note,
                                                   m_options.nameProperty);
-                feature = json();
+                feature = Dom();
             }
         }
         m_held.clear();
@@ -1016,11 +1174,11 @@ private:
 
     // Puts `value` into the open array, or into the open object under the last key. The open
     // values stay where they are while their own items are added, so the pointers to them hold.
-    json* Put(json& parent, json&& value) {
+    Dom* Put(Dom& parent, Dom&& value) {
         if (parent.is_array()) {
             return &parent.emplace_back(std::move(value));
         }
-        json& member = parent[m_key];
+        Dom& member = parent[m_key];
         member = std::move(value);
         return &member;
     }
@@ -1033,7 +1191,7 @@ private:
     const NoteSink* m_note;
     const ReadOptions& m_options;
 
-    json m_document;  // `whole` only
+    Dom m_document;  // `whole` only
     std::vector<Frame> m_open;
     std::string m_key;
     std::size_t m_previousEnd = 0;  // of the token before the event's
@@ -1041,7 +1199,7 @@ private:
 
     // A streamed read: the top object's members that are kept, the format as far as known, and
     // the unit being built.
-    json m_top = json::object();
+    Dom m_top = Dom::object();
     bool m_topIsObject = false;
     bool m_polygonsSeen = false;
     bool m_noPolygons = false;
@@ -1051,8 +1209,8 @@ private:
     std::string m_unitKey;
     std::size_t m_unitIndex = 0;
     std::size_t m_unitStart = 0;
-    json m_value;
-    std::vector<std::pair<std::size_t, json>> m_held;
+    Dom m_value;
+    std::vector<std::pair<std::size_t, Dom>> m_held;
     std::size_t m_heldBytes = 0;
     bool m_canReadAgain = false;
     bool m_readAgain = false;
@@ -1082,7 +1240,7 @@ json ParseJson(const std::string& text, const std::string& source) {
     InputText chunks(input);
     JsonReader reader(chunks, source, true, nullptr, nullptr, ReadOptions());
     reader.Read();
-    return std::move(reader.Document());
+    return Converted<json>(reader.Document());
 }
 
 InputFormat DetectFormat(const json& document, const std::string& source) {
@@ -1109,10 +1267,12 @@ std::size_t ForEachPolygon(const json& document, const std::string& source,
                            const PolygonVisitor& visit, const NoteSink& note,
                            const ReadOptions& options) {
     const Place file(source, "");
-    if (DetectFormat(document, source) == InputFormat::kPlan) {
-        return ForEachPlanPolygon(document, file, visit);
+    const InputFormat format = DetectFormat(document, source);
+    const Dom dom = Converted<Dom>(document);
+    if (format == InputFormat::kPlan) {
+        return ForEachPlanPolygon(dom, file, visit);
     }
-    return ForEachGeoJsonPolygon(document, file, visit, note, options.nameProperty);
+    return ForEachGeoJsonPolygon(dom, file, visit, note, options.nameProperty);
 }
 
 std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
