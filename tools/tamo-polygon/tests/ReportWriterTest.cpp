@@ -1,5 +1,6 @@
 #include "ReportWriter.h"
 
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -103,6 +104,78 @@ TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
     EXPECT_EQ(record["removedByRegularising"], json::array());
     EXPECT_TRUE(record["indexShiftNote"].is_null());
     EXPECT_TRUE(record["layer"].is_null());
+}
+
+// The record is written straight from the report; the document ToJson gives, laid out by
+// WritePretty, is its reference, byte for byte, for each shape of report the schema allows.
+TEST(ReportWriterTest, JsonRecordTextIsTheDocumentsBytes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::function<void(PolygonReport&)> change;  // applied to SampleReport()
+    } cases[] = {
+        {"sample", [](PolygonReport&) {}},
+        {"no loops, no warnings",
+         [](PolygonReport& r) {
+             r.loops.clear();
+             r.warnings.clear();
+         }},
+        // Numbers where nlohmann switches between fixed and exponent notation, the extremes of
+        // double, negative zero and digits that only the shortest round trip shows.
+        {"awkward numbers",
+         [](PolygonReport& r) {
+             r.firstCurveEndTangent = Vector2d(-0.0, 0.1 + 0.2);
+             r.loops[0].box = Box2d{{1e-5, 1e-4}, {1e15, 1e16}};
+             r.loops[0].centroid = Vector2d(1e21, 5e-324);
+             r.loops[0].longEdgeDirection = Vector2d((std::numeric_limits<double>::max)(), 1.0 / 3);
+             r.loops[1].closing->segment = Segment{{-123.456, 123456789012345680.0}, {2.5e-308, 7}};
+         }},
+        // JSON has no such numbers: nlohmann writes null.
+        {"non-finite numbers",
+         [nan, inf](PolygonReport& r) {
+             r.firstCurveEndTangent = Vector2d(nan, -inf);
+             r.loops[0].centroid = Vector2d(inf, 0);
+         }},
+        {"what may be missing",
+         [](PolygonReport& r) {
+             r.loops[0].box.reset();
+             r.loops[0].centroid.reset();
+             r.loops[0].longEdgeDirection.reset();
+             r.loops[1].closing = ClosingReport{true, std::nullopt, 3};
+         }},
+        // Escapes, multi-byte UTF-8 as it is, invalid bytes replaced, DEL not escaped.
+        {"texts",
+         [](PolygonReport& r) {
+             r.source = "dir\\plan \"1\".json";
+             r.name =
+                 "a\nb\tc\x01"
+                 "d\x7f \xe5\xa2\x99 \xff\xfe end";
+             r.warnings[0].message =
+                 "\xe7\xaa\x84\xe8\xbe\xb9\xe5\xb0\x8f\xe4\xba\x8e"
+                 "1mm";
+             r.warnings[1].text = "cut short \xe5\xa2";
+             r.warnings[1].function = "tab\there, line\nfeed";
+             r.warnings[1].message = "bell\x07, delete\x7f";
+         }},
+        {"a drawing's layer", [](PolygonReport& r) { r.layer = "walls \"A\""; }},
+        {"loops removed by regularising",
+         [](PolygonReport& r) {
+             r.loops.push_back(r.loops[0]);
+             r.loops[2].index = 2;
+             r.removedByRegularising = {0, 1};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolygonReport report = SampleReport();
+        c.change(report);
+        for (const std::string indent : {"", "    "}) {
+            std::ostringstream expected;
+            WritePretty(expected, ToJson(report), indent);
+            EXPECT_EQ(JsonRecordText(report, indent), expected.str());
+        }
+    }
 }
 
 // Where regularising removed a loop that others follow, the table and the record say how the
