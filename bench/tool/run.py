@@ -242,8 +242,8 @@ def prepare(data, sizes):
 
 
 class Config:
-    def __init__(self, key, program, jobs, input_path, build, to_stdout=False):
-        self.key, self.program, self.jobs, self.input = key, program, jobs, input_path
+    def __init__(self, key, program, jobs, build, to_stdout=False):
+        self.key, self.program, self.jobs = key, program, jobs
         self.build = build  # output path -> command
         self.to_stdout = to_stdout  # the report goes to standard output, redirected to a file
         self.walls, self.rss, self.cpus = [], [], []
@@ -288,16 +288,15 @@ def main():
 
 def run(args, tool, python, peer, sizes, paths, repetitions, scratch):
     def tool_config(key, jobs, input_path):
-        return Config(key, "tamo-polygon", jobs, input_path,
+        return Config(key, "tamo-polygon", jobs,
                       lambda out: [tool, "--jobs", str(jobs), "--json", "-o", out, input_path])
 
     def stdout_config(key, jobs, input_path):
-        return Config(key, "tamo-polygon", jobs, input_path,
+        return Config(key, "tamo-polygon", jobs,
                       lambda out: [tool, "--jobs", str(jobs), "--json", input_path], True)
 
     def peer_config(key, input_path):
-        return Config(key, "Shapely", 1, input_path, lambda out: [python, peer, input_path,
-                                                                 "-o", out])
+        return Config(key, "Shapely", 1, lambda out: [python, peer, input_path, "-o", out])
 
     holes = sizes["holes"]
     configs = []
