@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -789,6 +792,40 @@ private:
     InputText* m_text = nullptr;
     std::size_t m_offset = 0;
 };
+
+}  // namespace
+}  // namespace tamo::tool
+
+NLOHMANN_JSON_NAMESPACE_BEGIN
+namespace detail {
+
+// The reader's lexer converts each number with std::from_chars rather than std::strtod: the same
+// value (from_chars converts as strtod does in the C locale), found several times faster. What it
+// does not take whole (beyond double's range, a locale's decimal comma) goes to strtod as before,
+// so that an overflow still reads as infinite and is refused as a number beyond double's range.
+// (With the attribute nlohmann's own declaration has, which its header names by a macro it
+// takes back at its end.)
+template <>
+#ifdef __GNUC__
+__attribute__((nonnull(2)))
+#endif
+inline void
+lexer<tamo::tool::Dom, iterator_input_adapter<tamo::tool::InputIterator>>::strtof(
+    double& f, const char* str, char** endptr) noexcept {
+    const char* const end = str + std::strlen(str);
+    const std::from_chars_result result = std::from_chars(str, end, f);
+    if (result.ec == std::errc() && result.ptr == end) {
+        *endptr = const_cast<char*>(end);
+        return;
+    }
+    f = std::strtod(str, endptr);
+}
+
+}  // namespace detail
+NLOHMANN_JSON_NAMESPACE_END
+
+namespace tamo::tool {
+namespace {
 
 // Reads JSON from nlohmann's SAX events and refuses on the way what ParseJson refuses (depth,
 // duplicate keys, each at its token). nlohmann gives the events no place, so the reader follows

@@ -1,6 +1,8 @@
 #include "Plan.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -390,6 +392,39 @@ TEST(PlanTest, RefusesWhatJsonLeavesOpenAtTheTokenAtFault) {
 
 // The streaming reader tells the format wherever its keys come, and reads the members it needs
 // in any order; each case is read by both readers (Read), which must agree.
+// The reader's lexer converts numbers itself; each must be the double strtod gives for the same
+// text (the C library is the reference), to the last bit and the sign of zero: halfway cases,
+// long mantissas, subnormals and numbers too small for a double among them.
+TEST(PlanTest, NumbersReadAsStrtodReadsThem) {
+    const char* const numbers[] = {
+        "0.1",
+        "-0.0",
+        "0.30000000000000004",
+        "1E2",
+        "-7.25e-1",
+        "1.5e+3",
+        "999999999.99999999999",
+        "123456.789012345678901234567890",
+        // Exactly halfway between 1 and the next double (rounds to even), and just above it.
+        "1.00000000000000011102230246251565404236316680908203125",
+        "1.00000000000000011102230246251565404236316680908203126",
+        "2.2250738585072011e-308",
+        "4.9406564584124654e-324",
+        "1e-400",
+        "-1e-400",
+    };
+    for (const char* const number : numbers) {
+        SCOPED_TRACE(number);
+        const ReadResult result = Read(std::string(R"({"polygons": [{"loops": [{"vertices": [[)") +
+                                       number + R"(, 5], [1, 0], [0, 1]]}]}]})");
+        ASSERT_EQ(result.error, "");
+        const double x = result.polygons.at(0).loops.at(0).vertices.at(0).x;
+        const double expected = std::strtod(number, nullptr);
+        EXPECT_EQ(x, expected);
+        EXPECT_EQ(std::signbit(x), std::signbit(expected));
+    }
+}
+
 TEST(PlanTest, KeysComeInAnyOrder) {
     const std::string square = "[[[0, 0], [4, 0], [4, 4], [0, 4]]]";
     const std::string feature = R"({"geometry": {"coordinates": )" + square +
