@@ -803,10 +803,10 @@ namespace detail {
 // value (from_chars converts as strtod does in the C locale), found several times faster. What it
 // does not take whole (beyond double's range, a locale's decimal comma) goes to strtod as before,
 // so that an overflow still reads as infinite and is refused as a number beyond double's range.
-// (With the attribute nlohmann's own declaration has, which its header names by a macro it
-// takes back at its end.)
+// (GCC wants the attribute nlohmann's own declaration has, which its header names by a macro it
+// takes back at its end; clang counts the parameters of the specialization otherwise.)
 template <>
-#ifdef __GNUC__
+#if defined(__GNUC__) && !defined(__clang__)
 __attribute__((nonnull(2)))
 #endif
 inline void
