@@ -11,8 +11,10 @@
 //
 // The static operations that may change their argument:
 // - GetCurvesCount4LoopInPolygon runs on the shared polygon itself. Its loops are regular already
-//   (see BenchShapes.h), so Regularize walks every loop and changes nothing; the answer is checked
-//   against the curve count, which would drop had anything been merged or dropped.
+//   (see BenchShapes.h), so the first Regularize walks every loop, changes nothing and leaves the
+//   polygon marked regular for those tolerances; the timed calls find the mark (O(1)) and count
+//   the loop's curves. The answer is checked against the curve count, which would drop had
+//   anything been merged or dropped.
 // - MakeCurveClosed runs on a closed loop, which it leaves as it is, and on an open chain, which
 //   it closes: every iteration takes a fresh copy of the chain from a batch made with timing
 //   paused, the batch sized so that pausing costs next to nothing per iteration.
