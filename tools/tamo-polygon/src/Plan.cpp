@@ -466,12 +466,13 @@ PlanLoop ReadRing(const Dom& value, const Place& place) {
     }
     // The first three distinct positions; -0 and 0 compare equal, so they are one.
     std::size_t distinct = 0;
-    const PlanVertex* seen[3] = {};
+    std::array<const PlanVertex*, 3> seen{};
     for (const PlanVertex& vertex : loop.vertices) {
-        if (std::none_of(seen, seen + distinct, [&vertex](const PlanVertex* other) {
-                return other->x == vertex.x && other->y == vertex.y;
-            })) {
-            seen[distinct++] = &vertex;
+        if (std::none_of(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(distinct),
+                         [&vertex](const PlanVertex* other) {
+                             return other->x == vertex.x && other->y == vertex.y;
+                         })) {
+            seen.at(distinct++) = &vertex;
             if (distinct == 3) {
                 break;
             }
@@ -541,7 +542,10 @@ std::size_t VisitGeometry(const Dom& geometry, const std::string& name, const Pl
     }
     for (std::size_t i = 0; i < coordinates->size(); ++i) {
         const std::string part = "part " + std::to_string(i);
-        visit(ReadGeoPolygon((*coordinates)[i], name + " " + part, place.Then(part)));
+        std::string partName = name;
+        partName += ' ';
+        partName += part;
+        visit(ReadGeoPolygon((*coordinates)[i], std::move(partName), place.Then(part)));
     }
     return coordinates->size();
 }
@@ -1394,9 +1398,9 @@ std::string PrintableText(const std::string& text) {
             continue;
         }
         if (BreaksTheLine(code)) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", code);
-            out += escape;
+            std::array<char, 8> escape{};
+            std::snprintf(escape.data(), escape.size(), "\\u%04X", code);
+            out += escape.data();
         } else {
             out.append(text, i, length);
         }
