@@ -301,7 +301,7 @@ PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int
         if (!planLoop.closed) {
             loop.closing = CloseCopy(*loops[static_cast<std::size_t>(i)]);
         }
-        report.loops.push_back(std::move(loop));
+        report.loops.push_back(loop);
     }
     collector.loop = -1;
     if (opRegularised->GetLoopCount() < report.loopCount) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #ifdef _WIN32
 #include <fstream>
@@ -310,12 +311,13 @@ OutputFile::OutputFile(const std::string& path, const std::string& shown)
             return;
         }
         if (S_ISREG(target.st_mode)) {
-            char* resolved = realpath(path.c_str(), nullptr);
+            // realpath's answer is malloc'd: freed by its owner's deleter.
+            const std::unique_ptr<char, void (*)(void*)> resolved(realpath(path.c_str(), nullptr),
+                                                                  std::free);
             if (resolved == nullptr) {
                 Fail(Reason(errno));
             }
-            m_target = resolved;
-            std::free(resolved);
+            m_target = resolved.get();
         }
     }
     if (S_ISDIR(target.st_mode)) {
@@ -409,7 +411,7 @@ void OutputFile::Open() {
             if (slot == kSlots) {
                 Fail("too many outputs at once");
             }
-            char* const name = g_temporaries[slot].path;
+            char* const name = &g_temporaries[slot].path[0];
             std::memcpy(name, pattern.c_str(), pattern.size() + 1);
             m_fd = mkostemp(name, O_CLOEXEC);
             error = errno;

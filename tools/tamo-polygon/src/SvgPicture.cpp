@@ -193,7 +193,8 @@ std::string FrameMark(const char* colour, const char* extra = "") {
 }
 
 double LegendHeight(std::size_t entries) {
-    return 40.0 + 24.0 * static_cast<double>((entries + 3) / 4) + kMargin / 2;
+    const std::size_t rows = (entries + 3) / 4;  // four entries a row
+    return 40.0 + 24.0 * static_cast<double>(rows) + kMargin / 2;
 }
 
 std::vector<std::pair<std::string, std::string>> LegendEntries(const Shown& shown) {
@@ -268,13 +269,16 @@ void WriteLegend(std::ostream& svg, double top, double width, double scale,
     const double columnWidth = std::max(180.0, (width - 2 * kMargin) / 4);
     int i = 0;
     for (const auto& [label, mark] : entries) {
-        const double x = kMargin + (i % 4) * columnWidth;
-        const double y = top + 14 + (i / 4) * 24;
+        const int column = i % 4;
+        const int row = i / 4;
+        const double x = kMargin + column * columnWidth;
+        const double y = top + 14 + row * 24;
         svg << "<g class=\"legend-entry\" transform=\"translate(" << Px(x) << "," << Px(y) << ")\">"
             << mark << "<text x=\"38\" y=\"11\">" << label << "</text></g>\n";
         ++i;
     }
-    const double rows = static_cast<double>((entries.size() + 3) / 4);
+    const std::size_t fullRows = (entries.size() + 3) / 4;
+    const double rows = static_cast<double>(fullRows);
     svg << "<text x=\"" << Px(kMargin) << "\" y=\"" << Px(top + 26 + 24 * rows)
         << "\" fill=\"#555555\">units: mm; 1000 mm = " << Px(1000 * scale) << " px</text>\n";
     svg << "</g>\n";
