@@ -1,4 +1,5 @@
-// The README's picture of the page: every example in one page, the slab's opening hovered.
+// The README's picture of the page: the plan and GeoJSON examples in one page, the slab's
+// opening hovered (the DXF example is drawn on the same spot as the plan's slab, so it stays out).
 // Usage: node screenshot.mjs OUTPUT.png   (TAMO_POLYGON_EXE, TAMO_EXAMPLES_DIR and
 // TAMO_BROWSER_OUT as for the tests; the `page-screenshot` target sets them).
 import path from 'node:path';
@@ -9,7 +10,10 @@ if (!output) {
   console.error('usage: node screenshot.mjs OUTPUT.png');
   process.exit(2);
 }
-const { report, url } = runTool('screenshot', exampleFiles());
+const { report, url } = runTool(
+  'screenshot',
+  exampleFiles().filter((name) => !name.endsWith('.dxf')),
+);
 const browser = await launch();
 try {
   const { page, problems } = await open(browser, url, 1200, 720);
