@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace tamo::tool {
 
 // Read polygons compare by value.
@@ -35,25 +37,6 @@ struct ReadResult {
     std::string error;  // the InputError's message, empty where there was none
 };
 
-// A piece of `text` per call, `piece` bytes long: the reader must not care where they end.
-ChunkedInput Pieces(const std::string& text, std::size_t piece, std::size_t& offset,
-                    bool rewindable) {
-    ChunkedInput input;
-    input.read = [&text, piece, &offset](char* buffer, std::size_t size) {
-        const std::size_t n = std::min({size, piece, text.size() - offset});
-        text.copy(buffer, n, offset);
-        offset += n;
-        return n;
-    };
-    if (rewindable) {
-        input.rewind = [&offset] {
-            offset = 0;
-            return true;
-        };
-    }
-    return input;
-}
-
 // The streaming reader on `text`, in pieces of `piece` bytes.
 ReadResult Stream(const std::string& text, std::size_t piece, const ReadOptions& options = {},
                   bool rewindable = true) {
@@ -61,7 +44,7 @@ ReadResult Stream(const std::string& text, std::size_t piece, const ReadOptions&
     std::size_t offset = 0;
     try {
         const std::size_t count = ReadPolygons(
-            Pieces(text, piece, offset, rewindable), "in.json",
+            testing::Pieces(text, piece, offset, rewindable), "in.json",
             [&](PlanPolygon&& polygon) { result.polygons.push_back(std::move(polygon)); },
             [&](const std::string& note) { result.notes.push_back(note); }, options);
         EXPECT_EQ(count, result.polygons.size());

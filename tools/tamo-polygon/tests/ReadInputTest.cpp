@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace tamo::tool {
 namespace {
 
@@ -57,22 +59,7 @@ struct Reading {
 Reading Read(const std::string& text, std::size_t piece, bool rewindable,
              const InputOptions& options, std::size_t failAt = std::string::npos) {
     std::size_t offset = 0;
-    ChunkedInput input;
-    input.read = [&](char* buffer, std::size_t size) {
-        if (offset >= failAt) {
-            throw InputError("in: cannot read: Input/output error");
-        }
-        const std::size_t n = std::min({size, piece, text.size() - offset});
-        text.copy(buffer, n, offset);
-        offset += n;
-        return n;
-    };
-    if (rewindable) {
-        input.rewind = [&offset] {
-            offset = 0;
-            return true;
-        };
-    }
+    const ChunkedInput input = testing::Pieces(text, piece, offset, rewindable, failAt);
     Reading reading;
     try {
         const std::size_t count = ReadInput(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Cli.h"
+#include "Plan.h"
 
 namespace tamo::tool::testing {
 
@@ -30,6 +32,30 @@ inline fs::path ScratchDir() {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
+}
+
+// An input that hands out `text` a piece of `piece` bytes per read, from `offset` on (which it
+// advances): a reader must not care where the pieces end. Rewinding starts it again where
+// `rewindable`; from `failAt` on, each read fails as a disk that gives up.
+inline ChunkedInput Pieces(const std::string& text, std::size_t piece, std::size_t& offset,
+                           bool rewindable, std::size_t failAt = std::string::npos) {
+    ChunkedInput input;
+    input.read = [&text, piece, &offset, failAt](char* buffer, std::size_t size) {
+        if (offset >= failAt) {
+            throw InputError("in: cannot read: Input/output error");
+        }
+        const std::size_t n = std::min({size, piece, text.size() - offset});
+        text.copy(buffer, n, offset);
+        offset += n;
+        return n;
+    };
+    if (rewindable) {
+        input.rewind = [&offset] {
+            offset = 0;
+            return true;
+        };
+    }
+    return input;
 }
 
 inline void WriteFile(const fs::path& path, const std::string& text) {
