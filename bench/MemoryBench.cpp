@@ -248,20 +248,13 @@ CurveList DirectAllCurves(const IPolygon& polygon) {
 }
 
 void AllCurves(benchmark::State& state, Edges edges, bool library) {
-    const IPolygon& polygon = ShapeCache::Polygon(edges, kLoops, kCurves);
-    const long long loopCopy = LoopCopyBytes(polygon);
-    long long peak = 0;
-    long long result = 0;
-    for (auto _ : state) {
-        const long long before = StartCounting();
-        CurveList curves = library ? kUtil.GetAllCurves(&polygon) : DirectAllCurves(polygon);
-        result = g_current.load() - before;
-        peak = g_peak.load() - before;
-        if (curves.size() != std::size_t(kLoops) * kCurves) {
-            state.SkipWithError("wrong answer");
-        }
-    }
-    Report(state, edges, peak, result, loopCopy, result + loopCopy);
+    MeasurePeak(
+        state, edges,
+        [library](const IPolygon& p) {
+            return library ? kUtil.GetAllCurves(&p) : DirectAllCurves(p);
+        },
+        [](const CurveList& curves) { return curves.size() == std::size_t(kLoops) * kCurves; },
+        [](long long result, long long loopCopy) { return result + loopCopy; });
 }
 
 bool DirectCentroid(const IPolygon& polygon, Vector2d& centroid) {
@@ -272,22 +265,17 @@ bool DirectCentroid(const IPolygon& polygon, Vector2d& centroid) {
 }
 
 void Centroid(benchmark::State& state, Edges edges, bool library) {
-    const IPolygon& polygon = ShapeCache::Polygon(edges, kLoops, kCurves);
-    const long long loopCopy = LoopCopyBytes(polygon);
-    long long peak = 0;
-    long long result = 0;
-    for (auto _ : state) {
-        Vector2d centroid;
-        const long long before = StartCounting();
-        const bool found = library ? kUtil.GetCentroid(&polygon, kLoopIndex, centroid)
-                                   : DirectCentroid(polygon, centroid);
-        result = g_current.load() - before;
-        peak = g_peak.load() - before;
-        if (!found) {
-            state.SkipWithError("wrong answer");
-        }
-    }
-    Report(state, edges, peak, result, loopCopy, loopCopy + PolygonWithLoopBytes(polygon));
+    const long long polygonWithLoop =
+        PolygonWithLoopBytes(ShapeCache::Polygon(edges, kLoops, kCurves));
+    MeasurePeak(
+        state, edges,
+        [library](const IPolygon& p) {
+            Vector2d centroid;  // on the stack: no heap of its own
+            return library ? kUtil.GetCentroid(&p, kLoopIndex, centroid)
+                           : DirectCentroid(p, centroid);
+        },
+        [](bool found) { return found; },
+        [polygonWithLoop](long long, long long loopCopy) { return loopCopy + polygonWithLoop; });
 }
 
 void Register() {
