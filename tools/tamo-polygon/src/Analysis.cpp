@@ -23,31 +23,22 @@ using brel::OwnerPtr;
 
 namespace {
 
-OwnerPtr<IPolyCurve> BuildLoop(const PlanLoop& loop) {
+// The loop's edges as the platform's curves, in the loop's own direction or, `reversed`, run the
+// other way: each edge from its end to its start, its bulge negated.
+OwnerPtr<IPolyCurve> BuildLoop(const PlanLoop& loop, bool reversed = false) {
     OwnerPtr<IPolyCurve> opLoop = IPolyCurve::Create();
     const std::size_t n = loop.vertices.size();
-    for (int edge = 0; edge < loop.EdgeCount(); ++edge) {
+    const int edges = loop.EdgeCount();
+    for (int k = 0; k < edges; ++k) {
+        const int edge = reversed ? edges - 1 - k : k;
         const PlanVertex& from = loop.vertices[static_cast<std::size_t>(edge)];
         const PlanVertex& to = loop.vertices[(static_cast<std::size_t>(edge) + 1) % n];
+        const Vector2d start(from.x, from.y);
+        const Vector2d end(to.x, to.y);
         // A zero bulge gives a straight line, so every edge goes through the one creation.
-        OwnerPtr<ICurve2d> opCurve = brel::IArc2d::CreateFromBulge(
-            Vector2d(from.x, from.y), Vector2d(to.x, to.y), from.bulge);
-        if (!opLoop->AppendCurve(std::move(opCurve))) {
-            throw std::runtime_error("the platform refused edge " + std::to_string(edge));
-        }
-    }
-    return opLoop;
-}
-
-// The same loop run the other way: each edge from its end to its start, its bulge negated.
-OwnerPtr<IPolyCurve> BuildReversedLoop(const PlanLoop& loop) {
-    OwnerPtr<IPolyCurve> opLoop = IPolyCurve::Create();
-    const std::size_t n = loop.vertices.size();
-    for (int edge = loop.EdgeCount() - 1; edge >= 0; --edge) {
-        const PlanVertex& from = loop.vertices[static_cast<std::size_t>(edge)];
-        const PlanVertex& to = loop.vertices[(static_cast<std::size_t>(edge) + 1) % n];
-        OwnerPtr<ICurve2d> opCurve = brel::IArc2d::CreateFromBulge(
-            Vector2d(to.x, to.y), Vector2d(from.x, from.y), -from.bulge);
+        OwnerPtr<ICurve2d> opCurve = reversed
+                                         ? brel::IArc2d::CreateFromBulge(end, start, -from.bulge)
+                                         : brel::IArc2d::CreateFromBulge(start, end, from.bulge);
         if (!opLoop->AppendCurve(std::move(opCurve))) {
             throw std::runtime_error("the platform refused edge " + std::to_string(edge));
         }
@@ -56,7 +47,7 @@ OwnerPtr<IPolyCurve> BuildReversedLoop(const PlanLoop& loop) {
 }
 
 bool ReversedIsAnticlockwise(const PlanLoop& loop) {
-    const OwnerPtr<IPolyCurve> opReversed = BuildReversedLoop(loop);
+    const OwnerPtr<IPolyCurve> opReversed = BuildLoop(loop, true);
     OwnerPtr<IPolygon> opAlone = IPolygon::Create();
     if (!opAlone || !opAlone->AddLoop(opReversed.Get())) {
         throw std::runtime_error("the platform refused a loop");
