@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "Analysis.h"
 #include "BrelMathInterface/Constants.h"
-#include "DxfReader.h"
 #include "FuzzSupport.h"
+#include "analysis/Analysis.h"
+#include "readers/DxfReader.h"
+#include "text/Text.h"
 
 namespace tamo::fuzz {
 namespace {

@@ -16,10 +16,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Analysis.h"
 #include "FuzzSupport.h"
-#include "Plan.h"
-#include "ReportWriter.h"
+#include "analysis/Analysis.h"
+#include "readers/Plan.h"
+#include "text/Text.h"
+#include "views/ReportWriter.h"
 
 namespace tamo::fuzz {
 namespace {

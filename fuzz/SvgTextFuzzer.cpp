@@ -12,10 +12,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "Analysis.h"
 #include "FuzzSupport.h"
-#include "Plan.h"
-#include "SvgPicture.h"
+#include "analysis/Analysis.h"
+#include "readers/Plan.h"
+#include "text/Text.h"
+#include "views/SvgPicture.h"
 
 namespace tamo::fuzz {
 namespace {

@@ -1,4 +1,4 @@
-#include "DxfReader.h"
+#include "readers/DxfReader.h"
 
 #include <cmath>
 #include <fstream>
@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "Analysis.h"
 #include "BrelMathInterface/Constants.h"
+#include "analysis/Analysis.h"
 
 namespace tamo::tool {
 namespace {

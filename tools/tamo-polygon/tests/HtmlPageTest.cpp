@@ -1,4 +1,4 @@
-#include "HtmlPage.h"
+#include "views/HtmlPage.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "ReportWriter.h"
 #include "TestSupport.h"
+#include "views/ReportWriter.h"
 
 #ifdef TAMO_HAVE_LIBXML2
 #include <libxml/HTMLparser.h>

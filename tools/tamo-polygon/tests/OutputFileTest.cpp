@@ -2,7 +2,7 @@
 // its temporary as it is written, every other kind holds it (in memory, then in an unnamed
 // temporary file) until Commit; either way the target is untouched before Commit and gets every
 // byte after it.
-#include "OutputFile.h"
+#include "io/OutputFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "Pipeline.h"
+#include "analysis/Pipeline.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "Plan.h"
+#include "readers/Plan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "text/Text.h"
 
 namespace tamo::tool {
 

@@ -1,4 +1,4 @@
-#include "ReadInput.h"
+#include "readers/ReadInput.h"
 
 #include <algorithm>
 #include <sstream>

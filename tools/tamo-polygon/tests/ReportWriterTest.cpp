@@ -1,4 +1,4 @@
-#include "ReportWriter.h"
+#include "views/ReportWriter.h"
 
 #include <functional>
 #include <limits>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "text/Text.h"
 
 namespace tamo::tool {
 namespace {

@@ -1,4 +1,5 @@
-#include "SvgPicture.h"
+#include "text/Text.h"
+#include "views/SvgPicture.h"
 
 #include <algorithm>
 #include <array>

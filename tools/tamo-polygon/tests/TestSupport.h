@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Cli.h"
-#include "Plan.h"
+#include "cli/Cli.h"
+#include "readers/Plan.h"
 
 namespace tamo::tool::testing {
 

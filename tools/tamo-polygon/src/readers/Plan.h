@@ -8,45 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/PlanPolygon.h"
+
 namespace tamo::tool {
-
-// Bad input of any kind (unreadable file, malformed JSON, a plan that does not fit the format).
-// The message is one line, ready for stderr, and names the file and the place in it.
-class InputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The largest coordinate the tool accepts, in millimetres: a kilometre-scale site is 1e6 mm, so
-// anything beyond this is a unit mistake or garbage, and would swamp every tolerance anyway.
-inline constexpr double kMaxCoordinate = 1e9;
-
-// One vertex of a loop. `bulge` bends the edge to the next vertex: tan(sweep / 4), 0 straight.
-struct PlanVertex {
-    double x = 0.0;
-    double y = 0.0;
-    double bulge = 0.0;
-};
-
-// A closed loop has one edge per vertex, the last one running back to the first vertex; an open
-// loop (a sketched chain) has one edge fewer.
-struct PlanLoop {
-    bool closed = true;
-    std::vector<PlanVertex> vertices;
-
-    int EdgeCount() const {
-        const int n = static_cast<int>(vertices.size());
-        return closed ? n : n - 1;
-    }
-};
-
-struct PlanPolygon {
-    std::string name;
-    std::vector<PlanLoop> loops;
-    // The drawing's layer (DXF); empty for plans and GeoJSON. Initialised here, so that a polygon
-    // written as {name, loops} needs none.
-    std::string layer = {};
-};
 
 enum class InputFormat { kPlan, kGeoJson };
 
@@ -82,10 +46,6 @@ nlohmann::json ParseJson(const std::string& text, const std::string& source);
 // object with both is refused: which one it is would depend on the order of its keys.
 InputFormat DetectFormat(const nlohmann::json& document, const std::string& source);
 
-using PolygonVisitor = std::function<void(PlanPolygon&&)>;
-// Receives one line about input that is valid but not used (a GeoJSON LineString, say).
-using NoteSink = std::function<void(const std::string&)>;
-
 // Reads the polygons of a parsed document one at a time and hands each to `visit`, so that only
 // one polygon's copy exists beside the document. Throws InputError at the first polygon that does
 // not fit the format, before visiting it. `note` may be empty. Returns the number visited.
@@ -114,23 +74,5 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
 std::size_t ReadPolygons(const std::string& text, const std::string& source,
                          const PolygonVisitor& visit, const NoteSink& note,
                          const ReadOptions& options = {});
-
-// Length of the valid UTF-8 sequence that starts at text[i] (i < text.size()), and its code
-// point in `code`; 0 for an invalid one (a stray or cut-short byte, an overlong form, a
-// surrogate, beyond U+10FFFF).
-std::size_t DecodeUtf8(const std::string& text, std::size_t i, unsigned int& code);
-
-// `text` for a one-line message or a table cell, whatever the input held: invalid UTF-8 becomes
-// U+FFFD, and every code point that breaks a line or reorders the text around it is shown as an
-// escape "\uXXXX" (uppercase hex): the C0 controls (tab and line feed included), DEL, the C1
-// controls (U+0080-U+009F, U+0085 NEL among them), U+2028, U+2029 and the bidirectional
-// controls U+061C, U+200E, U+200F, U+202A-U+202E and U+2066-U+2069. Applying it twice changes
-// nothing more.
-std::string PrintableText(const std::string& text);
-
-// A name as it appears in messages and tables: in double quotes, its quotes and backslashes
-// escaped by a backslash, then PrintableText (so "\\u0041" is the name's own text, "\u000A" a
-// line feed in it).
-std::string QuotedName(const std::string& name);
 
 }  // namespace tamo::tool

@@ -1,4 +1,4 @@
-#include "Analysis.h"
+#include "analysis/Analysis.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "SvgPicture.h"
+#include "views/SvgPicture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,8 @@
 #include <stdexcept>
 
 #include "BrelMathInterface/Constants.h"
-#include "ReportWriter.h"
+#include "text/Text.h"
+#include "views/ReportWriter.h"
 
 namespace tamo::tool {
 
@@ -773,53 +774,6 @@ void SvgPicture::Render(std::ostream& svg) const {
     svg << "</g>\n";
     WriteLegend(svg, legendTop, width, view.scale, entries);
     svg << "</svg>\n";
-}
-
-std::string XmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned int code = 0;
-        const std::size_t length = DecodeUtf8(text, i, code);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        switch (code) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            // As references, so that an attribute value keeps them (a parser turns the bytes
-            // into spaces there, and a CR into a line feed everywhere).
-            case '\t':
-                out += "&#9;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                if (code < 0x20 || code == 0xFFFE || code == 0xFFFF) {
-                    out += "\xEF\xBF\xBD";  // no XML 1.0 character, not even as a reference
-                } else {
-                    out.append(text, i, length);
-                }
-        }
-        i += length;
-    }
-    return out;
 }
 
 }  // namespace tamo::tool

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SvgPicture.h"
+#include "views/SvgPicture.h"
 
 namespace tamo::tool {
 

@@ -6,7 +6,7 @@
 
 #include "BrelDevService/DebugMessageMgr.h"
 #include "BrelMathInterface/Vector2d.h"
-#include "Plan.h"
+#include "model/PlanPolygon.h"
 
 namespace tamo::tool {
 

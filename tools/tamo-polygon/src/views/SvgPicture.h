@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Analysis.h"
-#include "Plan.h"
+#include "analysis/Analysis.h"
+#include "model/PlanPolygon.h"
 
 namespace tamo::tool {
 
@@ -23,12 +23,6 @@ namespace tamo::tool {
 // data-scale. Each mark has an id ("p<polygon>-l<loop>-centroid" and the like, polygons counted
 // in the picture's order), a class and, where it stands for an answer, that answer in
 // data-attributes in model units, so that a reader can check the picture against the report.
-// `text` as XML 1.0 character data or a double-quoted attribute value, UTF-8: markup characters
-// as entities, tab, line feed and carriage return as character references, and U+FFFD for
-// invalid UTF-8 (byte by byte) and for every code point XML 1.0 does not allow (the other C0
-// controls, U+FFFE, U+FFFF; a surrogate is invalid UTF-8 already). A parser reads back the
-// text itself wherever it was valid UTF-8 of XML characters.
-std::string XmlText(const std::string& text);
 
 // What the picture marks besides the loops and their areas. Problems (refused closings, the
 // library's warnings, loops that regularising removed) are drawn always, on top.

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Analysis.h"
-#include "Plan.h"
+#include "analysis/Analysis.h"
+#include "model/PlanPolygon.h"
 
 namespace tamo::tool {
 

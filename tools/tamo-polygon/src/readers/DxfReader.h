@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Plan.h"
+#include "readers/Plan.h"
 
 namespace tamo::tool {
 

@@ -4,7 +4,9 @@
 #include <ostream>
 #include <string>
 
-#include "Analysis.h"
+#include <nlohmann/json.hpp>
+
+#include "analysis/Analysis.h"
 
 namespace tamo::tool {
 

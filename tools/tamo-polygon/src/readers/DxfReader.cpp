@@ -1,4 +1,5 @@
-#include "DxfReader.h"
+#include "readers/DxfReader.h"
+#include "text/Text.h"
 
 #include <algorithm>
 #include <array>

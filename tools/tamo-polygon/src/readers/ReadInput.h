@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "DxfReader.h"
-#include "Plan.h"
+#include "readers/DxfReader.h"
+#include "readers/Plan.h"
 
 namespace tamo::tool {
 

@@ -1,4 +1,4 @@
-#include "ReportWriter.h"
+#include "views/ReportWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BrelMathInterface/Constants.h"
+#include "text/Text.h"
 
 namespace tamo::tool {
 

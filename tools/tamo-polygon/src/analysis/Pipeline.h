@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "Analysis.h"
-#include "Plan.h"
+#include "analysis/Analysis.h"
+#include "model/PlanPolygon.h"
 
 namespace tamo::tool {
 

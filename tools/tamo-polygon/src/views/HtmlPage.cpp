@@ -1,11 +1,11 @@
-#include "HtmlPage.h"
+#include "views/HtmlPage.h"
 
 #include <cmath>
 
 #include <nlohmann/json.hpp>
 
 #include "HtmlPageAssets.h"
-#include "ReportWriter.h"
+#include "views/ReportWriter.h"
 
 namespace tamo::tool {
 

@@ -1,4 +1,5 @@
-#include "ReadInput.h"
+#include "readers/ReadInput.h"
+#include "text/Text.h"
 
 #include <algorithm>
 #include <istream>

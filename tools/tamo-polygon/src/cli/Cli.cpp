@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,15 +11,16 @@
 #include <optional>
 #include <sstream>
 
-#include "Analysis.h"
 #include "BrelMathInterface/Constants.h"
-#include "HtmlPage.h"
-#include "OutputFile.h"
-#include "Pipeline.h"
-#include "Plan.h"
-#include "ReadInput.h"
-#include "ReportWriter.h"
-#include "SvgPicture.h"
+#include "analysis/Analysis.h"
+#include "analysis/Pipeline.h"
+#include "io/OutputFile.h"
+#include "readers/Plan.h"
+#include "readers/ReadInput.h"
+#include "text/Text.h"
+#include "views/HtmlPage.h"
+#include "views/ReportWriter.h"
+#include "views/SvgPicture.h"
 
 #ifndef TAMO_POLYGON_VERSION
 #error "TAMO_POLYGON_VERSION must be defined by the build"
