@@ -1,4 +1,3 @@
-#include "text/Text.h"
 #include "views/SvgPicture.h"
 
 #include <algorithm>
@@ -15,6 +14,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "text/Text.h"
 
 #ifdef TAMO_HAVE_LIBXML2
 #include <libxml/parser.h>

@@ -15,6 +15,7 @@
 #include "analysis/Analysis.h"
 #include "analysis/Pipeline.h"
 #include "io/OutputFile.h"
+#include "io/Piece.h"
 #include "readers/Plan.h"
 #include "readers/ReadInput.h"
 #include "text/Text.h"
@@ -161,7 +162,7 @@ private:
 // written and checked as it fills, so that what is held is one piece whatever the report's size.
 class StandardOutput {
 public:
-    static constexpr std::size_t kPiece = std::size_t{64} << 10;
+    static constexpr std::size_t kPiece = kPieceBytes;
 
     explicit StandardOutput(std::ostream& out) : m_out(out) {}
 

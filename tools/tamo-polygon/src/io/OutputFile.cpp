@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "io/Piece.h"
+
 #ifdef _WIN32
 #include <fstream>
 #include <random>
@@ -33,7 +35,7 @@ std::string Reason(int error) {
 
 namespace {
 // The put area of Content: large writes go through without a copy.
-constexpr std::size_t kContentBuffer = std::size_t{64} << 10;
+constexpr std::size_t kContentBuffer = kPieceBytes;
 #ifndef _WIN32
 bool WriteAll(int fd, const char* data, std::size_t size, bool atOffset, off_t offset = 0);
 #endif

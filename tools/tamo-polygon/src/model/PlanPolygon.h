@@ -20,6 +20,10 @@ public:
 // anything beyond this is a unit mistake or garbage, and would swamp every tolerance anyway.
 inline constexpr double kMaxCoordinate = 1e9;
 
+// The largest bulge (tan(sweep / 4)) the tool accepts: 1000 already sweeps 359.8 degrees; beyond
+// that the number is not drawing data.
+inline constexpr double kMaxBulge = 1e3;
+
 // One vertex of a loop. `bulge` bends the edge to the next vertex: tan(sweep / 4), 0 straight.
 struct PlanVertex {
     double x = 0.0;

@@ -1,5 +1,4 @@
 #include "readers/DxfReader.h"
-#include "text/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -14,12 +13,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "io/Piece.h"
+#include "text/Text.h"
+
 namespace tamo::tool {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kMaxBulge = 1e3;
 
 std::string ToUpperAscii(std::string text) {
     for (char& c : text) {
@@ -151,7 +152,7 @@ private:
 
     std::istream& m_in;
     const std::string& m_source;
-    std::array<char, 1 << 16> m_buffer{};
+    std::array<char, kPieceBytes> m_buffer{};
     std::size_t m_pos = 0;
     std::size_t m_size = 0;
     std::size_t m_line = 0;

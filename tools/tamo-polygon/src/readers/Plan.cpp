@@ -1,5 +1,4 @@
 #include "readers/Plan.h"
-#include "text/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +13,9 @@
 #include <memory>
 #include <set>
 #include <utility>
+
+#include "io/Piece.h"
+#include "text/Text.h"
 
 namespace tamo::tool {
 
@@ -175,8 +177,6 @@ To Converted(const From& value) {
     return result;
 }
 
-// A bulge of 1000 already sweeps 359.8 degrees; beyond that the number is not drawing data.
-constexpr double kMaxBulge = 1e3;
 const char* const kMaxCoordinateText = "1e9 mm";
 
 const std::set<std::string>& GeoJsonTypes() {
@@ -644,7 +644,7 @@ bool IsJsonSpace(int c) {
 // and the furthest one asked for, which the reader keeps to about one piece.
 class InputText {
 public:
-    static constexpr std::size_t kPiece = std::size_t{64} << 10;
+    static constexpr std::size_t kPiece = kPieceBytes;
 
     explicit InputText(const ChunkedInput& input) : m_input(input) {}
 

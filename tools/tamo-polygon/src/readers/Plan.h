@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "io/ChunkedInput.h"
 #include "model/PlanPolygon.h"
 
 namespace tamo::tool {
@@ -52,14 +53,6 @@ InputFormat DetectFormat(const nlohmann::json& document, const std::string& sour
 std::size_t ForEachPolygon(const nlohmann::json& document, const std::string& source,
                            const PolygonVisitor& visit, const NoteSink& note,
                            const ReadOptions& options = {});
-
-// An input read in pieces: `read` fills up to `size` bytes of `buffer` and returns how many, 0
-// only at the end, and throws InputError where the input cannot be read; `rewind`, where given,
-// starts the input again from its first byte and returns false where it cannot (a pipe).
-struct ChunkedInput {
-    std::function<std::size_t(char* buffer, std::size_t size)> read;
-    std::function<bool()> rewind;
-};
 
 // Reads a plan or GeoJSON as it arrives and hands each polygon to `visit` (and each note to
 // `note`, which may be empty) as soon as it has been read and checked, in the order of the input:

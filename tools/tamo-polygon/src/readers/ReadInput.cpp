@@ -1,5 +1,4 @@
 #include "readers/ReadInput.h"
-#include "text/Text.h"
 
 #include <algorithm>
 #include <istream>
@@ -7,6 +6,9 @@
 #include <streambuf>
 #include <utility>
 #include <vector>
+
+#include "io/Piece.h"
+#include "text/Text.h"
 
 namespace tamo::tool {
 
@@ -61,7 +63,7 @@ ChunkedInput WithHead(const ChunkedInput& input, std::string head) {
 // stream's exceptions.
 class ChunkedBuffer : public std::streambuf {
 public:
-    static constexpr std::size_t kPiece = std::size_t{64} << 10;
+    static constexpr std::size_t kPiece = kPieceBytes;
 
     ChunkedBuffer(const ChunkedInput& input, std::string head)
         : m_input(input), m_data(std::move(head)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BrelMathInterface/Constants.h"
+#include "io/Piece.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -171,7 +172,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kPiece = std::size_t{64} << 10;
+    static constexpr std::size_t kPiece = kPieceBytes;
 
     template <class Use>
     static void ForEachLineOf(const std::string& text, Use& use) {
