@@ -1,20 +1,31 @@
 # Writes a C++ header holding the page's style, markup and script as character arrays, so that
 # the page's files stay plain CSS, HTML and JS. Run as
-#   cmake -DSTYLE=page.css -DMARKUP=page.html -DSCRIPT=page.js -DOUTPUT=HtmlPageAssets.h -P EmbedPage.cmake
+#   cmake -DSTYLE=page.css -DMARKUP=page.html "-DSCRIPT=page.js;page-view.js;page-inspect.js"
+#         -DOUTPUT=HtmlPageAssets.h -P EmbedPage.cmake
+# The script is one function kept in several files by what they do (the loops and the plan's
+# grid; the view and the drawing; inspecting, the pointer and the search): SCRIPT lists them in
+# order and their bytes are joined as they stand, the first file opening the function and the
+# last one closing it.
 # Fails when a file could end its element early inside the page: any "</" in the style or the
 # script (an HTML 4 parser ends the element there; the script writes "<\/" instead), "<!--" in
 # the script, a script in the markup.
 
-function(embed variable file forbidden)
-    file(READ "${file}" text)
+function(embed variable files forbidden)
+    set(text "")
+    set(hex "")
+    foreach(file IN LISTS files)
+        file(READ "${file}" part)
+        string(APPEND text "${part}")
+        file(READ "${file}" part HEX)
+        string(APPEND hex "${part}")
+    endforeach()
     string(TOLOWER "${text}" lower)
     foreach(sequence IN LISTS forbidden)
         string(FIND "${lower}" "${sequence}" at)
         if(NOT at EQUAL -1)
-            message(FATAL_ERROR "${file}: '${sequence}' would end its element in the page")
+            message(FATAL_ERROR "${files}: '${sequence}' would end its element in the page")
         endif()
     endforeach()
-    file(READ "${file}" hex HEX)
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
     # Lines of 16 bytes, for a readable header and a compiler that likes short lines.
     string(REGEX REPLACE "(('[^']+',){16})" "\\1\n    " bytes "${bytes}")
