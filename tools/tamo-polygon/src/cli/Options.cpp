@@ -19,6 +19,20 @@ std::string JobsWhat() {
     return "a whole number of jobs from 1 to " + std::to_string(kMaxJobs);
 }
 
+template <bool Options::*flag>
+void SetFlag(Options& options, const std::string&, const std::string&) {
+    options.*flag = true;
+}
+
+template <std::string Options::*text>
+void SetText(Options& options, const std::string&, const std::string& value) {
+    options.*text = value;
+}
+
+void AddLayer(Options& options, const std::string&, const std::string& pattern) {
+    options.layers.push_back(pattern);
+}
+
 void SetJobs(Options& options, const std::string& name, const std::string& text) {
     // Four digits at most, so that the number cannot overflow on its way to the range check.
     const bool digits = text.size() <= 4 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -145,24 +159,22 @@ std::string DocumentNames(const OptionSpec& spec) {
 }  // namespace
 
 const std::vector<OptionSpec>& OptionTable() {
-    // A flat table, an entry per option, so as long as there are options. Descriptions break
-    // where --help's lines do.
+    // A flat table, an entry per option, so as long as there are options. Each entry: short
+    // name, long name, value's name, what a missing value is called, --help's lines (broken
+    // where --help breaks them), the documents' cell, and what it sets.
     static const std::vector<OptionSpec> table = {
         {"", "--json", "", "", "write the report as JSON instead of a table",
-         "the report as JSON (schema below) instead of the table",
-         [](Options& options, const std::string&, const std::string&) { options.json = true; }},
+         "the report as JSON (schema below) instead of the table", SetFlag<&Options::json>},
         {"", "--all", "", "",
          "the table shows every polygon, not only those with warnings,\n"
          "refused closings or loops changed by regularising",
          "the table lists every polygon, not only those with something to report",
-         [](Options& options, const std::string&, const std::string&) { options.all = true; }},
+         SetFlag<&Options::all>},
         {"", "--name-property", "KEY", "a property name",
          "name GeoJSON features by properties.KEY (default: name),\n"
          "else by their id",
          "names GeoJSON features by `properties.KEY` (default `name`), else by their `id`",
-         [](Options& options, const std::string&, const std::string& key) {
-             options.nameProperty = key;
-         }},
+         SetText<&Options::nameProperty>},
         {"", "--layer", "PATTERN", "a layer name or pattern",
          "DXF: read only layers that match PATTERN (* any run, ? any\n"
          "one character, case ignored); repeatable; plans and GeoJSON\n"
@@ -170,26 +182,18 @@ const std::vector<OptionSpec>& OptionTable() {
          "DXF: read only the layers that match PATTERN (`*` any run, `?` any one character, "
          "letters compared regardless of case); repeatable, a layer matching any pattern is "
          "read; a pattern that matches no polygon's layer is noted",
-         [](Options& options, const std::string&, const std::string& pattern) {
-             options.layers.push_back(pattern);
-         }},
+         AddLayer},
         {"", "--nest", "", "",
          "DXF: group closed loops by containment, a loop inside an\n"
          "outline and running the other way being its hole (else each\n"
          "loop is a polygon); plans and GeoJSON keep their loops",
          "DXF: group closed loops into polygons by containment (see [DXF](#dxf)); without it "
          "each loop is a polygon of its own",
-         [](Options& options, const std::string&, const std::string&) { options.nest = true; }},
+         SetFlag<&Options::nest>},
         {"-o", "--output", "FILE", kFileName, "write the report to FILE instead of standard output",
-         "the report into FILE instead of standard output",
-         [](Options& options, const std::string&, const std::string& file) {
-             options.outputPath = file;
-         }},
+         "the report into FILE instead of standard output", SetText<&Options::outputPath>},
         {"", "--svg", "FILE", kFileName, "also draw the plan with the answers marked, as SVG",
-         "also a picture of everything read, with the answers marked",
-         [](Options& options, const std::string&, const std::string& file) {
-             options.svgPath = file;
-         }},
+         "also a picture of everything read, with the answers marked", SetText<&Options::svgPath>},
         {"", "--marks", "LIST", "a list of marks",
          "what the picture marks, of box,centroid,long-edge,closing,\n"
          "labels,arrows or all (default: all up to 300 loops, else\n"
@@ -202,9 +206,7 @@ const std::vector<OptionSpec>& OptionTable() {
          "pan, zoom, every answer on hover, search, the problems",
          "also one self-contained page of everything read, to explore: pan, zoom, every answer "
          "on hover, search, the problems",
-         [](Options& options, const std::string&, const std::string& file) {
-             options.htmlPath = file;
-         }},
+         SetText<&Options::htmlPath>},
         {"-j", "--jobs", "N", JobsWhat(),
          "analyse on N threads (default: one per hardware thread);\n"
          "the report is the same for any N",
@@ -212,10 +214,9 @@ const std::vector<OptionSpec>& OptionTable() {
              "; default one per hardware thread); the report is byte for byte the same for any N",
          SetJobs},
         {"-h", "--help", "", "", "show this help and exit",
-         "usage (the options, briefly, and the exit statuses)",
-         [](Options& options, const std::string&, const std::string&) { options.help = true; }},
+         "usage (the options, briefly, and the exit statuses)", SetFlag<&Options::help>},
         {"", "--version", "", "", "show the version and exit", "the version (the CMake project's)",
-         [](Options& options, const std::string&, const std::string&) { options.version = true; }},
+         SetFlag<&Options::version>},
     };
     return table;
 }
