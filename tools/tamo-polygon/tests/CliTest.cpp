@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include <cstring>
 #include <regex>
 #include <set>
 
@@ -17,6 +18,7 @@ using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::Lines;
+using ::testing::Not;
 using testing::ReadFile;
 using testing::RunInProcess;
 using testing::ScratchDir;
@@ -46,6 +48,11 @@ TEST(CliTest, BadOptionsGiveOneLineWithAHint) {
         {{"a.json", "--svg"}, "option '--svg' needs a file name"},
         {{"--output=", "a.json"}, "option '--output' needs a file name"},
         {{"--json=yes", "a.json"}, "option '--json' takes no value"},
+        {{"--version=", "a.json"}, "option '--version' takes no value"},
+        // Options are not run together, and --help shows no help for a line it would refuse.
+        {{"-j4", "a.json"}, "unknown option '-j4'"},
+        {{"--=x", "a.json"}, "unknown option '--'"},
+        {{"--help", "--bogus"}, "unknown option '--bogus'"},
         {{"-o", "x.out", "--svg", "x.out", "a.json"},
          "the report and the picture cannot go to the same file"},
         {{"--jobs", "0", "a.json"},
@@ -96,13 +103,15 @@ TEST(CliTest, BadInputWritesNothing) {
     struct Case {
         const char* what;
         const char* text;  // the input file's content; null: no such file
+        // The whole message; one that ends in "malformed JSON: " goes on with the JSON parser's
+        // own words, which are the parser's to choose.
         const char* message;
     };
+    const char* const kParserSays = "malformed JSON: ";
     const Case cases[] = {
         {"missing file", nullptr, "in.json: cannot open: No such file or directory"},
         {"malformed JSON", "{\"polygons\": [\n  {\"name\": \"a\",, }]}",
-         "in.json:2:16: malformed JSON: syntax error while parsing object key - unexpected ','; "
-         "expected string literal"},
+         "in.json:2:16: malformed JSON: "},
         {"plan out of shape",
          R"({"polygons": [{"name": "a", "loops": [{"vertices": [[0, 0], [1, null]]}]}]})",
          "in.json: polygon 0 \"a\", loop 0, vertex 1: y must be a number, not null"},
@@ -111,7 +120,7 @@ TEST(CliTest, BadInputWritesNothing) {
          "in.json: polygon 0 \"a\", loop 0, vertex 1: x 10000000000.0 is beyond +/-1e9 mm"},
         {"non-finite number",
          R"({"polygons": [{"name": "a", "loops": [{"vertices": [[0, 0], [1e400, 0]]}]}]})",
-         "in.json:1:62: malformed JSON: number overflow parsing '1e400'"},
+         "in.json:1:62: malformed JSON: "},
         {"deeply nested", kDeeplyNested.c_str(),
          "in.json:1:298: nested deeper than 256 levels of arrays and objects, the most the reader "
          "takes"},
@@ -141,7 +150,17 @@ TEST(CliTest, BadInputWritesNothing) {
             RunInProcess({"-o", "report.txt", "--svg", "plan.svg", "good.json", "in.json"});
 
         EXPECT_EQ(result.status, kExitBadInput);
-        EXPECT_EQ(result.err, std::string("tamo-polygon: error: ") + c.message + "\n");
+        const std::string message = std::string("tamo-polygon: error: ") + c.message;
+        if (std::strstr(c.message, kParserSays) != nullptr) {
+            ASSERT_THAT(result.err, StartsWith(message));
+            const std::string words = result.err.substr(message.size());
+            EXPECT_GT(words.size(), 1u) << "no words of the parser's";
+            EXPECT_EQ(words.find('\n'), words.size() - 1) << "not one line";
+            // The place is the reader's, said once.
+            EXPECT_THAT(words, Not(HasSubstr("column")));
+        } else {
+            EXPECT_EQ(result.err, message + "\n");
+        }
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(FilesIn(dir), before);
         EXPECT_EQ(ReadFile(dir / "report.txt"), "old report");

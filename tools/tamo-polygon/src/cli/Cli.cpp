@@ -1,13 +1,11 @@
 #include "cli/Cli.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -374,155 +372,6 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
 }
 
 }  // namespace
-
-Options ParseOptions(const std::vector<std::string>& args) {
-    Options options;
-    bool onlyFiles = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
-            options.files.push_back(arg);
-            continue;
-        }
-        // A value either follows as the next argument or is attached with '='.
-        const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        const auto value = [&](const char* what = "a file name") -> std::string {
-            std::string result;
-            if (equals != std::string::npos) {
-                result = arg.substr(equals + 1);
-            } else if (i + 1 < args.size()) {
-                result = args[++i];
-            } else {
-                throw UsageError("option '" + name + "' needs " + what);
-            }
-            if (result.empty()) {
-                throw UsageError("option '" + name + "' needs " + what);
-            }
-            return result;
-        };
-        const auto noValue = [&]() {
-            if (equals != std::string::npos) {
-                throw UsageError("option '" + name + "' takes no value");
-            }
-        };
-        if (arg == "--") {
-            onlyFiles = true;
-        } else if (name == "-h" || name == "--help") {
-            noValue();
-            options.help = true;
-        } else if (name == "--version") {
-            noValue();
-            options.version = true;
-        } else if (name == "--json") {
-            noValue();
-            options.json = true;
-        } else if (name == "--all") {
-            noValue();
-            options.all = true;
-        } else if (name == "--nest") {
-            noValue();
-            options.nest = true;
-        } else if (name == "--layer") {
-            options.layers.push_back(value("a layer name or pattern"));
-        } else if (name == "--name-property") {
-            options.nameProperty = value("a property name");
-        } else if (name == "-o" || name == "--output") {
-            options.outputPath = value();
-        } else if (name == "--svg") {
-            options.svgPath = value();
-        } else if (name == "--marks") {
-            try {
-                options.marks = ParseMarks(value("a list of marks"));
-            } catch (const std::invalid_argument& error) {
-                throw UsageError("option '" + name + "': " + error.what());
-            }
-        } else if (name == "--html") {
-            options.htmlPath = value();
-        } else if (name == "-j" || name == "--jobs") {
-            const std::string what = "a whole number of jobs from 1 to " + std::to_string(kMaxJobs);
-            const std::string text = value(what.c_str());
-            const bool digits =
-                text.size() <= 4 &&
-                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-            const unsigned long jobs = digits ? std::stoul(text) : 0;
-            if (jobs < 1 || jobs > kMaxJobs) {
-                throw UsageError("option '" + name + "' needs " + what + ", not '" +
-                                 PrintableText(text) + "'");
-            }
-            options.jobs = static_cast<unsigned>(jobs);
-        } else {
-            throw UsageError("unknown option '" + PrintableText(name) + "'");
-        }
-    }
-    if (options.help || options.version) {
-        return options;
-    }
-    if (options.files.empty()) {
-        throw UsageError("no input file");
-    }
-    if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
-        throw UsageError("standard input ('-') can be read only once");
-    }
-    // By name here ("x", "./x", "d/../x"); through links, once the files are looked at.
-    // (weakly_canonical leaves a relative name alone when no part of it exists).
-    const std::pair<const std::string*, const char*> named[] = {{&options.outputPath, "the report"},
-                                                                {&options.svgPath, "the picture"},
-                                                                {&options.htmlPath, "the page"}};
-    for (std::size_t i = 0; i < std::size(named); ++i) {
-        for (std::size_t j = i + 1; j < std::size(named); ++j) {
-            const std::string& a = *named[i].first;
-            const std::string& b = *named[j].first;
-            if (a.empty() || b.empty()) {
-                continue;
-            }
-            std::error_code error;
-            const fs::path first = fs::weakly_canonical(fs::absolute(a), error).lexically_normal();
-            const fs::path second = fs::weakly_canonical(fs::absolute(b), error).lexically_normal();
-            if (a == b || (!error && first == second)) {
-                throw UsageError(std::string(named[i].second) + " and " + named[j].second +
-                                 " cannot go to the same file");
-            }
-        }
-    }
-    return options;
-}
-
-std::string UsageText() {
-    return "Usage: tamo-polygon [options] FILE...\n"
-           "Reports what the shuttering add-in's polygon helpers answer about every polygon of\n"
-           "each FILE: a plan, GeoJSON or DXF (ASCII, R12 on; binary refused), told apart by\n"
-           "content; '-' reads standard input. Units: millimetres (DXF by its $INSUNITS).\n"
-           "\n"
-           "Options:\n"
-           "  --json             write the report as JSON instead of a table\n"
-           "  --all              the table shows every polygon, not only those with warnings,\n"
-           "                     refused closings or loops changed by regularising\n"
-           "  --name-property KEY  name GeoJSON features by properties.KEY (default: name),\n"
-           "                     else by their id\n"
-           "  --layer PATTERN    DXF: read only layers that match PATTERN (* any run, ? any\n"
-           "                     one character, case ignored); repeatable; plans and GeoJSON\n"
-           "                     have no layers and are read whole (with a note)\n"
-           "  --nest             DXF: group closed loops by containment, a loop inside an\n"
-           "                     outline and running the other way being its hole (else each\n"
-           "                     loop is a polygon); plans and GeoJSON keep their loops\n"
-           "  -o, --output FILE  write the report to FILE instead of standard output\n"
-           "  --svg FILE         also draw the plan with the answers marked, as SVG\n"
-           "  --marks LIST       what the picture marks, of box,centroid,long-edge,closing,\n"
-           "                     labels,arrows or all (default: all up to 300 loops, else\n"
-           "                     closing,labels); problems are always marked\n"
-           "  --html FILE        also write one self-contained page of the plan to explore:\n"
-           "                     pan, zoom, every answer on hover, search, the problems\n"
-           "  -j, --jobs N       analyse on N threads (default: one per hardware thread);\n"
-           "                     the report is the same for any N\n"
-           "  -h, --help         show this help and exit\n"
-           "  --version          show the version and exit\n"
-           "\n"
-           "The library's warnings go to standard error (and into the JSON report).\n"
-           "Exit status: 0 done, warnings included; 1 internal error; 2 bad options or bad\n"
-           "input, in which case no output file is written (standard output keeps the\n"
-           "report as far as it got).\n";
-}
 
 std::string VersionText() {
     return std::string("tamo-polygon ") + TAMO_POLYGON_VERSION + "\n";

@@ -1,0 +1,277 @@
+#include "cli/Options.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <utility>
+
+#include "text/Text.h"
+
+namespace tamo::tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kFileName = "a file name";
+
+std::string JobsWhat() {
+    return "a whole number of jobs from 1 to " + std::to_string(kMaxJobs);
+}
+
+template <bool Options::*flag>
+void SetFlag(Options& options, const std::string&, const std::string&) {
+    options.*flag = true;
+}
+
+template <std::string Options::*text>
+void SetText(Options& options, const std::string&, const std::string& value) {
+    options.*text = value;
+}
+
+void AddLayer(Options& options, const std::string&, const std::string& pattern) {
+    options.layers.push_back(pattern);
+}
+
+void SetJobs(Options& options, const std::string& name, const std::string& text) {
+    // Four digits at most, so that the number cannot overflow on its way to the range check.
+    const bool digits = text.size() <= 4 && std::all_of(text.begin(), text.end(), [](char c) {
+                            return c >= '0' && c <= '9';
+                        });
+    const unsigned long jobs = digits ? std::stoul(text) : 0;
+    if (jobs < 1 || jobs > kMaxJobs) {
+        throw UsageError("option '" + name + "' needs " + JobsWhat() + ", not '" +
+                         PrintableText(text) + "'");
+    }
+    options.jobs = static_cast<unsigned>(jobs);
+}
+
+void SetMarks(Options& options, const std::string& name, const std::string& list) {
+    try {
+        options.marks = ParseMarks(list);
+    } catch (const std::invalid_argument& error) {
+        throw UsageError("option '" + name + "': " + error.what());
+    }
+}
+
+const OptionSpec* FindOption(const std::string& name) {
+    for (const OptionSpec& spec : OptionTable()) {
+        if (name == spec.longName || (!spec.shortName.empty() && name == spec.shortName)) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+// The value of the option `args[i]` names, attached after `equals` or else the next argument
+// (which `i` then moves past), whatever that holds; empty for an option that takes none.
+std::string OptionValue(const OptionSpec& spec, const std::vector<std::string>& args,
+                        std::size_t& i, const std::string& name, std::size_t equals) {
+    const std::string& arg = args[i];
+    std::string value;
+    if (spec.valueName.empty()) {
+        if (equals != std::string::npos) {
+            throw UsageError("option '" + name + "' takes no value");
+        }
+    } else {
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        }
+        if (value.empty()) {
+            throw UsageError("option '" + name + "' needs " + spec.valueWhat);
+        }
+    }
+    return value;
+}
+
+// What only the whole command line shows: files to read, standard input read at most once, and
+// no two outputs to one file by name ("x", "./x", "d/../x"; through links, once the files are
+// looked at). weakly_canonical leaves a relative name alone when no part of it exists.
+void CheckCommandLine(const Options& options) {
+    if (options.files.empty()) {
+        throw UsageError("no input file");
+    }
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+        throw UsageError("standard input ('-') can be read only once");
+    }
+    const std::pair<const std::string*, const char*> named[] = {{&options.outputPath, "the report"},
+                                                                {&options.svgPath, "the picture"},
+                                                                {&options.htmlPath, "the page"}};
+    for (std::size_t i = 0; i < std::size(named); ++i) {
+        for (std::size_t j = i + 1; j < std::size(named); ++j) {
+            const std::string& a = *named[i].first;
+            const std::string& b = *named[j].first;
+            if (a.empty() || b.empty()) {
+                continue;
+            }
+            std::error_code error;
+            const fs::path first = fs::weakly_canonical(fs::absolute(a), error).lexically_normal();
+            const fs::path second = fs::weakly_canonical(fs::absolute(b), error).lexically_normal();
+            if (a == b || (!error && first == second)) {
+                throw UsageError(std::string(named[i].second) + " and " + named[j].second +
+                                 " cannot go to the same file");
+            }
+        }
+    }
+}
+
+// --help's layout: an option's names from the third column, its description from
+// kHelpColumn, on the same line when the names leave two spaces before it, further lines
+// indented to it.
+constexpr std::size_t kHelpColumn = 21;
+
+std::string HelpEntry(const OptionSpec& spec) {
+    std::string entry = "  ";
+    if (!spec.shortName.empty()) {
+        entry += spec.shortName + ", ";
+    }
+    entry += spec.longName;
+    if (!spec.valueName.empty()) {
+        entry += " " + spec.valueName;
+    }
+    entry.append(entry.size() + 2 <= kHelpColumn ? kHelpColumn - entry.size() : 2, ' ');
+    for (const char c : spec.help) {
+        entry += c;
+        if (c == '\n') {
+            entry.append(kHelpColumn, ' ');
+        }
+    }
+    return entry + '\n';
+}
+
+// "`-o FILE`, `--output FILE`": every name of the option, each with its value.
+std::string DocumentNames(const OptionSpec& spec) {
+    std::string names;
+    for (const std::string* name : {&spec.shortName, &spec.longName}) {
+        if (name->empty()) {
+            continue;
+        }
+        if (!names.empty()) {
+            names += ", ";
+        }
+        names += "`" + *name + (spec.valueName.empty() ? "" : " " + spec.valueName) + "`";
+    }
+    return names;
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& OptionTable() {
+    // A flat table, an entry per option, so as long as there are options. Each entry: short
+    // name, long name, value's name, what a missing value is called, --help's lines (broken
+    // where --help breaks them), the documents' cell, and what it sets.
+    static const std::vector<OptionSpec> table = {
+        {"", "--json", "", "", "write the report as JSON instead of a table",
+         "the report as JSON (schema below) instead of the table", SetFlag<&Options::json>},
+        {"", "--all", "", "",
+         "the table shows every polygon, not only those with warnings,\n"
+         "refused closings or loops changed by regularising",
+         "the table lists every polygon, not only those with something to report",
+         SetFlag<&Options::all>},
+        {"", "--name-property", "KEY", "a property name",
+         "name GeoJSON features by properties.KEY (default: name),\n"
+         "else by their id",
+         "names GeoJSON features by `properties.KEY` (default `name`), else by their `id`",
+         SetText<&Options::nameProperty>},
+        {"", "--layer", "PATTERN", "a layer name or pattern",
+         "DXF: read only layers that match PATTERN (* any run, ? any\n"
+         "one character, case ignored); repeatable; plans and GeoJSON\n"
+         "have no layers and are read whole (with a note)",
+         "DXF: read only the layers that match PATTERN (`*` any run, `?` any one character, "
+         "letters compared regardless of case); repeatable, a layer matching any pattern is "
+         "read; a pattern that matches no polygon's layer is noted",
+         AddLayer},
+        {"", "--nest", "", "",
+         "DXF: group closed loops by containment, a loop inside an\n"
+         "outline and running the other way being its hole (else each\n"
+         "loop is a polygon); plans and GeoJSON keep their loops",
+         "DXF: group closed loops into polygons by containment (see [DXF](#dxf)); without it "
+         "each loop is a polygon of its own",
+         SetFlag<&Options::nest>},
+        {"-o", "--output", "FILE", kFileName, "write the report to FILE instead of standard output",
+         "the report into FILE instead of standard output", SetText<&Options::outputPath>},
+        {"", "--svg", "FILE", kFileName, "also draw the plan with the answers marked, as SVG",
+         "also a picture of everything read, with the answers marked", SetText<&Options::svgPath>},
+        {"", "--marks", "LIST", "a list of marks",
+         "what the picture marks, of box,centroid,long-edge,closing,\n"
+         "labels,arrows or all (default: all up to 300 loops, else\n"
+         "closing,labels); problems are always marked",
+         "what the picture marks: any of `box,centroid,long-edge,closing,labels,arrows`, or `all` "
+         "(default: all up to 300 loops, `closing,labels` beyond); problems are always marked",
+         SetMarks},
+        {"", "--html", "FILE", kFileName,
+         "also write one self-contained page of the plan to explore:\n"
+         "pan, zoom, every answer on hover, search, the problems",
+         "also one self-contained page of everything read, to explore: pan, zoom, every answer "
+         "on hover, search, the problems",
+         SetText<&Options::htmlPath>},
+        {"-j", "--jobs", "N", JobsWhat(),
+         "analyse on N threads (default: one per hardware thread);\n"
+         "the report is the same for any N",
+         "analyse on N threads (1 to " + std::to_string(kMaxJobs) +
+             "; default one per hardware thread); the report is byte for byte the same for any N",
+         SetJobs},
+        {"-h", "--help", "", "", "show this help and exit",
+         "usage (the options, briefly, and the exit statuses)", SetFlag<&Options::help>},
+        {"", "--version", "", "", "show the version and exit", "the version (the CMake project's)",
+         SetFlag<&Options::version>},
+    };
+    return table;
+}
+
+Options ParseOptions(const std::vector<std::string>& args) {
+    Options options;
+    bool onlyFiles = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.files.push_back(arg);
+        } else if (arg == "--") {
+            onlyFiles = true;
+        } else {
+            const std::size_t equals = arg.find('=');
+            const std::string name = arg.substr(0, equals);
+            const OptionSpec* spec = FindOption(name);
+            if (spec == nullptr) {
+                throw UsageError("unknown option '" + PrintableText(name) + "'");
+            }
+            const std::string value = OptionValue(*spec, args, i, name, equals);
+            spec->apply(options, name, value);
+        }
+    }
+    if (!options.help && !options.version) {
+        CheckCommandLine(options);
+    }
+    return options;
+}
+
+std::string UsageText() {
+    std::string text =
+        "Usage: tamo-polygon [options] FILE...\n"
+        "Reports what the shuttering add-in's polygon helpers answer about every polygon of\n"
+        "each FILE: a plan, GeoJSON or DXF (ASCII, R12 on; binary refused), told apart by\n"
+        "content; '-' reads standard input. Units: millimetres (DXF by its $INSUNITS).\n"
+        "\n"
+        "Options:\n";
+    for (const OptionSpec& spec : OptionTable()) {
+        text += HelpEntry(spec);
+    }
+    return text +
+           "\n"
+           "The library's warnings go to standard error (and into the JSON report).\n"
+           "Exit status: 0 done, warnings included; 1 internal error; 2 bad options or bad\n"
+           "input, in which case no output file is written (standard output keeps the\n"
+           "report as far as it got).\n";
+}
+
+std::string OptionTableMarkdown() {
+    std::string table = "| Option | What |\n|---|---|\n";
+    for (const OptionSpec& spec : OptionTable()) {
+        table += "| " + DocumentNames(spec) + " | " + spec.document + " |\n";
+    }
+    return table;
+}
+
+}  // namespace tamo::tool

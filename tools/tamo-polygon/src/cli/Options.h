@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "views/SvgPicture.h"
+
+namespace tamo::tool {
+
+// A command line that does not make sense; the message is one line.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool json = false;
+    bool all = false;                   // the table shows every polygon
+    std::string nameProperty = "name";  // names GeoJSON features
+    bool nest = false;                  // DXF: closed loops grouped into polygons by containment
+    std::vector<std::string> layers;    // DXF: the layers read (patterns); empty: every layer
+    std::string outputPath;             // empty: the report goes to standard output
+    std::string svgPath;                // empty: no picture
+    std::optional<MarkSet> marks;       // what the picture marks; none: by its size
+    std::string htmlPath;               // empty: no page
+    unsigned jobs = 0;                  // threads that analyse; 0: DefaultJobs()
+    std::vector<std::string> files;     // "-" is standard input
+};
+
+// The most jobs the tool starts, whatever is asked.
+inline constexpr unsigned kMaxJobs = 1024;
+
+// One option of the command line, the only place it is stated: the parser, `--help` and the
+// documents' option table are all made from it.
+struct OptionSpec {
+    // Stores the option in `options`. `name` is the option as it was written ("-j" or
+    // "--jobs"), for messages; `value` is empty for an option without one. Throws UsageError.
+    using Apply = void (*)(Options& options, const std::string& name, const std::string& value);
+
+    std::string shortName;  // "-o"; empty: none
+    std::string longName;   // "--output"
+    std::string valueName;  // "FILE", as --help shows it; empty: the option takes no value
+    std::string valueWhat;  // what a missing value is called: "a file name"
+    std::string help;       // --help's description, its lines as they wrap there
+    std::string document;   // the documents' description, one Markdown table cell
+    Apply apply;
+};
+
+// Every option, in the order --help and the documents list them.
+const std::vector<OptionSpec>& OptionTable();
+
+// Reads the arguments after the program's name; throws UsageError. A value follows its option
+// as the next argument or is attached with '='; "-" and anything not starting with '-' is a
+// file, and so is everything after "--".
+Options ParseOptions(const std::vector<std::string>& args);
+
+// What --help writes.
+std::string UsageText();
+
+// The documents' option table in Markdown, a header and a row per option, each line ending
+// in '\n'.
+std::string OptionTableMarkdown();
+
+}  // namespace tamo::tool

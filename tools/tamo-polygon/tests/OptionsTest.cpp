@@ -1,0 +1,162 @@
+#include "cli/Options.h"
+
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace tamo::tool {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Everything ParseOptions set, in one line, defaults left out.
+std::string Describe(const Options& options) {
+    std::ostringstream text;
+    const std::pair<bool, const char*> flags[] = {{options.help, "help"},
+                                                  {options.version, "version"},
+                                                  {options.json, "json"},
+                                                  {options.all, "all"},
+                                                  {options.nest, "nest"}};
+    for (const auto& [set, name] : flags) {
+        if (set) {
+            text << name << ' ';
+        }
+    }
+    if (options.nameProperty != "name") {
+        text << "name-property=" << options.nameProperty << ' ';
+    }
+    for (const std::string& layer : options.layers) {
+        text << "layer=" << layer << ' ';
+    }
+    const std::pair<const std::string*, const char*> paths[] = {
+        {&options.outputPath, "output"}, {&options.svgPath, "svg"}, {&options.htmlPath, "html"}};
+    for (const auto& [path, name] : paths) {
+        if (!path->empty()) {
+            text << name << '=' << *path << ' ';
+        }
+    }
+    if (options.marks) {
+        const MarkSet& m = *options.marks;
+        text << "marks=" << (m.box ? "B" : "") << (m.centroid ? "C" : "") << (m.longEdge ? "E" : "")
+             << (m.closing ? "S" : "") << (m.labels ? "L" : "") << (m.arrows ? "A" : "") << ' ';
+    }
+    if (options.jobs != 0) {
+        text << "jobs=" << options.jobs << ' ';
+    }
+    text << "files:";
+    for (const std::string& file : options.files) {
+        text << " [" << file << ']';
+    }
+    return text.str();
+}
+
+// What each option sets and how values, repetitions, "-" and "--" are read. The messages of a
+// command line that is refused are CliTest's.
+TEST(OptionsTest, ReadsTheCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* options;
+    };
+    const Case cases[] = {
+        {{"a.json"}, "files: [a.json]"},
+        {{"--json", "--all", "--nest", "a.dxf"}, "json all nest files: [a.dxf]"},
+        {{"--layer", "S-*", "a.dxf", "--layer=*SLAB"}, "layer=S-* layer=*SLAB files: [a.dxf]"},
+        {{"--name-property=a=b", "a.json"}, "name-property=a=b files: [a.json]"},
+        {{"--name-property", "id", "a.json"}, "name-property=id files: [a.json]"},
+        // The last of an option given twice holds.
+        {{"-o", "r.txt", "--output=s.txt", "a.json"}, "output=s.txt files: [a.json]"},
+        // The next argument is the value whatever it looks like.
+        {{"-o", "--json", "--svg", "-", "a.json"}, "output=--json svg=- files: [a.json]"},
+        {{"--svg=p.svg", "--html", "p.html", "--marks", "labels,box", "a.json"},
+         "svg=p.svg html=p.html marks=BL files: [a.json]"},
+        {{"--marks=all", "a.json"}, "marks=BCESLA files: [a.json]"},
+        {{"-j", "1", "a.json"}, "jobs=1 files: [a.json]"},
+        {{"--jobs=1024", "a.json"}, "jobs=1024 files: [a.json]"},
+        {{"-j=0007", "a.json"}, "jobs=7 files: [a.json]"},
+        {{"-", "a.json", ""}, "files: [-] [a.json] []"},
+        {{"a.json", "--", "-o", "--", "-"}, "files: [a.json] [-o] [--] [-]"},
+        // --help and --version need no file.
+        {{"-h"}, "help files:"},
+        {{"--version", "--json"}, "version json files:"},
+        {{"--help", "--version", "a.json", "a.json"}, "help version files: [a.json] [a.json]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(Describe(ParseOptions(c.args)), c.options);
+    }
+}
+
+// Each entry of the table names its option once, among all options, and sets something.
+TEST(OptionsTest, EveryOptionIsStatedWhole) {
+    std::set<std::string> names;
+    const std::string unset = Describe(ParseOptions({"a.json"}));
+    for (const OptionSpec& spec : OptionTable()) {
+        SCOPED_TRACE(spec.longName);
+        EXPECT_TRUE(std::regex_match(spec.longName, std::regex("--[a-z][a-z-]*")));
+        EXPECT_TRUE(names.insert(spec.longName).second);
+        if (!spec.shortName.empty()) {
+            EXPECT_TRUE(std::regex_match(spec.shortName, std::regex("-[a-z]")));
+            EXPECT_TRUE(names.insert(spec.shortName).second);
+        }
+        EXPECT_EQ(spec.valueWhat.empty(), spec.valueName.empty());
+        EXPECT_FALSE(spec.help.empty());
+        EXPECT_NE(spec.help.back(), '\n');
+        // One cell of a Markdown table.
+        EXPECT_FALSE(spec.document.empty());
+        EXPECT_THAT(spec.document, Not(HasSubstr("|")));
+        EXPECT_THAT(spec.document, Not(HasSubstr("\n")));
+        ASSERT_NE(spec.apply, nullptr);
+        std::vector<std::string> args = {spec.longName};
+        if (!spec.valueName.empty()) {
+            args.push_back(spec.longName == "--marks" ? "box" : "2");
+        }
+        args.push_back("a.json");
+        EXPECT_NE(Describe(ParseOptions(args)), unset);
+    }
+}
+
+// --help lists the options in the table's order, an entry each, its names first on its line.
+TEST(OptionsTest, HelpListsEveryOption) {
+    const std::string help = UsageText();
+    std::size_t from = help.find("\nOptions:\n");
+    ASSERT_NE(from, std::string::npos);
+    for (const OptionSpec& spec : OptionTable()) {
+        const std::string names = "\n  " + (spec.shortName.empty() ? "" : spec.shortName + ", ") +
+                                  spec.longName + (spec.valueName.empty() ? "" : " ") +
+                                  spec.valueName + "  ";
+        const std::size_t at = help.find(names, from);
+        EXPECT_NE(at, std::string::npos) << names;
+        EXPECT_EQ(help.find(names, at + 1), std::string::npos) << names;
+        from = at == std::string::npos ? from : at + 1;
+    }
+}
+
+// The documents show the table the options make. When an option changes, this fails and says
+// what docs/tool.md's table should now read.
+TEST(OptionsTest, DocumentsShowTheOptionTable) {
+    const std::string begin = "<!-- options:begin -->";
+    const std::string end = "<!-- options:end -->";
+    const std::string document = testing::ReadFile(TAMO_TOOL_DOCUMENT);
+    const std::size_t first = document.find(begin + "\n");
+    const std::size_t last = document.find(end + "\n");
+    ASSERT_TRUE(first != std::string::npos && last != std::string::npos && first < last)
+        << TAMO_TOOL_DOCUMENT << " has no lines " << begin << " and " << end
+        << " around the option table";
+    const std::size_t start = first + begin.size() + 1;
+    const std::string table = document.substr(start, last - start);
+    EXPECT_EQ(table, OptionTableMarkdown())
+        << TAMO_TOOL_DOCUMENT
+        << "'s option table is not the one the options in tools/tamo-polygon/src/cli/Options.cpp "
+           "make; between its lines "
+        << begin << " and " << end << " it should read:\n"
+        << OptionTableMarkdown();
+}
+
+}  // namespace
+}  // namespace tamo::tool
