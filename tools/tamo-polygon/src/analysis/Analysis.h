@@ -59,6 +59,12 @@ struct LoopReport {
     std::optional<ClosingReport> closing;       // open loops only
 };
 
+// Whether the loop encloses no area as far as the library tells: it calls neither the loop nor
+// its reverse anticlockwise. The one reading of the two answers that every view uses.
+inline bool IsZeroArea(const LoopReport& loop) {
+    return !loop.anticlockwise && !loop.reversedAnticlockwise;
+}
+
 struct PolygonReport {
     std::string source;  // the file, as named on the command line
     int index = 0;       // the polygon's place among those read from the file

@@ -479,7 +479,7 @@ std::vector<bool> SvgPicture::Holes(const Item& item) {
                       [&](std::size_t a, std::size_t b) { return area(a) > area(b); });
     for (std::size_t i = 0; i < loops.size(); ++i) {
         const LoopReport& loop = loops[i];
-        const bool zero = !loop.anticlockwise && !loop.reversedAnticlockwise;
+        const bool zero = IsZeroArea(loop);
         if (zero || !FiniteBox(loop) || item.outlines[i].Size() == 0) {
             continue;
         }
@@ -488,7 +488,7 @@ std::vector<bool> SvgPicture::Holes(const Item& item) {
         for (std::size_t k = 0; k < kept && !holes[i]; ++k) {
             const std::size_t j = order[k];
             const LoopReport& other = loops[j];
-            const bool otherZero = !other.anticlockwise && !other.reversedAnticlockwise;
+            const bool otherZero = IsZeroArea(other);
             const Box2d& b = *other.box;
             if (j == i || otherZero || other.anticlockwise == loop.anticlockwise ||
                 !(b.min.GetX() <= loop.box->min.GetX() && b.min.GetY() <= loop.box->min.GetY() &&
@@ -540,7 +540,7 @@ void SvgPicture::Render(std::ostream& svg) const {
                 polygonBounds[p].Add(box->min);
                 polygonBounds[p].Add(box->max);
             }
-            const bool zero = !loop.anticlockwise && !loop.reversedAnticlockwise;
+            const bool zero = IsZeroArea(loop);
             shown.anticlockwise |= loop.anticlockwise;
             shown.clockwise |= !loop.anticlockwise && !zero;
             shown.zeroArea |= zero;
@@ -628,7 +628,7 @@ void SvgPicture::Render(std::ostream& svg) const {
             const Outline& planLoop = item.outlines[static_cast<std::size_t>(loop.index)];
             const std::string loopId = id + "-l" + std::to_string(loop.index);
             const bool refused = loop.closing && !loop.closing->accepted;
-            const bool zero = !loop.anticlockwise && !loop.reversedAnticlockwise;
+            const bool zero = IsZeroArea(loop);
             const bool hole = item.holes[static_cast<std::size_t>(loop.index)];
             const char* colour = refused              ? kRefusedColour
                                  : loop.anticlockwise ? kAnticlockwiseColour
