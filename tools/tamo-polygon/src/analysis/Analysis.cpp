@@ -140,6 +140,10 @@ std::string OrientationText(const LoopReport& loop) {
     return IsZeroArea(loop) ? "not anticlockwise (zero area)" : "clockwise";
 }
 
+double LengthTolerance() {
+    return brel::Constants::LENGTH_EPS;
+}
+
 bool ChangedByRegularising(const PolygonReport& report, const LoopReport& loop) {
     const std::vector<int>& removed = report.removedByRegularising;
     if (std::find(removed.begin(), removed.end(), loop.index) != removed.end()) {

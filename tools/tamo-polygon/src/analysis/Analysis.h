@@ -87,6 +87,10 @@ struct PolygonReport {
 // "clockwise" (its reverse is anticlockwise) or "not anticlockwise (zero area)" (neither is).
 std::string OrientationText(const LoopReport& loop);
 
+// The library's length tolerance in mm, as the platform sets it: closing refuses a loop whose box
+// is not over it both ways. The views state it through this rather than reading the platform.
+double LengthTolerance();
+
 // True where regularising changed the loop's curve count (or removed it).
 bool ChangedByRegularising(const PolygonReport& report, const LoopReport& loop);
 

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "BrelMathInterface/Constants.h"
 #include "text/Text.h"
 #include "views/ReportWriter.h"
 
@@ -747,10 +746,9 @@ void SvgPicture::Render(std::ostream& svg) const {
             }
             const std::string loopId = id + "-l" + std::to_string(loop.index);
             if (loop.closing && !loop.closing->accepted) {
-                WriteProblem(
-                    svg, view, *box, loopId + "-narrow", "narrow-mark", kRefusedColour, "",
-                    "too narrow (not over " + FormatNumber(brel::Constants::LENGTH_EPS) + " mm)",
-                    8.0, Beside::kBelow);
+                WriteProblem(svg, view, *box, loopId + "-narrow", "narrow-mark", kRefusedColour, "",
+                             "too narrow (not over " + FormatNumber(LengthTolerance()) + " mm)",
+                             8.0, Beside::kBelow);
             }
             if (std::find(item.warned.begin(), item.warned.end(), loop.index) !=
                 item.warned.end()) {
