@@ -135,19 +135,22 @@ TEST(AnalysisTest, TellsClockwiseFromZeroArea) {
         const char* what;
         PlanLoop loop;
         const char* orientation;
+        bool zeroArea;
     };
     const Case cases[] = {
-        {"anticlockwise square", Square(0, 0, 100), "anticlockwise"},
-        {"clockwise square", Square(0, 0, 100, false), "clockwise"},
-        {"clockwise half circle", Loop({{0, 0, -1}, {100, 0}}), "clockwise"},
+        {"anticlockwise square", Square(0, 0, 100), "anticlockwise", false},
+        {"clockwise square", Square(0, 0, 100, false), "clockwise", false},
+        {"clockwise half circle", Loop({{0, 0, -1}, {100, 0}}), "clockwise", false},
         {"out and back along a line", Loop({{0, 0}, {100, 0}, {50, 0}}),
-         "not anticlockwise (zero area)"},
-        {"open chain running clockwise", Loop({{0, 0}, {0, 100}, {100, 100}}, false), "clockwise"},
+         "not anticlockwise (zero area)", true},
+        {"open chain running clockwise", Loop({{0, 0}, {0, 100}, {100, 100}}, false), "clockwise",
+         false},
     };
     for (const Case& c : cases) {
         const PolygonReport report = Analyse(Polygon({c.loop}), "in.json", 0);
         ASSERT_EQ(report.loops.size(), 1u) << c.what;
         EXPECT_EQ(OrientationText(report.loops[0]), c.orientation) << c.what;
+        EXPECT_EQ(IsZeroArea(report.loops[0]), c.zeroArea) << c.what;
     }
 }
 

@@ -137,7 +137,11 @@ std::string OrientationText(const LoopReport& loop) {
     if (loop.anticlockwise) {
         return "anticlockwise";
     }
-    return loop.reversedAnticlockwise ? "clockwise" : "not anticlockwise (zero area)";
+    return IsZeroArea(loop) ? "not anticlockwise (zero area)" : "clockwise";
+}
+
+double LengthTolerance() {
+    return brel::Constants::LENGTH_EPS;
 }
 
 bool ChangedByRegularising(const PolygonReport& report, const LoopReport& loop) {

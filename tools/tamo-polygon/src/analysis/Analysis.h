@@ -59,6 +59,12 @@ struct LoopReport {
     std::optional<ClosingReport> closing;       // open loops only
 };
 
+// Whether the loop encloses no area as far as the library tells: it calls neither the loop nor
+// its reverse anticlockwise. The one reading of the two answers that every view uses.
+inline bool IsZeroArea(const LoopReport& loop) {
+    return !loop.anticlockwise && !loop.reversedAnticlockwise;
+}
+
 struct PolygonReport {
     std::string source;  // the file, as named on the command line
     int index = 0;       // the polygon's place among those read from the file
@@ -80,6 +86,10 @@ struct PolygonReport {
 // A loop's orientation in words, as far as the library's answers tell it: "anticlockwise",
 // "clockwise" (its reverse is anticlockwise) or "not anticlockwise (zero area)" (neither is).
 std::string OrientationText(const LoopReport& loop);
+
+// The library's length tolerance in mm, as the platform sets it: closing refuses a loop whose box
+// is not over it both ways. The views state it through this rather than reading the platform.
+double LengthTolerance();
 
 // True where regularising changed the loop's curve count (or removed it).
 bool ChangedByRegularising(const PolygonReport& report, const LoopReport& loop);

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "views/SvgLayout.h"
+#include "views/SvgPolygon.h"
+
+namespace tamo::tool {
+
+// What the picture marks besides the loops and their areas. Problems (refused closings, the
+// library's warnings, loops that regularising removed) are drawn always, on top.
+struct MarkSet {
+    bool box = false;
+    bool centroid = false;
+    bool longEdge = false;  // the long-edge direction, from the centroid
+    bool closing = false;   // the segment that closing an open loop appended
+    bool labels = false;    // polygon names, where they cover no other name
+    bool arrows = false;    // the direction of travel on each edge long enough to carry it
+};
+
+MarkSet AllMarks();
+// The marks for a picture of more than kAllMarksUpToLoops loops: closings and labels.
+MarkSet LightMarks();
+inline constexpr std::size_t kAllMarksUpToLoops = 300;
+
+// "box,centroid,long-edge,closing,labels,arrows" in any order and number, or "all"; throws
+// std::invalid_argument naming an unknown mark.
+MarkSet ParseMarks(const std::string& list);
+
+// The id of the picture's `number`th polygon, which its marks' ids start with.
+std::string PolygonId(std::size_t number);
+
+// What the legend shows: only what the picture holds.
+struct Shown {
+    bool anticlockwise = false;
+    bool clockwise = false;
+    bool zeroArea = false;
+    bool hole = false;
+    bool arrows = false;
+    bool boxes = false;
+    bool centroids = false;
+    bool longEdges = false;
+    bool closings = false;
+    bool refused = false;
+    bool warnings = false;
+    bool removed = false;
+
+    // What `marks` draw of the polygon, the arrows aside: whether one of its edges is long
+    // enough to carry an arrow is known only while it is drawn.
+    void Add(const SvgPolygon& polygon, const MarkSet& marks);
+};
+
+// The entries for what is shown, each with a sample of its mark.
+std::vector<LegendEntry> LegendEntries(const Shown& shown);
+
+// The polygon's group: its area, each loop's outline and the `marks` on it, and its name where
+// `label` says.
+void WritePolygonMarks(std::ostream& svg, const View& view, const MarkSet& marks,
+                       const std::string& id, const SvgPolygon& polygon,
+                       const std::optional<LabelPlace>& label);
+
+// The polygon's problems, each a frame around the loop at fault (or around `bounds`, those of
+// the polygon's finite boxes, for a warning about the whole polygon) and what is wrong with it.
+void WriteProblemMarks(std::ostream& svg, const View& view, const std::string& id,
+                       const SvgPolygon& polygon, const Bounds& bounds);
+
+}  // namespace tamo::tool
