@@ -110,6 +110,11 @@ bool WriteAll(int fd, const char* data, std::size_t size, bool atOffset, off_t o
     return true;
 }
 
+// Each piece written to `fd` in turn.
+SpillBuffer::PieceUse WriterTo(int fd) {
+    return [fd](const char* data, std::size_t size) { return WriteAll(fd, data, size, false); };
+}
+
 // Follows a chain of symlinks that ends at a name that does not exist, to the name that a
 // write through the chain would create.
 std::string DanglingTarget(std::string path) {
@@ -248,11 +253,6 @@ void OutputFile::Open() {
         return;
     }
     if (m_kind == Kind::Replace) {
-        const auto sendToTemporary = [this] {
-            m_content.SendTo([fd = m_fd](const char* data, std::size_t size) {
-                return WriteAll(fd, data, size, false);
-            });
-        };
         const fs::path folder = fs::path(m_target).parent_path();
         const std::string pattern = (folder.empty() ? fs::path(".") : folder) / ".tamo-XXXXXX";
         if (pattern.size() >= kSlotPath) {
@@ -292,7 +292,7 @@ void OutputFile::Open() {
             if (fchmod(m_fd, 0666 & ~mask) != 0) {
                 Fail(errno);
             }
-            sendToTemporary();
+            m_content.SendTo(WriterTo(m_fd));
             return;
         } else {
             // The owner first: changing it clears set-user-ID and set-group-ID bits.
@@ -305,7 +305,7 @@ void OutputFile::Open() {
                  fchown(m_fd, static_cast<uid_t>(-1), static_cast<gid_t>(m_group)) == 0) &&
                 fchmod(m_fd, static_cast<mode_t>(m_mode & 07777)) == 0;
             if (owned) {
-                sendToTemporary();
+                m_content.SendTo(WriterTo(m_fd));
                 return;
             }
             // The file would change hands: written in place, as the user may write it.
@@ -365,9 +365,7 @@ void OutputFile::Commit() {
         }
         case Kind::Device:
         case Kind::Descriptor:
-            if (!m_content.ForEachPiece([this](const char* data, std::size_t length) {
-                    return WriteAll(m_fd, data, length, false);
-                })) {
+            if (!m_content.ForEachPiece(WriterTo(m_fd))) {
                 Fail(errno);
             }
             break;
