@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // Three times what is held in memory, in lines of varying length.
 std::string LargeContent() {
     std::string content;
-    for (int i = 0; content.size() < 3 * OutputFile::kHeldInMemory; ++i) {
+    for (int i = 0; content.size() < 3 * SpillBuffer::kHeldInMemory; ++i) {
         content += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
         content += '\n';
     }

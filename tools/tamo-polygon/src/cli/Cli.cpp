@@ -7,13 +7,12 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 
 #include "BrelMathInterface/Constants.h"
 #include "analysis/Analysis.h"
 #include "analysis/Pipeline.h"
-#include "io/OutputFile.h"
-#include "io/Piece.h"
+#include "io/OutputSet.h"
+#include "io/StandardOutput.h"
 #include "readers/Plan.h"
 #include "readers/ReadInput.h"
 #include "text/Text.h"
@@ -33,66 +32,6 @@ namespace {
 
 std::string SystemReason() {
     return std::strerror(errno);
-}
-
-// A failed write to standard output; the message is the system's reason.
-class WriteError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Standard output gets everything at once and is checked: a full disk, a closed descriptor or
-// a reader that went away (EPIPE, with SIGPIPE ignored) is an error, not a silent loss.
-void WriteStandardOutput(std::ostream& out, const std::string& text) {
-    errno = 0;
-    out << text << std::flush;
-    if (!out) {
-        throw WriteError(std::strerror(errno != 0 ? errno : EIO));
-    }
-}
-
-// An output file with the path it was given and what messages call it.
-struct NamedOutput {
-    const OutputFile& file;
-    const std::string& path;
-    const char* what;  // "the report", "the picture", "the page"
-};
-
-// An output that is also an input, or another output, would be overwritten by the run (or the
-// run's input read half-replaced): refused before anything is read or written. Only a regular
-// file counts; two outputs to one FIFO or device just follow each other. `reportToStandardOutput`
-// when the report goes to standard output, which no output file may then be.
-void RefuseOverlaps(const Options& options, const std::vector<NamedOutput>& outputs,
-                    bool reportToStandardOutput, const std::istream& in, const std::ostream& out) {
-    // File descriptors of the process's own standard streams, when the tool was given them.
-    constexpr int kStandardInput = 0;
-    constexpr int kStandardOutput = 1;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const OutputFile& output = outputs[i].file;
-        const auto refuse = [&](const std::string& what) {
-            throw OutputError(PrintableText(outputs[i].path) + ": cannot write: same file as " +
-                              what);
-        };
-        for (const std::string& file : options.files) {
-            if (file == "-") {
-                if (&in == &std::cin && output.IsSameFileAsDescriptor(kStandardInput)) {
-                    refuse("the standard input, which is read");
-                }
-            } else if (output.IsSameFileAs(file)) {
-                refuse("the input " + PrintableText(file));
-            }
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (output.IsSameFileAs(outputs[j].path) ||
-                output.CanonicalTarget() == outputs[j].file.CanonicalTarget()) {
-                refuse(std::string(outputs[j].what) + " " + PrintableText(outputs[j].path));
-            }
-        }
-        if (reportToStandardOutput && &out == &std::cout &&
-            output.IsSameFileAsDescriptor(kStandardOutput)) {
-            refuse("the standard output, where the report goes");
-        }
-    }
 }
 
 // One input, read in pieces as the reader asks for them. A read error (a closed standard
@@ -156,32 +95,6 @@ private:
     bool m_rewindable = false;
 };
 
-// The report on its way to standard output: gathered into pieces of about kPiece bytes, each
-// written and checked as it fills, so that what is held is one piece whatever the report's size.
-class StandardOutput {
-public:
-    static constexpr std::size_t kPiece = kPieceBytes;
-
-    explicit StandardOutput(std::ostream& out) : m_out(out) {}
-
-    std::ostream& Stream() { return m_piece; }
-
-    void WriteFull() {
-        if (static_cast<std::size_t>(m_piece.tellp()) >= kPiece) {
-            Write();
-        }
-    }
-
-    void Write() {
-        WriteStandardOutput(m_out, m_piece.str());
-        m_piece.str("");
-    }
-
-private:
-    std::ostream& m_out;
-    std::ostringstream m_piece;
-};
-
 // "SOURCE: N polygons done" on one terminal line, rewritten in place; cleared before anything
 // else goes to the same stream and when the work ends.
 class Progress {
@@ -229,55 +142,89 @@ std::string WarningPlace(const PolygonReport& report, const WarningRecord& warni
     return place;
 }
 
+// What a run writes: the report (into its file, or to standard output as it is made), the
+// picture and the page. The files are looked at before any input is read, so that an output
+// that is an input is never read, and opened before any work, so that an output that cannot be
+// written fails at once; they get their content only when all went well.
+class RunOutputs {
+public:
+    RunOutputs(const Options& options, std::istream& in, std::ostream& out)
+        : m_files(options.outputPath, options.svgPath, options.htmlPath),
+          m_reportToFile(m_files.Has(OutputRole::Report)),
+          m_standardOutput(out) {
+        m_files.RefuseOverlaps(options.files, {&in == &std::cin, &out == &std::cout});
+        m_files.Open();
+        // The page is written into its temporary as the polygons come, and committed at the end.
+        if (m_files.Has(OutputRole::Page)) {
+            m_page.emplace(m_files.Stream(OutputRole::Page));
+        }
+        std::ostream& reportStream =
+            m_reportToFile ? m_files.Stream(OutputRole::Report) : m_standardOutput.Stream();
+        m_writer = options.json ? MakeJsonWriter(reportStream, TAMO_POLYGON_VERSION)
+                                : MakeTextWriter(reportStream, options.all);
+        if (m_files.Has(OutputRole::Picture)) {
+            m_picture.emplace(options.marks);
+        }
+    }
+
+    // The polygon's part of the report; on any thread (see ReportWriter::Format).
+    std::string Format(const PolygonReport& report) const { return m_writer->Format(report); }
+
+    void AddNote(const std::string& note) {
+        m_writer->AddNote(note);
+        if (m_page) {
+            m_page->AddNote(note);
+        }
+    }
+
+    // `item` is a polygon, its report and the text Format gave for it.
+    void Add(const PipelineItem& item) {
+        m_writer->AddFormatted(item.report, item.text);
+        if (!m_reportToFile) {
+            m_standardOutput.WriteFull();
+        }
+        if (m_picture) {
+            m_picture->Add(item.polygon, item.report);
+        }
+        if (m_page) {
+            m_page->Add(item.polygon, item.report);
+        }
+    }
+
+    // Writes what standard output holds of the report, as before a failed run ends.
+    void FlushStandardOutput() {
+        if (!m_reportToFile) {
+            m_standardOutput.Write();
+        }
+    }
+
+    // Ends the report and puts every output out.
+    void Finish() {
+        m_writer->Finish();
+        // Standard output first: it is the likeliest to fail (a full disk, a closed pipe), and
+        // its failure then leaves the files as they were.
+        FlushStandardOutput();
+        m_files.Commit([this](OutputRole role, std::ostream& stream) {
+            if (role == OutputRole::Picture) {
+                m_picture->Render(stream);
+            } else if (role == OutputRole::Page) {
+                m_page->Finish();
+            }
+        });
+    }
+
+private:
+    OutputSet m_files;
+    const bool m_reportToFile;
+    std::optional<HtmlPage> m_page;
+    StandardOutput m_standardOutput;
+    std::unique_ptr<ReportWriter> m_writer;
+    std::optional<SvgPicture> m_picture;
+};
+
 int Process(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
             bool showProgress) {
-    // Looked at and opened before any work, so that an output that cannot be written fails at
-    // once, and before any input is read, so that an output that is an input is never read.
-    std::optional<OutputFile> reportFile;
-    std::optional<OutputFile> svgFile;
-    std::optional<OutputFile> pageFile;
-    if (!options.outputPath.empty()) {
-        reportFile.emplace(options.outputPath, PrintableText(options.outputPath));
-    }
-    if (!options.svgPath.empty()) {
-        svgFile.emplace(options.svgPath, PrintableText(options.svgPath));
-    }
-    if (!options.htmlPath.empty()) {
-        pageFile.emplace(options.htmlPath, PrintableText(options.htmlPath));
-    }
-    std::vector<NamedOutput> outputs;
-    if (reportFile) {
-        outputs.push_back({*reportFile, options.outputPath, "the report"});
-    }
-    if (svgFile) {
-        outputs.push_back({*svgFile, options.svgPath, "the picture"});
-    }
-    if (pageFile) {
-        outputs.push_back({*pageFile, options.htmlPath, "the page"});
-    }
-    RefuseOverlaps(options, outputs, !reportFile, in, out);
-    if (reportFile) {
-        reportFile->Open();
-    }
-    if (svgFile) {
-        svgFile->Open();
-    }
-    // The page is written into its temporary as the polygons come, and committed at the end.
-    std::optional<HtmlPage> page;
-    if (pageFile) {
-        pageFile->Open();
-        page.emplace(pageFile->Stream());
-    }
-    // The files get the report only when all went well; standard output gets it as it is made.
-    StandardOutput standardOutput(out);
-    std::ostream& reportStream = reportFile ? reportFile->Stream() : standardOutput.Stream();
-    const std::unique_ptr<ReportWriter> writer =
-        options.json ? MakeJsonWriter(reportStream, TAMO_POLYGON_VERSION)
-                     : MakeTextWriter(reportStream, options.all);
-    std::optional<SvgPicture> picture;
-    if (svgFile) {
-        picture.emplace(options.marks);
-    }
+    RunOutputs outputs(options, in, out);
     Progress progress(err, showProgress);
     // Every item reaches this on the calling thread in input order, whatever the jobs: what is
     // written is the same for any number of them.
@@ -288,10 +235,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
             if (item.isNote) {
                 progress.Clear();
                 err << "tamo-polygon: note: " << item.note << '\n';
-                writer->AddNote(item.note);
-                if (page) {
-                    page->AddNote(item.note);
-                }
+                outputs.AddNote(item.note);
                 return;
             }
             const PolygonReport& report = item.report;
@@ -299,20 +243,11 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
                 progress.Clear();
                 err << WarningPlace(report, warning) << ": " << warning.text << '\n';
             }
-            writer->AddFormatted(report, item.text);
-            if (!reportFile) {
-                standardOutput.WriteFull();
-            }
-            if (picture) {
-                picture->Add(item.polygon, report);
-            }
-            if (page) {
-                page->Add(item.polygon, report);
-            }
+            outputs.Add(item);
             progress.Update(report.source, static_cast<std::size_t>(report.index) + 1);
         },
         // The report's text is made on the thread that analysed the polygon.
-        [&writer](PipelineItem& item) { item.text = writer->Format(item.report); });
+        [&outputs](PipelineItem& item) { item.text = outputs.Format(item.report); });
 
     // One pass: each polygon goes to the pipeline as soon as it has been read and checked, and
     // its report out as soon as it comes back, so that memory holds the polygons in flight, not
@@ -342,32 +277,13 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
             // analysis takes its place), so that standard output is the same for any jobs.
             pipeline.Finish();
             progress.Clear();
-            if (!reportFile) {
-                standardOutput.Write();
-            }
+            outputs.FlushStandardOutput();
             throw;
         }
     }
     pipeline.Finish();
     progress.Clear();
-    writer->Finish();
-
-    // Standard output first: it is the likeliest to fail (a full disk, a closed pipe), and its
-    // failure then leaves the files as they were.
-    if (!reportFile) {
-        standardOutput.Write();
-    }
-    if (svgFile) {
-        picture->Render(svgFile->Stream());
-        svgFile->Commit();
-    }
-    if (pageFile) {
-        page->Finish();
-        pageFile->Commit();
-    }
-    if (reportFile) {
-        reportFile->Commit();
-    }
+    outputs.Finish();
     return kExitOk;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <cstdio>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+
+#include "io/SpillBuffer.h"
 
 namespace tamo::tool {
 
@@ -43,8 +45,8 @@ public:
 // Nothing reaches the target unless the whole run went well, and the content is never held
 // whole in memory: for a file that is replaced it goes into the temporary as it is written
 // (Stream), and the temporary takes the target's name on Commit; for every other kind it is
-// held until Commit, in memory up to kHeldInMemory bytes and beyond that in an unnamed
-// temporary file (tmpfile), and then written to the target. Before Commit no target is touched;
+// held until Commit (a SpillBuffer: in memory up to its kHeldInMemory bytes, beyond that in an
+// unnamed temporary file), and then written to the target. Before Commit no target is touched;
 // the destructor of an uncommitted output removes its temporary. SIGINT, SIGTERM, SIGHUP and
 // SIGPIPE remove every live temporary and then end the process with the signal's status (unless
 // the signal was ignored when the tool started, as under nohup).
@@ -53,9 +55,6 @@ public:
 // in its folder, anything else is written in place, a read-only file is refused.
 class OutputFile {
 public:
-    // The most of the content held in memory before the rest goes to an unnamed temporary file.
-    static constexpr std::size_t kHeldInMemory = std::size_t{4} << 20;
-
     // Looks at `path`; throws OutputError for a folder, an unwritable target or a failed lookup.
     // `shown` is the path as messages give it (one printable line).
     OutputFile(const std::string& path, const std::string& shown);
@@ -67,6 +66,8 @@ public:
     // and inode: through ./, .., a symlink or a hard link too). A same device or FIFO is not the
     // same file in this sense: writing one does not overwrite the other.
     bool IsSameFileAs(const std::string& other) const;
+    // The same for another output, by the identities both found when they were made.
+    bool IsSameFileAs(const OutputFile& other) const;
     // The same for an open descriptor (standard input or output); false on Windows.
     bool IsSameFileAsDescriptor(int fd) const;
 
@@ -86,32 +87,36 @@ private:
     enum class Kind { Replace, InPlace, Device, Descriptor };
 
     [[noreturn]] void Fail(const std::string& reason) const;
+    // The same with the system's reason for `error` (an errno value).
+    [[noreturn]] void Fail(int error) const;
     void DropTemporary();
+    // True when this output exists as a regular file and `mode`, `device` and `inode` (stat
+    // fields) are those of that same file (POSIX).
+    bool IsRegularFileWith(unsigned mode, unsigned long long device,
+                           unsigned long long inode) const;
 
     std::string m_shown;
     std::string m_target;  // what is opened or replaced: symlinks resolved for a regular file
     Kind m_kind = Kind::Replace;
     bool m_exists = false;
-    // The content on its way: straight into a descriptor (the temporary), or held in memory and
-    // beyond kHeldInMemory in an unnamed temporary file, to be handed over by ForEachPiece.
+    // The content on its way: held for Commit (in a SpillBuffer), or, once SendTo, straight to
+    // a sink (the temporary). Writes gather in a put area of kPieceBytes first.
     class Content : public std::streambuf {
     public:
-        Content();
-        ~Content() override;
-        Content(const Content&) = delete;
-        Content& operator=(const Content&) = delete;
+        // Takes a piece; false with errno set.
+        using Sink = std::function<bool(const char* data, std::size_t size)>;
 
-        // From now on, what is written goes straight to `fd`, what is held first.
-        void WriteTo(int fd);
-        // Writes out what is buffered; false with the first error's errno (also for an
-        // earlier failed write).
+        Content();
+
+        // From now on, what is written goes straight to `sink`, what is held first.
+        void SendTo(Sink sink);
+        // Passes on what is buffered; false with the first error's errno (also for an earlier
+        // failed write).
         bool Flush();
-        // The bytes held so far; what was written straight to a descriptor is not counted.
-        unsigned long long HeldSize() const { return m_heldSize; }
-        // Hands every held piece to `use(data, size)` in order; false with errno set when the
-        // spilled part cannot be read back or `use` answers false.
-        template <class Use>
-        bool ForEachPiece(Use use);
+        // The bytes held so far; what went straight to a sink is not counted.
+        unsigned long long HeldSize() const { return m_held.Size(); }
+        // Hands every held piece to `use`; see SpillBuffer::ForEachPiece.
+        bool ForEachPiece(const SpillBuffer::PieceUse& use) { return m_held.ForEachPiece(use); }
 
     protected:
         int_type overflow(int_type c) override;
@@ -121,11 +126,9 @@ private:
     private:
         bool Put(const char* data, std::size_t size);
 
-        std::string m_buffer;          // written, not yet passed on
-        int m_fd = -1;                 // where it goes straight; -1: held
-        std::FILE* m_spill = nullptr;  // the held part beyond kHeldInMemory
-        std::string m_held;            // the held part in memory
-        unsigned long long m_heldSize = 0;
+        std::string m_buffer;  // written, not yet passed on
+        Sink m_sink;           // where it goes straight; empty: held
+        SpillBuffer m_held;
         int m_error = 0;  // the first write's failure
     };
 

@@ -1,0 +1,29 @@
+#include "io/StandardOutput.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "io/Piece.h"
+
+namespace tamo::tool {
+
+void WriteStandardOutput(std::ostream& out, const std::string& text) {
+    errno = 0;
+    out << text << std::flush;
+    if (!out) {
+        throw WriteError(std::strerror(errno != 0 ? errno : EIO));
+    }
+}
+
+void StandardOutput::WriteFull() {
+    if (static_cast<std::size_t>(m_piece.tellp()) >= kPieceBytes) {
+        Write();
+    }
+}
+
+void StandardOutput::Write() {
+    WriteStandardOutput(m_out, m_piece.str());
+    m_piece.str("");
+}
+
+}  // namespace tamo::tool
