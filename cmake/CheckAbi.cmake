@@ -14,9 +14,11 @@ endforeach()
 if(UPDATE)
     set(CURRENT ${BASELINE})
 endif()
-# No source locations and no path of the library: the baseline depends on neither.
+# No source locations, no path of the library or of the build folder, and the translation
+# unit by its file name only: the baseline is the same from any clone in any folder.
 execute_process(
-    COMMAND ${ABIDW} --no-show-locs --no-corpus-path ${headers} --out-file ${CURRENT} ${LIBRARY}
+    COMMAND ${ABIDW} --no-show-locs --no-corpus-path --no-comp-dir-path --short-locs ${headers}
+        --out-file ${CURRENT} ${LIBRARY}
     RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "abidw failed (${status}) on ${LIBRARY}")

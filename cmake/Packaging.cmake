@@ -105,13 +105,15 @@ else()
         ${doc_sources}/copyright @ONLY)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
         ${doc_sources}/changelog @ONLY)
+    # Compressed here, as the changelog is written, rather than by a build target: `cmake
+    # --install` builds nothing, and a build of other targets only (the demo's) would leave the
+    # installation without it. gzip -n: no name and time stamp in the archive (lintian checks it).
     find_program(TAMO_GZIP gzip REQUIRED)
-    # gzip -n: no name and time stamp in the archive (lintian checks it).
-    add_custom_command(OUTPUT ${doc_sources}/changelog.gz
-        COMMAND ${TAMO_GZIP} -9nkf ${doc_sources}/changelog
-        DEPENDS ${doc_sources}/changelog
-        COMMENT "Compressing the Debian changelog")
-    add_custom_target(tamo_package_docs ALL DEPENDS ${doc_sources}/changelog.gz)
+    execute_process(COMMAND ${TAMO_GZIP} -9nkf ${doc_sources}/changelog
+        RESULT_VARIABLE gzip_status)
+    if(NOT gzip_status EQUAL 0)
+        message(FATAL_ERROR "gzip failed (${gzip_status}) on ${doc_sources}/changelog")
+    endif()
     foreach(component Runtime Development Tool)
         string(TOUPPER ${component} upper)
         set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})

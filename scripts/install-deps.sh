@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project's builds need and that are missing.
-# Usage: scripts/install-deps.sh [GROUP...]   groups: base (default), windows, fuzz, bench, browser, dxf, docs, package, tidy, all
+# Usage: scripts/install-deps.sh [GROUP...]   (the groups are the table below, and all)
+# With no group: base and browser, what `cmake --workflow --preset test` needs to run every
+# test, the page's tests in chromium included. base stays the builds' compilers, tools and
+# libraries without a browser (what the sanitizer workflows and a build without the page's
+# tests need); browser adds chromium, and node and npm where none is installed.
 # Non-interactive; runs apt-get as root, or through sudo when not root. Prints nothing
 # and installs nothing when every package is present already.
 set -euo pipefail
@@ -27,14 +31,15 @@ declare -A groups=(
 )
 
 wanted=()
-[ $# -eq 0 ] && set -- base
+[ $# -eq 0 ] && set -- base browser
 for group in "$@"; do
     if [ "$group" = all ]; then
         for g in "${!groups[@]}"; do wanted+=(${groups[$g]}); done
     elif [ -n "${groups[$group]+x}" ]; then
         wanted+=(${groups[$group]})
     else
-        echo "install-deps.sh: unknown group '$group' (base, windows, fuzz, bench, browser, dxf, docs, all)" >&2
+        known=$(printf '%s\n' "${!groups[@]}" | sort | sed 's/$/,/' | tr '\n' ' ')
+        echo "install-deps.sh: unknown group '$group' (groups: ${known}all)" >&2
         exit 2
     fi
     if [ "$group" = browser ] || [ "$group" = all ]; then

@@ -1,6 +1,6 @@
 // The stand-in's copies share their storage until one of them changes: which operations share,
 // which detach, and that a copy never changes what it was copied from. The many-threads side of
-// the same contract is in tests/hardening (StandInCopiesTest).
+// the same contract is in StandInCopiesTest.cpp.
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <thread>
@@ -19,11 +20,15 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "UnprivilegedCopy.h"
 
 namespace tamo::tool {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::kNobody;
+using testing::kNoGroup;
+using testing::NobodysCopy;
 using testing::ReadFile;
 using testing::ScratchDir;
 using testing::WriteFile;
@@ -31,8 +36,6 @@ namespace fs = std::filesystem;
 
 const char* const kPlan =
     R"({"polygons": [{"name": "c", "loops": [{"vertices": [[0, 0], [400, 0], [400, 400], [0, 400]]}]}]})";
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
 
 // How the program's standard output is set up.
 enum class Stdout {
@@ -51,18 +54,41 @@ struct Launch {
     std::vector<std::string> args;  // after the program's name; relative to the folder
     Stdout out;
     std::string in;  // a file of the folder as standard input; empty: /dev/null
-    bool asNobody;   // run as the unprivileged user (the tests run it so only as root)
+    bool asNobody;   // run as the unprivileged user, from NobodysCopy() (only as root)
 };
+
+// The words as exec takes them: pointers into `words`, then a null pointer.
+std::vector<char*> NullTerminated(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Ends the forked child before or instead of the program, saying why on its standard error
+// (stderr.txt), which the row's check shows. Async-signal-safe.
+[[noreturn]] void ExitFromChild(int status, const char* why) {
+    for (const char* text : {"OutputPathTest: ", why, "\n"}) {
+        if (write(2, text, std::strlen(text)) < 0) {
+            break;
+        }
+    }
+    _exit(status);
+}
 
 // Starts the program in `dir`; stderr goes to stderr.txt there.
 pid_t Start(const Launch& launch, const fs::path& dir) {
-    std::vector<std::string> words = {TAMO_POLYGON_EXE};
+    std::vector<std::string> words = {launch.asNobody ? NobodysCopy().program.string()
+                                                      : std::string(TAMO_POLYGON_EXE)};
     words.insert(words.end(), launch.args.begin(), launch.args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
+    std::vector<std::string> nobodysEnvironment;
+    if (launch.asNobody) {
+        nobodysEnvironment = NobodysCopy().environment;
     }
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = NullTerminated(words);
+    const std::vector<char*> nobodysEnvp = NullTerminated(nobodysEnvironment);
     const std::string in = launch.in.empty() ? "/dev/null" : (dir / launch.in).string();
     const std::string out = (dir / "stdout.txt").string();
     const std::string err = (dir / "stderr.txt").string();
@@ -101,10 +127,10 @@ pid_t Start(const Launch& launch, const fs::path& dir) {
         std::signal(SIGTERM, SIG_DFL);
         if (launch.asNobody &&
             (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)) {
-            _exit(126);
+            ExitFromChild(126, "cannot become nobody");
         }
-        execv(argv[0], argv.data());
-        _exit(127);
+        execve(argv[0], argv.data(), launch.asNobody ? nobodysEnvp.data() : environ);
+        ExitFromChild(127, "cannot start the program");
     }
     if (pipeEnds[1] >= 0) {
         close(pipeEnds[1]);
@@ -194,7 +220,11 @@ TEST(OutputPathTest, EachKindOfPathIsReplacedWrittenInPlaceOrRefused) {
     const fs::path scratch = ScratchDir();
     const Expected expected = Reference(scratch);
     const std::string longName = std::string(250, 'r') + ".txt";
-    const bool root = geteuid() == 0;
+    // The rows run as nobody need root, and a copy of the program that nobody can start.
+    const bool nobodyCanRun = geteuid() == 0 && NobodysCopy().problem.empty();
+    if (geteuid() == 0) {
+        EXPECT_EQ(NobodysCopy().problem, "") << "the rows run as nobody are left out";
+    }
     int fifoReader = -1;  // the read end of the row's FIFO, opened before the program runs
 
     struct Row {
@@ -417,7 +447,8 @@ TEST(OutputPathTest, EachKindOfPathIsReplacedWrittenInPlaceOrRefused) {
         // Run as an unprivileged user in a folder anyone may write.
         {"someone else's file is refused though the folder is writable",
          [&](const fs::path& dir) {
-             return root && chmod(dir.c_str(), 0777) == 0 && file("report.txt", "old", 0644)(dir);
+             return nobodyCanRun && chmod(dir.c_str(), 0777) == 0 &&
+                    file("report.txt", "old", 0644)(dir);
          },
          {{"-o", "report.txt", "plan.json"}, Stdout::File, "", true},
          2,
@@ -425,7 +456,8 @@ TEST(OutputPathTest, EachKindOfPathIsReplacedWrittenInPlaceOrRefused) {
          unchanged("report.txt", "old", 0644)},
         {"own read-only file is refused",
          [&](const fs::path& dir) {
-             return root && chmod(dir.c_str(), 0777) == 0 && file("report.txt", "old", 0444)(dir) &&
+             return nobodyCanRun && chmod(dir.c_str(), 0777) == 0 &&
+                    file("report.txt", "old", 0444)(dir) &&
                     chown((dir / "report.txt").c_str(), kNobody, kNoGroup) == 0;
          },
          {{"-o", "report.txt", "plan.json"}, Stdout::File, "", true},
@@ -434,7 +466,8 @@ TEST(OutputPathTest, EachKindOfPathIsReplacedWrittenInPlaceOrRefused) {
          unchanged("report.txt", "old", 0444)},
         {"file of another owner that the group may write keeps its owner",
          [&](const fs::path& dir) {
-             return root && chmod(dir.c_str(), 0777) == 0 && file("report.txt", "old", 0664)(dir) &&
+             return nobodyCanRun && chmod(dir.c_str(), 0777) == 0 &&
+                    file("report.txt", "old", 0664)(dir) &&
                     chown((dir / "report.txt").c_str(), 0, kNoGroup) == 0;
          },
          {{"-o", "report.txt", "plan.json"}, Stdout::File, "", true},
