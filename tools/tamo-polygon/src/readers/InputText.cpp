@@ -1,0 +1,76 @@
+#include "readers/InputText.h"
+
+namespace tamo::tool::detail {
+
+std::string InputText::LineAndColumn(std::size_t offset) {
+    At(offset);  // reads up to it where it exists
+    const std::size_t known = std::min(offset, m_base + m_bytes.size());
+    std::size_t line = m_line;
+    long long lastNewline = m_lastNewline;
+    for (std::size_t i = m_counted; i < known; ++i) {
+        if (m_bytes[i - m_base] == '\n') {
+            ++line;
+            lastNewline = static_cast<long long>(i);
+        }
+    }
+    const long long column = static_cast<long long>(offset) - lastNewline;
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+void InputText::Restart() {
+    m_lexed = 0;
+    m_lexerAtEnd = false;
+    m_bytes.clear();
+    m_base = 0;
+    m_end = false;
+    m_counted = 0;
+    m_line = 1;
+    m_lastNewline = -1;
+}
+
+int InputText::AtNewPiece(std::size_t offset) {
+    while (offset >= m_base + m_bytes.size()) {
+        if (!ReadPiece()) {
+            return -1;
+        }
+    }
+    return static_cast<unsigned char>(m_bytes[offset - m_base]);
+}
+
+bool InputText::ReadPiece() {
+    if (m_end) {
+        return false;
+    }
+    m_piece.resize(kPiece);
+    const std::size_t got = m_input.read(m_piece.data(), kPiece);
+    m_bytes.append(m_piece.data(), got);
+    m_end = got == 0;
+    return got != 0;
+}
+
+void InputText::Count(std::size_t offset) {
+    for (std::size_t i = m_counted; i < offset; ++i) {
+        if (m_bytes[i - m_base] == '\n') {
+            ++m_line;
+            m_lastNewline = static_cast<long long>(i);
+        }
+    }
+    m_counted = std::max(m_counted, offset);
+}
+
+ChunkedInput TextInput(const std::string& text, std::size_t& offset) {
+    ChunkedInput input;
+    input.read = [&text, &offset](char* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, text.size() - offset);
+        std::copy_n(text.data() + offset, n, buffer);
+        offset += n;
+        return n;
+    };
+    input.rewind = [&offset] {
+        offset = 0;
+        return true;
+    };
+    return input;
+}
+
+}  // namespace tamo::tool::detail

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "io/ChunkedInput.h"
+#include "io/Piece.h"
+
+namespace tamo::tool::detail {
+
+// The input's bytes from the first one not yet released on, read in pieces as they are asked
+// for, and the line and column of any of them. Memory: the bytes between the last released one
+// and the furthest one asked for, which the reader keeps to about one piece.
+//
+// What the lexer asks of every byte and the reader of every token is here, to be inlined; what
+// comes once a piece or once a message is in InputText.cpp.
+class InputText {
+public:
+    static constexpr std::size_t kPiece = kPieceBytes;
+
+    explicit InputText(const ChunkedInput& input) : m_input(input) {}
+
+    // The byte at `offset` (not released), or -1 past the end.
+    int At(std::size_t offset) {
+        if (offset - m_base < m_bytes.size()) {
+            return static_cast<unsigned char>(m_bytes[offset - m_base]);
+        }
+        return AtNewPiece(offset);
+    }
+
+    // The same for the lexer, which reads the bytes in order: it has then read up to here.
+    int Lex(std::size_t offset) {
+        m_lexed = offset + 1;
+        return At(offset);
+    }
+    // Whether the lexer's next byte would be past the end.
+    bool LexAtEnd(std::size_t offset) {
+        if (At(offset) >= 0) {
+            return false;
+        }
+        m_lexerAtEnd = true;
+        return true;
+    }
+
+    // The end of the token the lexer has just read. A number ends only on the byte after it
+    // (which the lexer reads and puts back), or at the end of the input.
+    std::size_t LexedTokenEnd(bool number) const {
+        return number && !m_lexerAtEnd ? m_lexed - 1 : m_lexed;
+    }
+
+    // Forgets the bytes before `offset`, counting their lines first.
+    void Release(std::size_t offset) {
+        offset = std::min(offset, m_base + m_bytes.size());
+        if (offset < m_base + kPiece) {
+            return;  // in whole pieces, so that the erase below stays rare
+        }
+        Count(offset);
+        m_bytes.erase(0, offset - m_base);
+        m_base = offset;
+    }
+
+    // "LINE:COLUMN" of the byte at `offset` (not released; the end of the input is a place too).
+    std::string LineAndColumn(std::size_t offset);
+
+    // Back to the first byte, for an input that has been rewound.
+    void Restart();
+
+private:
+    int AtNewPiece(std::size_t offset);
+    bool ReadPiece();
+    // Counts the lines of the bytes before `offset` (at least m_counted, in the buffer).
+    void Count(std::size_t offset);
+
+    const ChunkedInput& m_input;
+    std::vector<char> m_piece;  // what one read gives
+    std::string m_bytes;
+    std::size_t m_base = 0;  // the offset of m_bytes[0]
+    bool m_end = false;
+    std::size_t m_counted = 0;     // lines are counted before this offset
+    std::size_t m_line = 1;        // of the byte at m_counted
+    long long m_lastNewline = -1;  // the offset of the last line feed before m_counted
+    std::size_t m_lexed = 0;       // the bytes before this offset the lexer has read
+    bool m_lexerAtEnd = false;     // the lexer has found the end of the input
+};
+
+// Text in memory as an input: `offset` is where the next read starts, and goes back to 0 on a
+// rewind. Both must outlive the input.
+ChunkedInput TextInput(const std::string& text, std::size_t& offset);
+
+}  // namespace tamo::tool::detail
