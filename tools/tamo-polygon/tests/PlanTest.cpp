@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -235,15 +236,25 @@ TEST(PlanTest, MalformedJsonGivesLineAndColumn) {
         const char* text;
         const char* prefix;
     };
+    // The place and the kind are the reader's; the detail after them is the JSON parser's own
+    // wording, so only its shape is checked: there, on the same line, and without a second place.
     const Case cases[] = {
-        {"{\n  \"units\": [1,,2]\n}", "in.json:2:15: malformed JSON: syntax error"},
-        {"", "in.json:1:1: malformed JSON: syntax error while parsing value - unexpected end"},
-        {"{\"polygons\": [\n\n", "in.json:3:1: malformed JSON: syntax error"},
-        // Beyond double's range: nlohmann names no place, the tool finds the number.
-        {"{\n  \"polygons\": [1e999]}", "in.json:2:16: malformed JSON: number overflow"},
+        {"{\n  \"units\": [1,,2]\n}", "in.json:2:15: malformed JSON: "},
+        {"", "in.json:1:1: malformed JSON: "},
+        {"{\"polygons\": [\n\n", "in.json:3:1: malformed JSON: "},
+        // Beyond double's range: the parser names no place, the reader finds the number.
+        {"{\n  \"polygons\": [1e999]}", "in.json:2:16: malformed JSON: "},
+        // The number itself, not the string of the same text before it.
+        {R"({"name": "1e309", "polygons": [1e309]})", "in.json:1:32: malformed JSON: "},
+        {"{\"a\": [\"-1e999\",\n    -1e999]}", "in.json:2:5: malformed JSON: "},
     };
     for (const Case& c : cases) {
-        EXPECT_THAT(ErrorOf(c.text), StartsWith(c.prefix)) << c.text;
+        const std::string error = ErrorOf(c.text);
+        EXPECT_THAT(error, StartsWith(c.prefix)) << c.text;
+        const std::string detail = error.substr(std::min(error.size(), std::strlen(c.prefix)));
+        EXPECT_FALSE(detail.empty()) << c.text;
+        EXPECT_EQ(detail.find('\n'), std::string::npos) << c.text;
+        EXPECT_EQ(detail.find("column"), std::string::npos) << c.text;
     }
 }
 
@@ -350,11 +361,6 @@ TEST(PlanTest, RefusesWhatJsonLeavesOpenAtTheTokenAtFault) {
         {R"({"type": "Polygon", "coordinates": [], "coordinates": []})",
          ":1:40: duplicate key \"coordinates\" (a key may appear once in an object)"},
         {allTokens, ":2:18: duplicate key \"units\" (a key may appear once in an object)"},
-        // The number itself, not the string of the same text before it.
-        {R"({"name": "1e309", "polygons": [1e309]})",
-         ":1:32: malformed JSON: number overflow parsing '1e309'"},
-        {"{\"a\": [\"-1e999\",\n    -1e999]}",
-         ":2:5: malformed JSON: number overflow parsing '-1e999'"},
         // A ring of one position repeated is no ring, whatever its length.
         {R"({"type": "Polygon", "coordinates": [[[1, 1], [1, 1], [1, 1], [1, 1]]]})",
          ": ring 0: a ring needs at least 3 distinct positions, this one has 1"},
