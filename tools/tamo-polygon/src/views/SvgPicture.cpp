@@ -3,23 +3,23 @@
 #include <algorithm>
 #include <sstream>
 
+#include "loops/LoopGeometry.h"
+
 namespace tamo::tool {
 
 namespace {
 
-// A ray cast from (x, y) to the east against the loop's chords: whether the point is inside.
-// Arcs count as their chords, which is as near as the legend needs.
+// Whether (x, y) is inside the loop, its arcs counted as their chords, which is as near as the
+// legend needs. The vertices go to the test last one first: each edge's crossing is then taken
+// from the end this picture has always taken it from, so that a point on an edge (a hole
+// touching its outline) keeps its answer to the last bit.
 bool Inside(const SvgPicture::Outline& loop, double x, double y) {
-    bool inside = false;
     const std::size_t n = loop.Size();
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-        const double xi = loop.xy[2 * i], yi = loop.xy[2 * i + 1];
-        const double xj = loop.xy[2 * j], yj = loop.xy[2 * j + 1];
-        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
-            inside = !inside;
-        }
-    }
-    return inside;
+    const auto fromLast = [&loop, n](std::size_t i) {
+        const std::size_t k = n - 1 - i;
+        return PlanVertex{loop.xy[2 * k], loop.xy[2 * k + 1], 0.0};
+    };
+    return ContainsPoint(n, fromLast, x, y, ArcEdges::kAsChords);
 }
 
 }  // namespace

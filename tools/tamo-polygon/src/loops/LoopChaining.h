@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/PlanPolygon.h"
+
+// Loops from loose edges: a drawing's lines and arcs joined end to end, whatever format they
+// were read from.
+namespace tamo::tool {
+
+// One edge as drawn: from (x0, y0) to (x1, y1), straight or bent by `bulge` (the plan's
+// convention), in the loops' length unit.
+struct ChainEdge {
+    double x0, y0, x1, y1, bulge;
+};
+
+// A loop made of a drawing's pieces, with the layer it is on and the name of its first piece.
+struct NamedLoop {
+    PlanLoop loop;
+    std::string layer;
+    std::string name;
+};
+
+using NamedLoopSink = std::function<void(NamedLoop&&)>;
+
+// Collects edges and chains them into loops: per layer, in the order added, each edge not yet
+// used starts a chain in its own direction; the chain grows at its end, then at its start, each
+// time by the earliest edge (in the order added) with an end within the join tolerance, turned
+// round where needed; it is closed when its ends meet within the tolerance (two edges at least).
+// Holds every edge until Chain: its memory is the caller's to bound.
+class LoopChainer {
+public:
+    // `joinTolerance`: finite and > 0, in the edges' unit.
+    explicit LoopChainer(double joinTolerance) : m_tolerance(joinTolerance) {}
+
+    // Keeps an edge on `layer`; `name` names the loop it starts, if it starts one.
+    void Add(const ChainEdge& edge, const std::string& layer, std::string name);
+
+    // Hands each chain to `take` as a loop, in the order of its first edge (a closed chain as
+    // a closed loop, an open one with its last end as a vertex of its own), and forgets the
+    // edges.
+    void Chain(const NamedLoopSink& take);
+
+private:
+    struct Pending {
+        ChainEdge edge;
+        std::size_t layer;  // index into m_layerNames
+        std::string name;
+    };
+    struct CellKey {
+        std::size_t layer;
+        std::int64_t ix, iy;
+        bool operator==(const CellKey& o) const {
+            return layer == o.layer && ix == o.ix && iy == o.iy;
+        }
+    };
+    struct CellHash {
+        std::size_t operator()(const CellKey& k) const;
+    };
+
+    std::int64_t Cell(double v) const;
+    void IndexEnd(std::size_t i, int end);
+    std::optional<std::size_t> Match(std::size_t layer, double x, double y,
+                                     const std::vector<bool>& used) const;
+    NamedLoop ChainFrom(std::size_t seed, std::vector<bool>& used) const;
+
+    double m_tolerance;
+    std::vector<Pending> m_edges;
+    std::unordered_map<CellKey, std::vector<std::size_t>, CellHash> m_cells;
+    std::vector<std::string> m_layerNames;
+    std::map<std::string, std::size_t> m_layerIndex;
+};
+
+}  // namespace tamo::tool

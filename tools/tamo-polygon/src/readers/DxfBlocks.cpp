@@ -1,0 +1,225 @@
+#include "readers/DxfBlocks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "readers/DxfReader.h"
+#include "text/Text.h"
+
+namespace tamo::tool::dxf {
+
+namespace {
+
+// What an INSERT's groups say.
+struct InsertGroups {
+    std::string block;
+    double x = 0.0, y = 0.0, sx = 1.0, sy = 1.0, rotation = 0.0;
+    std::int64_t columns = 1, rows = 1;
+    bool attributes = false;
+};
+
+// A flat switch, one case per group an INSERT has.
+InsertGroups InsertGroupsOf(const GroupReader& groups, const RawEntity& entity) {
+    InsertGroups insert;
+    for (const Group& group : entity.groups) {
+        switch (group.code) {
+            case 2:
+                insert.block = ToUpperAscii(group.value);
+                break;
+            case 10:
+                insert.x = NumberOf(groups, entity, group);
+                break;
+            case 20:
+                insert.y = NumberOf(groups, entity, group);
+                break;
+            case 41:
+                insert.sx = NumberOf(groups, entity, group);
+                break;
+            case 42:
+                insert.sy = NumberOf(groups, entity, group);
+                break;
+            case 50:
+                insert.rotation = NumberOf(groups, entity, group);
+                break;
+            case 66:
+                insert.attributes = IntegerOf(groups, entity, group) != 0;
+                break;
+            case 70:
+                insert.columns = IntegerOf(groups, entity, group);
+                break;
+            case 71:
+                insert.rows = IntegerOf(groups, entity, group);
+                break;
+            default:
+                break;
+        }
+    }
+    return insert;
+}
+
+// Reads past the ATTRIB entities up to a SEQEND that follow an insert with attributes: text,
+// not geometry.
+void SkipAttributes(GroupReader& groups, const RawEntity& entity, std::size_t sectionLine) {
+    Group group;
+    while (true) {
+        groups.NextInSection(group, sectionLine);
+        const std::string word = Trimmed(group.value);
+        if (word == "SEQEND") {
+            groups.ReadEntity(group, sectionLine);
+            return;
+        }
+        if (word != "ATTRIB") {
+            FailAt(groups, entity, group.line,
+                   "INSERT with attributes without SEQEND (found " + Shown(group.value) + ")");
+        }
+        groups.ReadEntity(group, sectionLine);
+    }
+}
+
+}  // namespace
+
+std::optional<Shape> DecodeInsert(const DecodeContext& context, const RawEntity& entity,
+                                  std::size_t sectionLine) {
+    const InsertGroups insert = InsertGroupsOf(context.groups, entity);
+    if (insert.attributes) {
+        SkipAttributes(context.groups, entity, sectionLine);
+    }
+    const auto ocs = ExtrusionOf(context.groups, entity);
+    if (!ocs) {
+        context.Skip(entity, "extrusion out of the plan's plane");
+        return std::nullopt;
+    }
+    if (insert.columns > 1 || insert.rows > 1) {
+        context.Skip(entity, "an insert in rows and columns");
+        return std::nullopt;
+    }
+    // Uniform: the same magnitude both ways, to the last digits a writer rounds.
+    const double sx = insert.sx;
+    const double sy = insert.sy;
+    if (sx == 0.0 || std::fabs(std::fabs(sx) - std::fabs(sy)) > 1e-9 * std::fabs(sx)) {
+        context.Skip(entity, "a non-uniform or zero scale (arcs would become ellipses)");
+        return std::nullopt;
+    }
+    const double angle = insert.rotation * kPi / 180.0;
+    const double cs = std::cos(angle);
+    const double sn = std::sin(angle);
+    Transform local;  // scale, then rotate, then move to the insertion point
+    local.a = cs * sx;
+    local.b = -sn * sy;
+    local.c = sn * sx;
+    local.d = cs * sy;
+    local.tx = insert.x;
+    local.ty = insert.y;
+    Shape shape;
+    shape.kind = Shape::Kind::kInsert;
+    shape.insert.block = insert.block;
+    shape.insert.transform = ocs->After(local);
+    return shape;
+}
+
+void BlockTable::ReadSection(GroupReader& groups, std::size_t sectionLine,
+                             const EntityReader& readEntity) {
+    Group group;
+    while (true) {
+        groups.NextInSection(group, sectionLine);
+        if (IsSectionEnd(group)) {
+            return;
+        }
+        if (group.code != 0) {
+            continue;
+        }
+        const std::string type = Trimmed(group.value);
+        if (type != "BLOCK") {
+            groups.Fail(group.line, "expected BLOCK or ENDSEC, not " + Shown(group.value));
+        }
+        RawEntity header = groups.ReadEntity(group, sectionLine);
+        Block block;
+        for (const Group& g : header.groups) {
+            if (g.code == 2) {
+                block.name = ToUpperAscii(g.value);
+            } else if (g.code == 10) {
+                block.baseX = NumberOf(groups, header, g);
+            } else if (g.code == 20) {
+                block.baseY = NumberOf(groups, header, g);
+            }
+        }
+        while (true) {
+            groups.NextInSection(group, sectionLine);
+            const std::string word = Trimmed(group.value);
+            if (word == "ENDBLK") {
+                groups.ReadEntity(group, sectionLine);
+                break;
+            }
+            if (word == "ENDSEC" || word == "BLOCK") {
+                FailAt(groups, header, group.line, "block " + Shown(block.name) + " has no ENDBLK");
+            }
+            readEntity(group, block.shapes);
+        }
+        m_blocks[block.name] = std::move(block);
+    }
+}
+
+void BlockTable::Place(const GroupReader& groups, const Shape& shape, const PlacedShapeSink& sink) {
+    Place(groups, shape, Transform{}, "", "", 0, std::nullopt, sink);
+}
+
+// `to` maps the shape's coordinates to the drawing's, `prefix` names the inserts it came
+// through, `insertLayer` is the insert's layer for layer "0".
+void BlockTable::Place(const GroupReader& groups, const Shape& shape, const Transform& to,
+                       const std::string& prefix, const std::string& insertLayer, int depth,
+                       std::optional<std::size_t> insertLine, const PlacedShapeSink& sink) {
+    const std::string& layer =
+        (!insertLayer.empty() && shape.layer == "0") ? insertLayer : shape.layer;
+    if (shape.kind != Shape::Kind::kInsert && !m_selected(layer)) {
+        return;
+    }
+    const std::string id =
+        shape.handle.empty() ? "line " + std::to_string(shape.line) : shape.handle;
+    const std::string name = prefix.empty() ? id : prefix + "/" + id;
+    const std::size_t line = insertLine.value_or(shape.line);
+    if (shape.kind == Shape::Kind::kInsert) {
+        Expand(groups, shape, to, name, layer, depth, line, sink);
+        return;
+    }
+    sink(shape, Placement{to, name, layer, line});
+}
+
+void BlockTable::Expand(const GroupReader& groups, const Shape& insert, const Transform& to,
+                        const std::string& name, const std::string& layer, int depth,
+                        std::size_t line, const PlacedShapeSink& sink) {
+    const auto found = m_blocks.find(insert.insert.block);
+    if (found == m_blocks.end()) {
+        FailAtShape(
+            groups, insert.line, insert,
+            "inserts block " + Shown(insert.insert.block) + ", which the drawing does not define");
+    }
+    if (std::find(m_inserting.begin(), m_inserting.end(), insert.insert.block) !=
+        m_inserting.end()) {
+        FailAtShape(groups, insert.line, insert,
+                    "block " + Shown(insert.insert.block) + " inserts itself");
+    }
+    if (depth >= kMaxDxfInsertDepth) {
+        FailAtShape(groups, insert.line, insert,
+                    "blocks nested deeper than " + std::to_string(kMaxDxfInsertDepth));
+    }
+    const Block& block = found->second;
+    Transform base;
+    base.tx = -block.baseX;
+    base.ty = -block.baseY;
+    const Transform inner = to.After(insert.insert.transform).After(base);
+    m_inserting.push_back(insert.insert.block);
+    for (const Shape& part : block.shapes) {
+        if (++m_expanded > kMaxDxfExpanded) {
+            // Named by the INSERT in the drawing that the expansion started from.
+            groups.Fail(line, "INSERT #" + PrintableText(name.substr(0, name.find('/'))) +
+                                  ": inserts make more than " + std::to_string(kMaxDxfExpanded) +
+                                  " entities");
+        }
+        Place(groups, part, inner, name, layer, depth + 1, line, sink);
+    }
+    m_inserting.pop_back();
+}
+
+}  // namespace tamo::tool::dxf

@@ -1,0 +1,334 @@
+#include "readers/DxfEntities.h"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "readers/DxfReader.h"
+#include "text/Text.h"
+
+namespace tamo::tool::dxf {
+
+namespace {
+
+// Moves a vertex by the OCS and checks its numbers.
+PlanVertex Vertex(const Transform& ocs, double x, double y, double bulge) {
+    PlanVertex v;
+    ocs.Apply(x, y, v.x, v.y);
+    v.bulge = ocs.Mirrors() ? -bulge : bulge;
+    return v;
+}
+
+void CheckBulge(const GroupReader& groups, const RawEntity& entity, const Group& group,
+                double bulge) {
+    if (std::fabs(bulge) > kMaxBulge) {
+        FailAt(groups, entity, group.line, "bulge " + Trimmed(group.value) + " beyond ±1e3");
+    }
+}
+
+// A loop of fewer than two vertices is skipped; an open loop's last bulge means nothing.
+std::optional<Shape> FinishLoop(const DecodeContext& context, const RawEntity& entity,
+                                Shape shape) {
+    if (shape.loop.vertices.size() < 2) {
+        context.Skip(entity, "fewer than two vertices");
+        return std::nullopt;
+    }
+    if (!shape.loop.closed) {
+        shape.loop.vertices.back().bulge = 0.0;
+    } else {
+        // A closed polyline drawn back onto its first point: that vertex again adds an edge of
+        // no length, which the plan format leaves out.
+        std::vector<PlanVertex>& v = shape.loop.vertices;
+        while (v.size() > 2 && v.back().x == v.front().x && v.back().y == v.front().y) {
+            v.pop_back();
+        }
+    }
+    return shape;
+}
+
+std::optional<Shape> LwPolyline(const DecodeContext& context, const RawEntity& entity) {
+    const GroupReader& groups = context.groups;
+    const auto ocs = ExtrusionOf(groups, entity);
+    if (!ocs) {
+        context.Skip(entity, "extrusion out of the plan's plane");
+        return std::nullopt;
+    }
+    Shape shape;
+    std::int64_t flags = 0;
+    std::vector<PlanVertex> points;
+    for (const Group& group : entity.groups) {
+        switch (group.code) {
+            case 70:
+                flags = IntegerOf(groups, entity, group);
+                break;
+            case 90: {
+                const std::int64_t count = IntegerOf(groups, entity, group);
+                if (count < 0 || static_cast<std::uint64_t>(count) > kMaxDxfVertices) {
+                    FailAt(groups, entity, group.line,
+                           "vertex count " + std::to_string(count) + " beyond " +
+                               std::to_string(kMaxDxfVertices));
+                }
+                break;
+            }
+            case 10:
+                if (points.size() >= kMaxDxfVertices) {
+                    FailAt(groups, entity, group.line,
+                           "more than " + std::to_string(kMaxDxfVertices) + " vertices");
+                }
+                points.push_back({NumberOf(groups, entity, group), 0.0, 0.0});
+                break;
+            case 20:
+                if (points.empty()) {
+                    FailAt(groups, entity, group.line, "group 20 before its group 10");
+                }
+                points.back().y = NumberOf(groups, entity, group);
+                break;
+            case 42:
+                if (points.empty()) {
+                    FailAt(groups, entity, group.line, "group 42 before a vertex");
+                }
+                points.back().bulge = NumberOf(groups, entity, group);
+                CheckBulge(groups, entity, group, points.back().bulge);
+                break;
+            default:
+                break;
+        }
+    }
+    shape.loop.closed = (flags & 1) != 0;
+    for (const PlanVertex& p : points) {
+        shape.loop.vertices.push_back(Vertex(*ocs, p.x, p.y, p.bulge));
+    }
+    return FinishLoop(context, entity, std::move(shape));
+}
+
+// One VERTEX of a POLYLINE: its point and bulge, and its flags (group 70).
+PlanVertex PolylineVertex(const GroupReader& groups, const RawEntity& vertex, std::int64_t& flags) {
+    PlanVertex v;
+    flags = 0;
+    for (const Group& g : vertex.groups) {
+        if (g.code == 10) {
+            v.x = NumberOf(groups, vertex, g);
+        } else if (g.code == 20) {
+            v.y = NumberOf(groups, vertex, g);
+        } else if (g.code == 42) {
+            v.bulge = NumberOf(groups, vertex, g);
+            CheckBulge(groups, vertex, g, v.bulge);
+        } else if (g.code == 70) {
+            flags = IntegerOf(groups, vertex, g);
+        }
+    }
+    return v;
+}
+
+std::optional<Shape> Polyline(const DecodeContext& context, const RawEntity& entity,
+                              std::size_t sectionLine) {
+    GroupReader& groups = context.groups;
+    std::int64_t flags = 0;
+    for (const Group& group : entity.groups) {
+        if (group.code == 70) {
+            flags = IntegerOf(groups, entity, group);
+        }
+    }
+    const auto ocs = ExtrusionOf(groups, entity);
+    // Flags 8 (3D polyline), 16 (3D mesh) and 64 (polyface mesh) are no plan curves.
+    const bool plane = (flags & (8 | 16 | 64)) == 0;
+    Shape shape;
+    shape.loop.closed = (flags & 1) != 0;
+    Group group;
+    while (true) {
+        groups.NextInSection(group, sectionLine);
+        const std::string word = Trimmed(group.value);
+        if (word == "SEQEND") {
+            groups.ReadEntity(group, sectionLine);
+            break;
+        }
+        if (word != "VERTEX") {
+            FailAt(groups, entity, group.line,
+                   "POLYLINE without SEQEND (found " + Shown(group.value) + ")");
+        }
+        RawEntity vertex = groups.ReadEntity(group, sectionLine);
+        if (shape.loop.vertices.size() >= kMaxDxfVertices) {
+            FailAt(groups, entity, vertex.line,
+                   "more than " + std::to_string(kMaxDxfVertices) + " vertices");
+        }
+        std::int64_t vertexFlags = 0;
+        const PlanVertex v = PolylineVertex(groups, vertex, vertexFlags);
+        // Flag 16: a spline frame control point, not on the curve.
+        if (plane && ocs && (vertexFlags & 16) == 0) {
+            shape.loop.vertices.push_back(Vertex(*ocs, v.x, v.y, v.bulge));
+        }
+    }
+    if (!plane) {
+        context.Skip(entity, "a 3D polyline or mesh");
+        return std::nullopt;
+    }
+    if (!ocs) {
+        context.Skip(entity, "extrusion out of the plan's plane");
+        return std::nullopt;
+    }
+    return FinishLoop(context, entity, std::move(shape));
+}
+
+std::optional<Shape> Line(const DecodeContext& context, const RawEntity& entity) {
+    double p[6] = {0, 0, 0, 0, 0, 0};
+    for (const Group& group : entity.groups) {
+        if (group.code == 10 || group.code == 20 || group.code == 30) {
+            p[(group.code - 10) / 10] = NumberOf(context.groups, entity, group);
+        } else if (group.code == 11 || group.code == 21 || group.code == 31) {
+            p[3 + (group.code - 11) / 10] = NumberOf(context.groups, entity, group);
+        }
+    }
+    // A LINE is in world coordinates; one that leaves the plan's plane is no plan edge.
+    if (p[2] != p[5]) {
+        context.Skip(entity, "a 3D line");
+        return std::nullopt;
+    }
+    if (p[0] == p[3] && p[1] == p[4]) {
+        context.Skip(entity, "a line of zero length");
+        return std::nullopt;
+    }
+    Shape shape;
+    shape.kind = Shape::Kind::kSegment;
+    shape.segment = {p[0], p[1], p[3], p[4], 0.0};
+    return shape;
+}
+
+// Centre, radius and angles (degrees) of an ARC or CIRCLE: 0 where one is missing, the end
+// angle 360.
+void CircleOf(const GroupReader& groups, const RawEntity& entity, double& cx, double& cy, double& r,
+              double& a0, double& a1) {
+    cx = cy = r = a0 = 0.0;
+    a1 = 360.0;
+    for (const Group& group : entity.groups) {
+        if (group.code == 10) {
+            cx = NumberOf(groups, entity, group);
+        } else if (group.code == 20) {
+            cy = NumberOf(groups, entity, group);
+        } else if (group.code == 40) {
+            r = NumberOf(groups, entity, group);
+        } else if (group.code == 50) {
+            a0 = NumberOf(groups, entity, group);
+        } else if (group.code == 51) {
+            a1 = NumberOf(groups, entity, group);
+        }
+    }
+}
+
+std::optional<Shape> Arc(const DecodeContext& context, const RawEntity& entity) {
+    const auto ocs = ExtrusionOf(context.groups, entity);
+    if (!ocs) {
+        context.Skip(entity, "extrusion out of the plan's plane");
+        return std::nullopt;
+    }
+    double cx, cy, r, a0, a1;
+    CircleOf(context.groups, entity, cx, cy, r, a0, a1);
+    double sweep = std::fmod(a1 - a0, 360.0);
+    if (sweep < 0.0) {
+        sweep += 360.0;
+    }
+    const double bulge = std::tan(sweep * kPi / 720.0);
+    if (!(r > 0.0) || sweep == 0.0 || !(bulge <= kMaxBulge)) {
+        context.Skip(entity, "an arc of no radius, or of no or full sweep");
+        return std::nullopt;
+    }
+    const double s0 = a0 * kPi / 180.0;
+    const double s1 = s0 + sweep * kPi / 180.0;
+    Shape shape;
+    shape.kind = Shape::Kind::kSegment;
+    const PlanVertex start = Vertex(*ocs, cx + r * std::cos(s0), cy + r * std::sin(s0), bulge);
+    const PlanVertex end = Vertex(*ocs, cx + r * std::cos(s1), cy + r * std::sin(s1), 0.0);
+    shape.segment = {start.x, start.y, end.x, end.y, start.bulge};
+    return shape;
+}
+
+std::optional<Shape> Circle(const DecodeContext& context, const RawEntity& entity) {
+    const auto ocs = ExtrusionOf(context.groups, entity);
+    if (!ocs) {
+        context.Skip(entity, "extrusion out of the plan's plane");
+        return std::nullopt;
+    }
+    double cx, cy, r, a0, a1;
+    CircleOf(context.groups, entity, cx, cy, r, a0, a1);
+    if (!(r > 0.0)) {
+        context.Skip(entity, "a circle of no radius");
+        return std::nullopt;
+    }
+    Shape shape;
+    shape.loop.closed = true;
+    shape.loop.vertices = {Vertex(*ocs, cx + r, cy, 1.0), Vertex(*ocs, cx - r, cy, 1.0)};
+    return shape;
+}
+
+}  // namespace
+
+void DecodeContext::Note(const std::string& text) const {
+    if (note) {
+        note(groups.Source() + ": " + text);
+    }
+}
+
+void DecodeContext::Skip(const RawEntity& entity, const std::string& why) const {
+    const std::string handle = HandleOf(entity);
+    Note("line " + std::to_string(entity.line) + ": " + PrintableText(entity.type) +
+         (handle.empty() ? "" : " #" + PrintableText(handle)) + ": " + why + ", skipped");
+}
+
+std::optional<Transform> ExtrusionOf(const GroupReader& reader, const RawEntity& entity) {
+    double n[3] = {0.0, 0.0, 1.0};
+    for (const Group& group : entity.groups) {
+        if (group.code == 210 || group.code == 220 || group.code == 230) {
+            n[(group.code - 210) / 10] = NumberOf(reader, entity, group);
+        }
+    }
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    // A written unit vector is rounded in its last digits; 1e-9 keeps only those.
+    if (length == 0.0 || std::fabs(n[0]) > 1e-9 * length || std::fabs(n[1]) > 1e-9 * length) {
+        return std::nullopt;
+    }
+    Transform t;
+    if (n[2] < 0.0) {
+        t.a = -1.0;
+    }
+    return t;
+}
+
+std::optional<Shape> DecodeCurve(const DecodeContext& context, const RawEntity& entity,
+                                 std::size_t sectionLine) {
+    const std::string& type = entity.type;
+    if (type == "LWPOLYLINE") {
+        return LwPolyline(context, entity);
+    }
+    if (type == "POLYLINE") {
+        return Polyline(context, entity, sectionLine);
+    }
+    if (type == "LINE") {
+        return Line(context, entity);
+    }
+    if (type == "ARC") {
+        return Arc(context, entity);
+    }
+    if (type == "CIRCLE") {
+        return Circle(context, entity);
+    }
+    if (type == "ELLIPSE" || type == "SPLINE" || type == "HATCH") {
+        context.Skip(entity, "not a line or circular arc");
+    } else if (type == "3DFACE" || type == "3DSOLID" || type == "MESH" || type == "SOLID" ||
+               type == "BODY" || type == "REGION" || type == "SURFACE" || type == "POLYFACE" ||
+               type == "TRACE") {
+        context.Skip(entity, "not a plan curve");
+    } else if (type == "VERTEX" || type == "SEQEND") {
+        context.groups.Fail(entity.line, PrintableText(type) + " outside a POLYLINE");
+    }
+    return std::nullopt;
+}
+
+void FailAtShape(const GroupReader& reader, std::size_t line, const Shape& shape,
+                 const std::string& why) {
+    const char* type = shape.kind == Shape::Kind::kInsert ? "INSERT" : "entity";
+    reader.Fail(line, std::string(type) +
+                          (shape.handle.empty() ? "" : " #" + PrintableText(shape.handle)) + ": " +
+                          why);
+}
+
+}  // namespace tamo::tool::dxf

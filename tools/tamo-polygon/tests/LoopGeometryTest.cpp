@@ -1,0 +1,113 @@
+#include "loops/LoopGeometry.h"
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tamo::tool {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The 10 x 10 square anticlockwise from the origin, its right edge (10, 0) -> (10, 10) bent by
+// `bulge`: 0.5 bulges it out to x = 12.5 (sagitta chord b / 2), -0.5 in to x = 7.5, both on the
+// circle of radius 6.25 about (6.25, 5) or (13.75, 5).
+PlanLoop SquareWithBentRightEdge(double bulge) {
+    PlanLoop loop;
+    loop.vertices = {{0, 0, 0}, {10, 0, bulge}, {10, 10, 0}, {0, 10, 0}};
+    return loop;
+}
+
+// The same loop the other way round: each edge's bulge goes with it, negated.
+PlanLoop Reversed(const PlanLoop& loop) {
+    PlanLoop reversed;
+    const std::size_t n = loop.vertices.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const PlanVertex& v = loop.vertices[n - 1 - k];
+        const PlanVertex& before = loop.vertices[(2 * n - 2 - k) % n];
+        reversed.vertices.push_back({v.x, v.y, -before.bulge});
+    }
+    return reversed;
+}
+
+TEST(LoopGeometry, ContainmentFollowsArcsOrTakesTheirChords) {
+    struct Case {
+        double bulge;
+        double x, y;
+        bool followed;  // with ArcEdges::kFollowed
+        bool chords;    // with ArcEdges::kAsChords
+    };
+    const Case cases[] = {
+        {0.5, 11.0, 5.0, true, false},   // beyond the chord, under the arc bulging over it
+        {0.5, 10.3, 0.5, true, false},   // near the arc's start, where it is at x = 10.587
+        {0.5, 10.8, 0.5, false, false},  // just past the arc there
+        {0.5, 13.0, 5.0, false, false},  // past the arc's crown
+        {0.5, 5.0, 5.0, true, true},
+        {-0.5, 8.5, 5.0, false, true},  // inside the chord, cut off by the arc bent in
+        {-0.5, 7.0, 5.0, true, true},   // short of the arc's crown at x = 7.5
+        {-0.5, 10.5, 5.0, false, false},
+        {0.0, 9.999, 5.0, true, true},
+        {0.0, 10.001, 5.0, false, false},
+    };
+    for (const Case& c : cases) {
+        const PlanLoop anticlockwise = SquareWithBentRightEdge(c.bulge);
+        const PlanLoop clockwise = Reversed(anticlockwise);
+        for (const PlanLoop* way : {&anticlockwise, &clockwise}) {
+            SCOPED_TRACE("bulge " + std::to_string(c.bulge) + " at (" + std::to_string(c.x) + ", " +
+                         std::to_string(c.y) + "), " +
+                         (way == &anticlockwise ? "anticlockwise" : "clockwise"));
+            EXPECT_EQ(Contains(*way, c.x, c.y), c.followed);
+            EXPECT_EQ(Contains(*way, c.x, c.y, ArcEdges::kAsChords), c.chords);
+        }
+    }
+}
+
+TEST(LoopGeometry, ACirclesTwoHalfArcsHaveItsArea) {
+    struct Case {
+        double cx, cy, r;
+    };
+    const Case cases[] = {{0, 0, 1}, {1e6, -1e6, 0.5}, {-3e5, 2e5, 2500}, {1e6, 1e6, 0.1}};
+    for (const Case& c : cases) {
+        for (const double bulge : {1.0, -1.0}) {
+            SCOPED_TRACE("r " + std::to_string(c.r) + " about (" + std::to_string(c.cx) + ", " +
+                         std::to_string(c.cy) + "), bulge " + std::to_string(bulge));
+            PlanLoop circle;
+            circle.vertices = {{c.cx + c.r, c.cy, bulge}, {c.cx - c.r, c.cy, bulge}};
+            // The radius the vertices hold: far from the origin c.r is rounded into them, and
+            // their difference is exact (two doubles within a factor 2 of each other).
+            const double r = 0.5 * (circle.vertices[0].x - circle.vertices[1].x);
+            const double expected = std::copysign(kPi * r * r, bulge);
+            // The chords cancel exactly (both vertices on the first one's line); each half arc
+            // is 0.5 r^2 (theta - sin theta) with theta = 4 atan(1), off pi by an ulp at most,
+            // sin theta ~ 1e-16 below it, and a rounding in each of the four steps after:
+            // 8 ulps of the area hold all of it.
+            EXPECT_NEAR(SignedArea(circle), expected, 8 * DBL_EPSILON * std::fabs(expected));
+        }
+    }
+    PlanLoop open;
+    open.closed = false;
+    open.vertices = {{1, 0, 1}, {-1, 0, 1}};
+    EXPECT_EQ(SignedArea(open), 0.0);
+}
+
+TEST(LoopGeometry, TheBoxHoldsEveryArc) {
+    PlanLoop circle;
+    circle.vertices = {{3, 2, 1}, {-1, 2, 1}};  // r 2 about (1, 2)
+    const PlanLoop bent = SquareWithBentRightEdge(0.5);
+    struct Case {
+        const PlanLoop& loop;
+        double x, y;  // an extreme point of an arc
+    };
+    const Case cases[] = {
+        {circle, 1, 4}, {circle, 1, 0}, {circle, 3, 2}, {circle, -1, 2}, {bent, 12.5, 5}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(BoxOf(c.loop).Holds(c.x, c.y)) << c.x << ", " << c.y;
+    }
+    EXPECT_FALSE(BoxOf(SquareWithBentRightEdge(0.0)).Holds(10.5, 5));
+}
+
+}  // namespace
+}  // namespace tamo::tool
