@@ -203,6 +203,10 @@ std::size_t VisitCollectionFeature(const Dom& feature, std::size_t index, const 
     return VisitFeature(feature, fallback, file.Then(fallback), visit, note, nameProperty);
 }
 
+void FailNoFeatures(const Place& file) {
+    file.Fail("a FeatureCollection needs a \"features\" array");
+}
+
 std::size_t ForEachGeoJsonPolygon(const Dom& document, const Place& file,
                                   const PolygonVisitor& visit, const NoteSink& note,
                                   const std::string& nameProperty) {
@@ -216,7 +220,7 @@ std::size_t ForEachGeoJsonPolygon(const Dom& document, const Place& file,
     }
     const auto features = document.find("features");
     if (features == document.end() || !features->is_array()) {
-        file.Fail("a FeatureCollection needs a \"features\" array");
+        FailNoFeatures(file);
     }
     std::size_t count = 0;
     for (std::size_t i = 0; i < features->size(); ++i) {

@@ -20,6 +20,10 @@ std::size_t VisitCollectionFeature(const Dom& feature, std::size_t index, const 
                                    const PolygonVisitor& visit, const NoteSink& note,
                                    const std::string& nameProperty);
 
+// Refuses a FeatureCollection without a "features" array, for the reader of a whole document
+// and the streamed one.
+[[noreturn]] void FailNoFeatures(const Place& file);
+
 // Visits the polygons of a GeoJSON document (an object with a GeoJSON "type") in order; returns
 // their number. `note` may be empty.
 std::size_t ForEachGeoJsonPolygon(const Dom& document, const Place& file,

@@ -129,16 +129,16 @@ bool JsonReader::FinishTop() {
     if (m_polygonsSeen) {
         CheckUnits(m_top, m_file);
         if (const auto polygons = m_top.find("polygons"); polygons != m_top.end()) {
-            m_file.Fail("\"polygons\" must be an array, not " + Described(*polygons));
+            FailPolygonsNotArray(*polygons, m_file);
         }
         if (m_noPolygons) {
-            m_file.Fail("the plan has no polygons");
+            FailNoPolygons(m_file);
         }
         return true;
     }
     if (m_geoType == "FeatureCollection") {
         if (!m_featuresSeen) {
-            m_file.Fail("a FeatureCollection needs a \"features\" array");
+            FailNoFeatures(m_file);
         }
         return !m_readAgain;
     }

@@ -112,15 +112,23 @@ void CheckUnits(const Dom& document, const Place& file) {
     }
 }
 
+void FailPolygonsNotArray(const Dom& polygons, const Place& file) {
+    file.Fail("\"polygons\" must be an array, not " + Described(polygons));
+}
+
+void FailNoPolygons(const Place& file) {
+    file.Fail("the plan has no polygons");
+}
+
 std::size_t ForEachPlanPolygon(const Dom& document, const Place& file,
                                const PolygonVisitor& visit) {
     CheckUnits(document, file);
     const Dom& polygons = document.at("polygons");
     if (!polygons.is_array()) {
-        file.Fail("\"polygons\" must be an array, not " + Described(polygons));
+        FailPolygonsNotArray(polygons, file);
     }
     if (polygons.empty()) {
-        file.Fail("the plan has no polygons");
+        FailNoPolygons(file);
     }
     for (std::size_t i = 0; i < polygons.size(); ++i) {
         visit(ReadPlanPolygon(polygons[i], i, file));
