@@ -9,9 +9,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "BrelMathInterface/Constants.h"
 #include "text/Text.h"
-#include "views/ReportWriter.h"
+#include "views/NumberFormat.h"
 
 namespace tamo::tool {
 
