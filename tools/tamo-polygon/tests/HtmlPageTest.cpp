@@ -41,22 +41,30 @@ std::vector<PlanPolygon> Fixture() {
 struct Page {
     std::string html;
     std::vector<PolygonReport> reports;
+    // The --json report of the same polygons and notes, parsed.
+    nlohmann::ordered_json json;
 };
 
 Page Render(const std::vector<PlanPolygon>& polygons, const std::vector<std::string>& notes = {}) {
     Page page;
     std::ostringstream out;
+    std::ostringstream report;
     HtmlPage view(out);
+    const std::unique_ptr<ReportWriter> writer = MakeJsonWriter(report, "1");
     for (const PlanPolygon& polygon : polygons) {
         page.reports.push_back(
             Analyse(polygon, "plan.json", static_cast<int>(page.reports.size())));
         view.Add(polygon, page.reports.back());
+        writer->Add(page.reports.back());
     }
     for (const std::string& note : notes) {
         view.AddNote(note);
+        writer->AddNote(note);
     }
     view.Finish();
+    writer->Finish();
     page.html = out.str();
+    page.json = nlohmann::ordered_json::parse(report.str());
     return page;
 }
 
@@ -159,10 +167,13 @@ TEST(HtmlPageTest, EachRecordIsTheJsonReportsRecordWithTheGeometryAsRead) {
     const json data = json::parse(ScriptText(page.html, "tamo-polygons"));
     ASSERT_EQ(data.size(), page.reports.size());
     const std::vector<PlanPolygon> polygons = Fixture();
+    // The records in the page's order of keys.
+    const auto records = nlohmann::ordered_json::parse(ScriptText(page.html, "tamo-polygons"));
+    ASSERT_EQ(page.json["polygons"].size(), polygons.size());
     for (std::size_t p = 0; p < polygons.size(); ++p) {
         SCOPED_TRACE(polygons[p].name);
-        // The same value as the --json report's record, key for key.
-        EXPECT_EQ(data[p]["report"], json::parse(ToJson(page.reports[p]).dump()));
+        // The same value as the --json report's record, key for key in the same order.
+        EXPECT_EQ(records[p]["report"], page.json["polygons"][p]);
         const json& geometry = data[p]["geometry"];
         ASSERT_EQ(geometry.size(), polygons[p].loops.size());
         for (std::size_t l = 0; l < polygons[p].loops.size(); ++l) {
@@ -188,6 +199,8 @@ TEST(HtmlPageTest, EachRecordIsTheJsonReportsRecordWithTheGeometryAsRead) {
     }
     EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-notes")),
               json::array({"skipped a LineString"}));
+    EXPECT_EQ(nlohmann::ordered_json::parse(ScriptText(page.html, "tamo-notes")),
+              page.json["notes"]);
     // The refused strip is in the data as the report has it: the page's problem list reads it.
     EXPECT_EQ(data[2]["report"]["loops"][0]["closing"]["accepted"], false);
     EXPECT_FALSE(data[2]["report"]["warnings"].empty());
@@ -258,9 +271,8 @@ TEST(HtmlPageTest, NoNameCanEndItsElementOrChangeThePage) {
         EXPECT_EQ(Count(page.html, "<!--"), 0u);
         const json data = json::parse(ScriptText(page.html, "tamo-polygons"));
         // As the JSON report gives the name: itself, invalid UTF-8 as U+FFFD.
-        const std::string reported =
-            ToJson(page.reports[0]).dump(-1, ' ', false, json::error_handler_t::replace);
-        EXPECT_EQ(data[0]["report"]["name"], json::parse(reported)["name"]);
+        EXPECT_EQ(data[0]["report"]["name"].get<std::string>(),
+                  page.json["polygons"][0]["name"].get<std::string>());
         if (c.valid) {
             EXPECT_EQ(data[0]["report"]["name"], c.name);
         }

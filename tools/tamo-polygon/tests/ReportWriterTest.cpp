@@ -1,5 +1,6 @@
 #include "views/ReportWriter.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -9,11 +10,14 @@
 
 #include "TestSupport.h"
 #include "text/Text.h"
+#include "views/NumberFormat.h"
+#include "views/ReportRecord.h"
 
 namespace tamo::tool {
 namespace {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -67,8 +71,9 @@ TEST(ReportWriterTest, FormatsNumbersShortAndWithoutNegativeZero) {
 }
 
 TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
-    const nlohmann::ordered_json ordered = ToJson(SampleReport());
-    const json record = json::parse(ordered.dump());
+    const std::string text = RecordText(SampleReport(), JsonLayout::kIndented);
+    const ordered_json ordered = ordered_json::parse(text);
+    const json record = json::parse(text);
 
     std::vector<std::string> keys;
     for (const auto& item : ordered.items()) {
@@ -107,9 +112,74 @@ TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
     EXPECT_TRUE(record["layer"].is_null());
 }
 
-// The record is written straight from the report; the document ToJson gives, laid out by
-// WritePretty, is its reference, byte for byte, for each shape of report the schema allows.
-TEST(ReportWriterTest, JsonRecordTextIsTheDocumentsBytes) {
+// An independent statement of the indented layout, on nlohmann's document: indented JSON, except
+// that an array of plain values stays on one line. `indent` is that of the line the value
+// starts on.
+void WriteIndented(std::ostream& out, const ordered_json& value, const std::string& indent) {
+    const auto dump = [](const ordered_json& v) {
+        return v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    };
+    const bool plainArray =
+        value.is_array() && std::none_of(value.begin(), value.end(),
+                                         [](const ordered_json& v) { return v.is_structured(); });
+    if (!value.is_structured() || value.empty()) {
+        out << dump(value);
+    } else if (plainArray) {
+        out << "[";
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            out << (i == 0 ? "" : ", ") << dump(value[i]);
+        }
+        out << "]";
+    } else {
+        const std::string inner = indent + "  ";
+        out << (value.is_object() ? "{" : "[");
+        bool first = true;
+        for (auto item = value.begin(); item != value.end(); ++item) {
+            out << (first ? "\n" : ",\n") << inner;
+            if (value.is_object()) {
+                out << dump(ordered_json(item.key())) << ": ";
+            }
+            WriteIndented(out, item.value(), inner);
+            first = false;
+        }
+        out << "\n" << indent << (value.is_object() ? "}" : "]");
+    }
+}
+
+// A point as nlohmann writes a pair of doubles, compact.
+std::string NlohmannPoint(const Vector2d& point) {
+    return json::array({point.GetX(), point.GetY()}).dump();
+}
+
+// The report's points as its compact record should hold them, each after its key.
+std::vector<std::string> PointTexts(const PolygonReport& report) {
+    const auto member = [](const char* key, const Vector2d& point) {
+        return "\"" + std::string(key) + "\":" + NlohmannPoint(point);
+    };
+    std::vector<std::string> points = {member("firstCurveEndTangent", report.firstCurveEndTangent)};
+    for (const LoopReport& loop : report.loops) {
+        if (loop.box) {
+            points.push_back(member("min", loop.box->min) + "," + member("max", loop.box->max));
+        }
+        if (loop.centroid) {
+            points.push_back(member("centroid", *loop.centroid));
+        }
+        if (loop.longEdgeDirection) {
+            points.push_back(member("longEdgeDirection", *loop.longEdgeDirection));
+        }
+        if (loop.closing && loop.closing->segment) {
+            points.push_back(member("start", loop.closing->segment->start) + "," +
+                             member("end", loop.closing->segment->end));
+        }
+    }
+    return points;
+}
+
+// The record is written straight from the report, in both layouts. Its reference, byte for byte
+// and for each shape of report the schema allows, is nlohmann's: the compact record is what
+// nlohmann's dump makes of it, the indented one what WriteIndented lays out of the same value,
+// and every point is the two doubles as nlohmann writes them (so no number loses its type).
+TEST(ReportWriterTest, RecordIsNlohmannsJsonInEitherLayout) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
@@ -171,10 +241,16 @@ TEST(ReportWriterTest, JsonRecordTextIsTheDocumentsBytes) {
         SCOPED_TRACE(c.name);
         PolygonReport report = SampleReport();
         c.change(report);
+        const std::string compact = RecordText(report, JsonLayout::kCompact);
+        const ordered_json value = ordered_json::parse(compact);
+        EXPECT_EQ(compact, value.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
         for (const std::string indent : {"", "    "}) {
             std::ostringstream expected;
-            WritePretty(expected, ToJson(report), indent);
-            EXPECT_EQ(JsonRecordText(report, indent), expected.str());
+            WriteIndented(expected, value, indent);
+            EXPECT_EQ(RecordText(report, JsonLayout::kIndented, indent), expected.str());
+        }
+        for (const std::string& point : PointTexts(report)) {
+            EXPECT_THAT(compact, HasSubstr(point));
         }
     }
 }
@@ -200,14 +276,14 @@ TEST(ReportWriterTest, ShiftedIndicesAreNamedInTableAndRecord) {
             // Right under the table's last row, the loop it speaks of above it.
             EXPECT_EQ((noteLine - 1)->rfind("  1  ", 0), 0u) << *(noteLine - 1);
         }
-        const json record = json::parse(ToJson(report).dump());
+        const json record = json::parse(RecordText(report, JsonLayout::kIndented));
         EXPECT_EQ(record["removedByRegularising"], removed ? json::array({0}) : json::array());
         EXPECT_EQ(record["indexShiftNote"], removed ? json(note) : json(nullptr));
     }
 }
 
 // A drawing's layer is named on the polygon's line of the table (as a name is, one line whatever
-// it holds) and in both ways of writing the record; a polygon without one shows none.
+// it holds) and in both layouts of the record; a polygon without one shows none.
 TEST(ReportWriterTest, LayerIsNamedInTableAndRecord) {
     const struct {
         const char* layer;
@@ -229,8 +305,9 @@ TEST(ReportWriterTest, LayerIsNamedInTableAndRecord) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << out.str();
 
         const json expected = *c.layer == '\0' ? json(nullptr) : json(c.layer);
-        EXPECT_EQ(json::parse(ToJson(report).dump())["layer"], expected);
-        EXPECT_EQ(json::parse(JsonRecordText(report, ""))["layer"], expected);
+        for (const JsonLayout layout : {JsonLayout::kCompact, JsonLayout::kIndented}) {
+            EXPECT_EQ(json::parse(RecordText(report, layout))["layer"], expected);
+        }
     }
 }
 
@@ -274,8 +351,11 @@ TEST(ReportWriterTest, JsonDocumentIsValidWithAndWithoutPolygons) {
         EXPECT_EQ(document["lengthTolerance"], 1.0);
         EXPECT_EQ(document["polygons"].size(), static_cast<std::size_t>(polygons));
         EXPECT_EQ(document["notes"], json::array({"a note"}));
-        if (polygons > 0) {
-            EXPECT_EQ(document["polygons"][0], json::parse(ToJson(SampleReport()).dump()));
+        // Each record the same value, key for key in the same order, as the page's compact one.
+        const ordered_json ordered = ordered_json::parse(out.str());
+        for (const ordered_json& record : ordered["polygons"]) {
+            EXPECT_EQ(record,
+                      ordered_json::parse(RecordText(SampleReport(), JsonLayout::kCompact)));
         }
     }
 }

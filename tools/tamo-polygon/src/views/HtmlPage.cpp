@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "HtmlPageAssets.h"
-#include "views/ReportWriter.h"
+#include "views/JsonText.h"
+#include "views/NumberFormat.h"
+#include "views/ReportRecord.h"
 
 namespace tamo::tool {
 
@@ -16,10 +16,6 @@ namespace {
 // non-finite value, which the reader never hands on, would be no JSON; it is drawn at 0.
 std::string Coordinate(double value) {
     return FormatNumber(std::isfinite(value) ? value : 0.0, 3);
-}
-
-std::string Dump(const nlohmann::ordered_json& value) {
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 void WriteGeometry(std::ostream& out, const PlanPolygon& polygon) {
@@ -43,7 +39,9 @@ void WriteGeometry(std::ostream& out, const PlanPolygon& polygon) {
             for (std::size_t i = 0; i < loop.vertices.size(); ++i) {
                 const double bulge = loop.vertices[i].bulge;
                 if (bulge != 0.0 && std::isfinite(bulge)) {
-                    out << (firstArc ? "" : ",") << i << ',' << nlohmann::json(bulge).dump();
+                    std::string text;
+                    AppendJson(text, bulge);
+                    out << (firstArc ? "" : ",") << i << ',' << text;
                     firstArc = false;
                 }
             }
@@ -88,7 +86,8 @@ HtmlPage::HtmlPage(std::ostream& out) : m_out(out) {
 }
 
 void HtmlPage::Add(const PlanPolygon& polygon, const PolygonReport& report) {
-    m_out << (m_first ? "\n" : ",\n") << "{\"report\":" << ScriptSafeJson(Dump(ToJson(report)))
+    m_out << (m_first ? "\n" : ",\n")
+          << "{\"report\":" << ScriptSafeJson(RecordText(report, JsonLayout::kCompact))
           << ",\"geometry\":";
     m_first = false;
     WriteGeometry(m_out, polygon);
@@ -100,8 +99,10 @@ void HtmlPage::AddNote(const std::string& note) {
 }
 
 void HtmlPage::Finish() {
+    std::string notes;
+    JsonText(notes, JsonLayout::kCompact).Value(m_notes);
     m_out << "]</script>\n<script type=\"application/json\" id=\"tamo-notes\">"
-          << ScriptSafeJson(Dump(nlohmann::ordered_json(m_notes))) << "</script>\n<script>\n"
+          << ScriptSafeJson(notes) << "</script>\n<script>\n"
           << kHtmlPageScript << "</script>\n</body>\n</html>\n";
 }
 

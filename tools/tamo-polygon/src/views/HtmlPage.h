@@ -17,7 +17,7 @@ namespace tamo::tool {
 //
 // The page is written as the polygons arrive and keeps nothing of them: the head, style and
 // markup first, then one data record per polygon, then the notes and the script. Each record is
-// {"report": <the polygon's record of the JSON report, ToJson>, "geometry": [<per loop>]}, a
+// {"report": <the polygon's record of the JSON report, compact>, "geometry": [<per loop>]}, a
 // loop's geometry {"xy": [x0, y0, x1, y1, ...]} in millimetres, rounded to 0.001 mm (the
 // model's smallest size), with "bulge": [vertex, bulge, ...] for the vertices whose edge is an
 // arc. The data sit in <script type="application/json"> elements, every '<', '>' and '&' in them

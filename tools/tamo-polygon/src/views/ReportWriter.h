@@ -4,8 +4,6 @@
 #include <ostream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "analysis/Analysis.h"
 
 namespace tamo::tool {
@@ -33,24 +31,8 @@ public:
 // The aligned table for people: a summary, then the polygons with warnings, refused closings or
 // loops changed by regularising, or with `all` every polygon. Written whole by Finish.
 std::unique_ptr<ReportWriter> MakeTextWriter(std::ostream& out, bool all = false);
-// The JSON report; its schema is documented in the README and kept stable.
+// The JSON report: a head, each polygon's record (ReportRecord.h) as it comes, the notes. Its
+// keys are listed in docs/report.md and kept stable.
 std::unique_ptr<ReportWriter> MakeJsonWriter(std::ostream& out, const std::string& version);
-
-// A number as the table shows it: at most `decimals` decimals, no trailing zeros, no "-0".
-std::string FormatNumber(double value, int decimals = 3);
-std::string FormatPoint(const Vector2d& point, int decimals = 3);
-
-// The record of one polygon in the JSON report.
-nlohmann::ordered_json ToJson(const PolygonReport& report);
-
-// Indented JSON, except that an array of plain values (a point, say) stays on one line, so that
-// a record reads like the table. `indent` is that of the line the value starts on. Invalid UTF-8
-// in strings becomes U+FFFD.
-void WritePretty(std::ostream& out, const nlohmann::ordered_json& value, const std::string& indent);
-
-// The record of one polygon as the JSON report writes it, starting on a line indented by
-// `indent`: the bytes of WritePretty(ToJson(report), indent), written straight from the report
-// with nlohmann's own number formatting, several times faster than through the document.
-std::string JsonRecordText(const PolygonReport& report, const std::string& indent);
 
 }  // namespace tamo::tool

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "text/Text.h"
-#include "views/ReportWriter.h"
+#include "views/NumberFormat.h"
 
 namespace tamo::tool {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "text/Text.h"
-#include "views/ReportWriter.h"
+#include "views/NumberFormat.h"
 
 namespace tamo::tool {
 

@@ -1,0 +1,33 @@
+#include "views/NumberFormat.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace tamo::tool {
+
+std::string FormatNumber(double value, int decimals) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "inf" : "-inf";
+    }
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
+    std::string text = buffer.data();
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') {
+            text.pop_back();
+        }
+    }
+    return text == "-0" ? "0" : text;
+}
+
+std::string FormatPoint(const brel::Vector2d& point, int decimals) {
+    return "(" + FormatNumber(point.GetX(), decimals) + ", " +
+           FormatNumber(point.GetY(), decimals) + ")";
+}
+
+}  // namespace tamo::tool

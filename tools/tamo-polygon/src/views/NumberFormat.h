@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "BrelMathInterface/Vector2d.h"
+
+namespace tamo::tool {
+
+// A number as people read it in the table and the picture: at most `decimals` decimals, no
+// trailing zeros, no "-0"; "nan", "inf" and "-inf" for the values that are no number.
+std::string FormatNumber(double value, int decimals = 3);
+// "(x, y)", each as FormatNumber gives it.
+std::string FormatPoint(const brel::Vector2d& point, int decimals = 3);
+
+}  // namespace tamo::tool

@@ -1,0 +1,62 @@
+// MakeJsonWriter: the report as one JSON document, written as the records come.
+
+#include <string>
+
+#include "BrelMathInterface/Constants.h"
+#include "views/JsonText.h"
+#include "views/ReportNotes.h"
+#include "views/ReportRecord.h"
+#include "views/ReportWriter.h"
+
+namespace tamo::tool {
+
+namespace {
+
+// Streams the document: the head, then each polygon's record as it comes, then the notes, so
+// that a plan of thousands of polygons is never held as one JSON value. The document is laid
+// out as JsonLayout::kIndented lays out a value, the records included.
+class JsonWriter : public ReportWriter {
+public:
+    JsonWriter(std::ostream& out, const std::string& version) : m_out(out) {
+        std::string head = "{\n  \"tool\": \"tamo-polygon\",\n  \"version\": ";
+        AppendJson(head, version);
+        head += ",\n  \"units\": \"mm\",\n  \"lengthTolerance\": ";
+        AppendJson(head, brel::Constants::LENGTH_EPS);
+        head += ",\n  \"polygons\": [";
+        m_out << head;
+    }
+
+    std::string Format(const PolygonReport& report) const override {
+        return RecordText(report, JsonLayout::kIndented, kRecordIndent);
+    }
+
+    void AddFormatted(const PolygonReport&, const std::string& text) override {
+        m_out << (m_first ? "\n" : ",\n") << kRecordIndent << text;
+        m_first = false;
+    }
+
+    void AddNote(const std::string& note) override { m_notes.Add(note); }
+
+    void Finish() override {
+        std::string tail = m_first ? "],\n" : "\n  ],\n";
+        tail += "  \"notes\": ";
+        JsonText(tail, JsonLayout::kIndented, "  ").Value(m_notes.All());
+        tail += "\n}\n";
+        m_out << tail;
+    }
+
+private:
+    static constexpr const char* kRecordIndent = "    ";
+
+    std::ostream& m_out;
+    ReportNotes m_notes;
+    bool m_first = true;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> MakeJsonWriter(std::ostream& out, const std::string& version) {
+    return std::make_unique<JsonWriter>(out, version);
+}
+
+}  // namespace tamo::tool

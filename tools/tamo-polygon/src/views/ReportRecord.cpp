@@ -1,0 +1,117 @@
+#include "views/ReportRecord.h"
+
+namespace tamo::tool {
+
+namespace {
+
+void AppendBox(JsonText& text, const Box2d& box) {
+    text.OpenObject();
+    text.Member("min", box.min);
+    text.Member("max", box.max);
+    text.Close();
+}
+
+void AppendSegment(JsonText& text, const Segment& segment) {
+    text.OpenObject();
+    text.Member("start", segment.start);
+    text.Member("end", segment.end);
+    text.Close();
+}
+
+void AppendClosing(JsonText& text, const ClosingReport& closing) {
+    text.OpenObject();
+    text.Member("accepted", closing.accepted);
+    text.Key("segment");
+    text.Value(closing.segment, AppendSegment);
+    text.Member("curveCount", closing.curveCountAfter);
+    text.Close();
+}
+
+void AppendLoop(JsonText& text, const LoopReport& loop) {
+    text.OpenObject();
+    text.Member("index", loop.index);
+    text.Member("closed", loop.closed);
+    text.Member("vertexCount", loop.vertexCount);
+    text.Member("curveCount", loop.curveCount);
+    text.Member("regularisedCurveCount", loop.regularisedCurveCount);
+    text.Key("box");
+    text.Value(loop.box, AppendBox);
+    text.Member("anticlockwise", loop.anticlockwise);
+    text.Member("rectangle", loop.rectangle);
+    text.Member("centroid", loop.centroid);
+    text.Member("longEdgeDirection", loop.longEdgeDirection);
+    text.Key("closing");
+    text.Value(loop.closing, AppendClosing);
+    // Added after the first schema, so at the end: the orientation in words, zero area told.
+    text.Member("orientation", OrientationText(loop));
+    text.Close();
+}
+
+void AppendWarning(JsonText& text, const WarningRecord& warning) {
+    text.OpenObject();
+    text.Key("loop");
+    if (warning.loop < 0) {
+        text.Null();  // a question about the whole polygon
+    } else {
+        text.Value(warning.loop);
+    }
+    text.Member("function", warning.function);
+    text.Member("message", warning.message);
+    text.Member("text", warning.text);
+    text.Close();
+}
+
+// A text that may be empty: null where it is.
+void TextOrNull(JsonText& text, const std::string& value) {
+    if (value.empty()) {
+        text.Null();
+    } else {
+        text.Value(value);
+    }
+}
+
+template <class T, class Append>
+void AppendArray(JsonText& text, const std::vector<T>& items, Append append) {
+    text.OpenArray();
+    for (const T& item : items) {
+        text.Element();
+        append(text, item);
+    }
+    text.Close();
+}
+
+}  // namespace
+
+void AppendRecord(JsonText& text, const PolygonReport& report) {
+    text.OpenObject();
+    text.Member("source", report.source);
+    text.Member("index", report.index);
+    text.Member("name", report.name);
+    text.Member("loopCount", report.loopCount);
+    text.Member("curveCount", report.curveCount);
+    text.Member("allCurvesCount", report.allCurvesCount);
+    text.Member("traversedCurveCount", report.traversedCurveCount);
+    text.Member("rectangle", report.rectangle);
+    text.Member("firstCurveEndTangent", report.firstCurveEndTangent);
+    text.Key("loops");
+    AppendArray(text, report.loops, AppendLoop);
+    text.Key("warnings");
+    AppendArray(text, report.warnings, AppendWarning);
+    // Added after the first schema, so at the end.
+    text.Member("removedByRegularising", report.removedByRegularising);
+    text.Key("indexShiftNote");
+    TextOrNull(text, IndexShiftNote(report));
+    // The drawing's layer; null where the input has none (plans, GeoJSON).
+    text.Key("layer");
+    TextOrNull(text, report.layer);
+    text.Close();
+}
+
+std::string RecordText(const PolygonReport& report, JsonLayout layout, const std::string& indent) {
+    std::string out;
+    JsonText text(out, layout, indent);
+    AppendRecord(text, report);
+    return out;
+}
+
+}  // namespace tamo::tool

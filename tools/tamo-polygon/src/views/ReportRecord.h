@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "analysis/Analysis.h"
+#include "views/JsonText.h"
+
+namespace tamo::tool {
+
+// The record of one polygon in the JSON report: the one place that says which keys it has, in
+// which order, and what each holds. The --json report writes it indented, the page compact;
+// both are the same value. Keys are only ever added, at the end of their object; the table of
+// them in docs/report.md is checked against this record by ReportKeysTest.
+void AppendRecord(JsonText& text, const PolygonReport& report);
+
+// The record as text on its own, starting on a line indented by `indent` (indented layout).
+std::string RecordText(const PolygonReport& report, JsonLayout layout,
+                       const std::string& indent = std::string());
+
+}  // namespace tamo::tool

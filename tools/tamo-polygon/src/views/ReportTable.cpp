@@ -1,0 +1,331 @@
+// MakeTextWriter: the report as an aligned table for people, held until its summary is known.
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BrelMathInterface/Constants.h"
+#include "io/Piece.h"
+#include "text/Text.h"
+#include "views/NumberFormat.h"
+#include "views/ReportNotes.h"
+#include "views/ReportWriter.h"
+
+namespace tamo::tool {
+
+namespace {
+
+// Directions are unit vectors, so they get more decimals than coordinates in millimetres.
+constexpr int kDirectionDecimals = 4;
+
+const char* YesNo(bool value) {
+    return value ? "yes" : "no";
+}
+
+// Lines held until the table is printed: in memory up to kInMemory bytes, beyond that in a
+// temporary file, so that a table of every polygon of a large input costs no memory per line.
+class Spool {
+public:
+    static constexpr std::size_t kInMemory = std::size_t{4} << 20;
+
+    Spool() = default;
+    ~Spool() {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+    }
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    // `text` is whole lines, each ended by a line feed.
+    void AddText(const std::string& text) {
+        m_memory += text;
+        if (m_memory.size() >= kInMemory) {
+            Spill();
+        }
+    }
+
+    // Calls `use` with each line in turn (without its line feed).
+    template <class Use>
+    void ForEachLine(Use&& use) {
+        if (m_file == nullptr) {
+            ForEachLineOf(m_memory, use);
+            return;
+        }
+        Spill();
+        std::rewind(m_file);
+        std::string piece(kPiece, '\0');
+        std::string pending;
+        for (;;) {
+            const std::size_t got = std::fread(&piece[0], 1, kPiece, m_file);
+            if (got == 0) {
+                break;
+            }
+            pending.append(piece, 0, got);
+            const std::size_t last = pending.rfind('\n');
+            if (last != std::string::npos) {
+                ForEachLineOf(pending.substr(0, last + 1), use);
+                pending.erase(0, last + 1);
+            }
+        }
+        if (std::ferror(m_file) != 0) {
+            throw std::runtime_error("cannot read back the table's temporary file");
+        }
+    }
+
+private:
+    static constexpr std::size_t kPiece = kPieceBytes;
+
+    template <class Use>
+    static void ForEachLineOf(const std::string& text, Use& use) {
+        std::size_t start = 0;
+        for (std::size_t end = text.find('\n'); end != std::string::npos;
+             end = text.find('\n', start)) {
+            use(text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+
+    void Spill() {
+        if (m_file == nullptr) {
+            m_file = std::tmpfile();
+            if (m_file == nullptr) {
+                throw std::runtime_error(
+                    std::string("cannot hold the table in a temporary file: ") +
+                    std::strerror(errno));
+            }
+        }
+        if (std::fwrite(m_memory.data(), 1, m_memory.size(), m_file) != m_memory.size()) {
+            throw std::runtime_error(std::string("cannot hold the table in a temporary file: ") +
+                                     std::strerror(errno));
+        }
+        m_memory.clear();
+    }
+
+    std::string m_memory;
+    std::FILE* m_file = nullptr;
+};
+
+std::string Counted(long long n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The table for people: a summary first, then one header for the whole table and, polygon by
+// polygon, its loops, the lines that explain them and its warnings. Without `all`, only the
+// polygons with something to report: warnings, refused closings, loops that regularising
+// changed. Since the summary comes first, the table is held (see Spool) until Finish.
+class TextWriter : public ReportWriter {
+public:
+    TextWriter(std::ostream& out, bool all) : m_out(out), m_all(all) {
+        for (std::size_t i = 0; i < kColumns.size(); ++i) {
+            m_widths[i] = std::string(kColumns[i]).size();
+        }
+    }
+
+    // The polygon's lines as the table holds them (see Spool), each ended by a line feed; empty
+    // for a polygon the table leaves out.
+    std::string Format(const PolygonReport& report) const override {
+        if (!m_all && report.warnings.empty() && RefusedClosings(report) == 0 &&
+            LoopsChangedByRegularising(report) == 0) {
+            return std::string();
+        }
+        std::string text;
+        const auto line = [&text](const std::string& content) {
+            text += content;
+            text += '\n';
+        };
+        line("polygon " + std::to_string(report.index) + " " + QuotedName(report.name) +
+             (report.layer.empty() ? std::string() : " on layer " + QuotedName(report.layer)) +
+             " in " + PrintableText(report.source));
+        line("  " + Counted(report.loopCount, "loop", "loops") + ", " +
+             std::to_string(report.curveCount) + " curves (GetAllCurves " +
+             std::to_string(report.allCurvesCount) + ", TraverseAllCurves " +
+             std::to_string(report.traversedCurveCount) + "), rectangle " +
+             YesNo(report.rectangle) + ", first curve's end tangent " +
+             FormatPoint(report.firstCurveEndTangent, kDirectionDecimals));
+        for (const LoopReport& loop : report.loops) {
+            line(Row({std::to_string(loop.index), loop.closed ? "closed" : "open",
+                      std::to_string(loop.curveCount), std::to_string(loop.regularisedCurveCount),
+                      OrientationText(loop), YesNo(loop.rectangle),
+                      loop.box ? FormatPoint(loop.box->min) : "-",
+                      loop.box ? FormatPoint(loop.box->max) : "-",
+                      loop.centroid ? FormatPoint(*loop.centroid) : "-",
+                      loop.longEdgeDirection
+                          ? FormatPoint(*loop.longEdgeDirection, kDirectionDecimals)
+                          : "-"}));
+        }
+        if (const std::string note = IndexShiftNote(report); !note.empty()) {
+            line("  " + note);
+        }
+        for (const LoopReport& loop : report.loops) {
+            if (loop.closing) {
+                line(ClosingLine(loop));
+            }
+        }
+        if (!report.warnings.empty()) {
+            line("  " +
+                 Counted(static_cast<long long>(report.warnings.size()), "warning", "warnings") +
+                 " from the library (on stderr too):");
+            for (const WarningRecord& warning : report.warnings) {
+                line("    " +
+                     (warning.loop >= 0 ? "loop " + std::to_string(warning.loop) + ": "
+                                        : std::string()) +
+                     PrintableText(warning.text));
+            }
+        }
+        line("");
+        return text;
+    }
+
+    void AddFormatted(const PolygonReport& report, const std::string& text) override {
+        ++m_polygons;
+        m_loops += report.loopCount;
+        m_curves += report.curveCount;
+        m_warnings += static_cast<long long>(report.warnings.size());
+        m_refused += RefusedClosings(report);
+        m_changed += LoopsChangedByRegularising(report);
+        if (text.empty()) {
+            return;
+        }
+        ++m_shown;
+        // The widths of the rows' cells, which only the whole table knows.
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = text.find('\n', start);
+            if (text[start] == kRowMark) {
+                std::size_t column = 0;
+                std::size_t cell = start + 1;
+                for (std::size_t i = cell; i <= end; ++i) {
+                    if (i == end || text[i] == kCellMark) {
+                        m_widths[column] = std::max(m_widths[column], i - cell);
+                        ++column;
+                        cell = i + 1;
+                    }
+                }
+            }
+            start = end + 1;
+        }
+        m_body.AddText(text);
+    }
+
+    void AddNote(const std::string& note) override { m_notes.Add(note); }
+
+    void Finish() override {
+        m_out << Counted(m_polygons, "polygon", "polygons") << ", "
+              << Counted(m_loops, "loop", "loops") << ", " << Counted(m_curves, "curve", "curves")
+              << ": " << Counted(m_warnings, "warning", "warnings") << ", "
+              << Counted(m_refused, "refused closing", "refused closings") << ", "
+              << Counted(m_changed, "loop", "loops") << " changed by regularising (units: mm)\n";
+        if (m_all) {
+            m_out << "below: every polygon (--all)\n";
+        } else if (m_shown == 0) {
+            m_out << "below: nothing to report (--all shows every polygon)\n";
+        } else {
+            m_out << "below: the " << Counted(m_shown, "polygon", "polygons")
+                  << " with warnings, refused closings or loops changed by regularising"
+                  << (m_shown == m_polygons ? "" : " (--all shows every polygon)") << '\n';
+        }
+        if (m_shown > 0) {
+            m_out << '\n' << Padded(std::vector<std::string>(kColumns.begin(), kColumns.end()));
+            m_body.ForEachLine([&](const std::string& line) {
+                if (!line.empty() && line[0] == kRowMark) {
+                    m_out << Padded(SplitRow(line));
+                } else {
+                    m_out << line << '\n';
+                }
+            });
+        } else {
+            m_out << '\n';
+        }
+        for (const std::string& note : m_notes.All()) {
+            m_out << "note: " << PrintableText(note) << '\n';
+        }
+    }
+
+private:
+    static constexpr std::array<const char*, 10> kColumns = {
+        "loop",      "input",   "curves",  "regularised", "orientation",
+        "rectangle", "box min", "box max", "centroid",    "long edge"};
+    // A held row starts with this and has its cells apart by kCellMark: neither can be in a
+    // cell (cells are ASCII numbers and words) nor start any other line.
+    static constexpr char kRowMark = '\x1e';
+    static constexpr char kCellMark = '\x1f';
+
+    static std::string Row(const std::array<std::string, kColumns.size()>& cells) {
+        std::string row(1, kRowMark);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) {
+                row += kCellMark;
+            }
+            row += cells[i];
+        }
+        return row;
+    }
+
+    static std::vector<std::string> SplitRow(const std::string& line) {
+        std::vector<std::string> cells(1);
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            if (line[i] == kCellMark) {
+                cells.emplace_back();
+            } else {
+                cells.back() += line[i];
+            }
+        }
+        return cells;
+    }
+
+    // Columns as wide as their widest cell in the whole table. Cells are ASCII (names stay out
+    // of the table), so a cell's width is its length.
+    std::string Padded(const std::vector<std::string>& cells) const {
+        std::string line = "  ";
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            line += cells[i];
+            if (i + 1 < cells.size()) {
+                line += std::string(m_widths[i] - cells[i].size() + 2, ' ');
+            }
+        }
+        return line + '\n';
+    }
+
+    static std::string ClosingLine(const LoopReport& loop) {
+        const ClosingReport& closing = *loop.closing;
+        std::string line = "  loop " + std::to_string(loop.index) + " closed on a copy: ";
+        if (closing.segment) {
+            line += "segment " + FormatPoint(closing.segment->start) + " -> " +
+                    FormatPoint(closing.segment->end);
+        } else {
+            line += "ends already meet, no segment";
+        }
+        line += ", " + std::to_string(closing.curveCountAfter) + " curves, ";
+        if (closing.accepted) {
+            return line + "accepted";
+        }
+        return line + "refused: box not over " + FormatNumber(brel::Constants::LENGTH_EPS) +
+               " mm both ways";
+    }
+
+    std::ostream& m_out;
+    const bool m_all;
+    Spool m_body;
+    std::array<std::size_t, kColumns.size()> m_widths{};
+    ReportNotes m_notes;
+    long long m_polygons = 0;
+    long long m_loops = 0;
+    long long m_curves = 0;
+    long long m_warnings = 0;
+    long long m_refused = 0;
+    long long m_changed = 0;
+    long long m_shown = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> MakeTextWriter(std::ostream& out, bool all) {
+    return std::make_unique<TextWriter>(out, all);
+}
+
+}  // namespace tamo::tool
