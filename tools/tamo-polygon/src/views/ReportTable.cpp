@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "BrelMathInterface/Constants.h"
-#include "io/Piece.h"
+#include "io/SpillBuffer.h"
 #include "text/Text.h"
 #include "views/NumberFormat.h"
 #include "views/ReportNotes.h"
@@ -27,88 +27,47 @@ const char* YesNo(bool value) {
     return value ? "yes" : "no";
 }
 
-// Lines held until the table is printed: in memory up to kInMemory bytes, beyond that in a
-// temporary file, so that a table of every polygon of a large input costs no memory per line.
-class Spool {
+// Lines held until the table is printed (in memory, then in a temporary file: SpillBuffer), so
+// that a table of every polygon of a large input costs no memory per line.
+class HeldLines {
 public:
-    static constexpr std::size_t kInMemory = std::size_t{4} << 20;
-
-    Spool() = default;
-    ~Spool() {
-        if (m_file != nullptr) {
-            std::fclose(m_file);
-        }
-    }
-    Spool(const Spool&) = delete;
-    Spool& operator=(const Spool&) = delete;
-
     // `text` is whole lines, each ended by a line feed.
     void AddText(const std::string& text) {
-        m_memory += text;
-        if (m_memory.size() >= kInMemory) {
-            Spill();
+        if (!m_held.Write(text.data(), text.size())) {
+            FailToHold();
         }
     }
 
     // Calls `use` with each line in turn (without its line feed).
     template <class Use>
     void ForEachLine(Use&& use) {
-        if (m_file == nullptr) {
-            ForEachLineOf(m_memory, use);
-            return;
+        if (!m_held.Flush()) {
+            FailToHold();
         }
-        Spill();
-        std::rewind(m_file);
-        std::string piece(kPiece, '\0');
-        std::string pending;
-        for (;;) {
-            const std::size_t got = std::fread(&piece[0], 1, kPiece, m_file);
-            if (got == 0) {
-                break;
+        std::string pending;  // the start of a line that a piece's end cut
+        const bool read = m_held.ForEachPiece([&](const char* data, std::size_t size) {
+            pending.append(data, size);
+            std::size_t start = 0;
+            for (std::size_t end = pending.find('\n'); end != std::string::npos;
+                 end = pending.find('\n', start)) {
+                use(pending.substr(start, end - start));
+                start = end + 1;
             }
-            pending.append(piece, 0, got);
-            const std::size_t last = pending.rfind('\n');
-            if (last != std::string::npos) {
-                ForEachLineOf(pending.substr(0, last + 1), use);
-                pending.erase(0, last + 1);
-            }
-        }
-        if (std::ferror(m_file) != 0) {
+            pending.erase(0, start);
+            return true;
+        });
+        if (!read) {
             throw std::runtime_error("cannot read back the table's temporary file");
         }
     }
 
 private:
-    static constexpr std::size_t kPiece = kPieceBytes;
-
-    template <class Use>
-    static void ForEachLineOf(const std::string& text, Use& use) {
-        std::size_t start = 0;
-        for (std::size_t end = text.find('\n'); end != std::string::npos;
-             end = text.find('\n', start)) {
-            use(text.substr(start, end - start));
-            start = end + 1;
-        }
+    [[noreturn]] static void FailToHold() {
+        throw std::runtime_error(std::string("cannot hold the table in a temporary file: ") +
+                                 std::strerror(errno));
     }
 
-    void Spill() {
-        if (m_file == nullptr) {
-            m_file = std::tmpfile();
-            if (m_file == nullptr) {
-                throw std::runtime_error(
-                    std::string("cannot hold the table in a temporary file: ") +
-                    std::strerror(errno));
-            }
-        }
-        if (std::fwrite(m_memory.data(), 1, m_memory.size(), m_file) != m_memory.size()) {
-            throw std::runtime_error(std::string("cannot hold the table in a temporary file: ") +
-                                     std::strerror(errno));
-        }
-        m_memory.clear();
-    }
-
-    std::string m_memory;
-    std::FILE* m_file = nullptr;
+    SpillBuffer m_held;
 };
 
 std::string Counted(long long n, const std::string& one, const std::string& many) {
@@ -118,7 +77,7 @@ std::string Counted(long long n, const std::string& one, const std::string& many
 // The table for people: a summary first, then one header for the whole table and, polygon by
 // polygon, its loops, the lines that explain them and its warnings. Without `all`, only the
 // polygons with something to report: warnings, refused closings, loops that regularising
-// changed. Since the summary comes first, the table is held (see Spool) until Finish.
+// changed. Since the summary comes first, the table is held (see HeldLines) until Finish.
 class TextWriter : public ReportWriter {
 public:
     TextWriter(std::ostream& out, bool all) : m_out(out), m_all(all) {
@@ -127,7 +86,7 @@ public:
         }
     }
 
-    // The polygon's lines as the table holds them (see Spool), each ended by a line feed; empty
+    // The polygon's lines as the table holds them (see HeldLines), each ended by a line feed; empty
     // for a polygon the table leaves out.
     std::string Format(const PolygonReport& report) const override {
         if (!m_all && report.warnings.empty() && RefusedClosings(report) == 0 &&
@@ -310,7 +269,7 @@ private:
 
     std::ostream& m_out;
     const bool m_all;
-    Spool m_body;
+    HeldLines m_body;
     std::array<std::size_t, kColumns.size()> m_widths{};
     ReportNotes m_notes;
     long long m_polygons = 0;
