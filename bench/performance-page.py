@@ -43,6 +43,7 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 SECTIONS = ["ratios", "kernels", "tool", "streaming", "page"]
 GNU_TIME = "/usr/bin/time"
 KERNEL_SETS = ["baseline", "avx2", "avx512f"]
+RATIOS_REPETITIONS = 9  # bench/ratios.py's default
 KERNEL_MEASURES = ["Box", "Orientation", "Centroid"]
 KERNEL_RING = 1024
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -104,22 +105,36 @@ def start():
     return time.monotonic(), os.getloadavg()[0]
 
 
-def as_markdown(text):
-    """ratios.py's and run.py's output as Markdown: its "# ..." line as text, indented lines as
-    list items (in code, as they hold names and comparisons), the rest as it is."""
+def as_markdown(text, leave_out=None):
+    """ratios.py's and run.py's output as Markdown: its "# ..." line as text, every other line of
+    text a paragraph of its own, indented lines as list items (in code, as they hold names and
+    comparisons), tables as they are. `leave_out` names a heading line whose list is dropped."""
     lines = []
-    for line in text.splitlines():
+    skipping = False
+    for line in text.replace(ROOT + os.sep, "").splitlines():
+        if leave_out is not None and line.strip() == leave_out:
+            skipping = True
+            continue
+        if skipping:
+            if line.startswith("  ") or not line.strip():
+                continue
+            skipping = False
         if line.startswith("# "):
             line = line[2:]
-        elif line.startswith("  ") and line.strip():
-            if lines and lines[-1] and not lines[-1].startswith("- "):
-                lines.append("")
+        if line.startswith("  ") and line.strip():
             line = "- `%s`" % line.strip()
-        elif lines and lines[-1].startswith("- ") and line.strip():
+        previous = lines[-1] if lines else ""
+        # A blank line between blocks of different kinds and between two lines of text.
+        kind = lambda l: "table" if l.startswith("|") else "list" if l.startswith("- ") else "text"
+        if line.strip() and previous.strip() and (kind(line) != kind(previous) or
+                                                  kind(line) == "text"):
             lines.append("")
-        lines.append(line.replace(ROOT + os.sep, ""))
+        if line.strip() or (lines and lines[-1].strip()):
+            lines.append(line)
     while lines and not lines[-1].strip():
         lines.pop()
+    while lines and not lines[0].strip():
+        lines.pop(0)
     return lines
 
 
@@ -128,8 +143,14 @@ def ratios(options):
     command = [sys.executable, "bench/ratios.py", "--markdown"]
     command += ["--quick"] if options.quick else ["--repetitions", str(options.repetitions)]
     text = output_of(command)
-    return stamp("ratios", [shown(["bench/ratios.py"] + command[2:])], started, options.quick) + [""] + \
-        as_markdown(text)
+    missed = "targets missed in this run:"
+    note = ("The list that follows \"%s\" in bench/ratios.py's output is left out here: `!` marks "
+            "the same ratios in the tables." % missed)
+    if not options.quick and options.repetitions != RATIOS_REPETITIONS:
+        note += " %d repetitions, where bench/ratios.py's default is %d." % (
+            options.repetitions, RATIOS_REPETITIONS)
+    return stamp("ratios", [shown(["bench/ratios.py"] + command[2:])], started, options.quick,
+                 note) + [""] + as_markdown(text, leave_out=missed)
 
 
 def kernel_times(bench, kernel_set, repetitions):
@@ -292,7 +313,7 @@ def page_measure(options):
     text = output_of(command)
     # What measure.mjs prints, without the build tool's and npm's own lines.
     kept = [line for line in text.splitlines() if line.strip() and
-            not re.match(r"(\[|ninja:|npm |added |up to date|removed |changed )", line)]
+            not re.match(r"(\[|-- |ninja:|npm |added |up to date|removed |changed )", line)]
     browser = output_of(["chromium", "--version"]).strip()
     return stamp("page", [shown(command)], started, options.quick,
                  "The plan: 10,000 plots of 12 vertices, every tenth with a square hole "
@@ -316,7 +337,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--only", default=",".join(SECTIONS),
                         help="the sections to measure, of " + ",".join(SECTIONS))
-    parser.add_argument("--repetitions", type=int, default=9, help="for bench/ratios.py")
+    parser.add_argument("--repetitions", type=int, default=RATIOS_REPETITIONS,
+                        help="for bench/ratios.py")
     parser.add_argument("--tool-repetitions", type=int, default=3, help="for bench/tool/run.py")
     parser.add_argument("--bench-dir", default="build/bench")
     parser.add_argument("--tool", default="build/default/bin/tamo-polygon")
