@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Measures the benchmarks and rewrites their figures in docs/performance.md (standard library only).
+"""Measures the benchmarks and rewrites their figures in docs/performance.md (Python's standard
+library only).
 
     bench/performance-page.py [--only SECTION,...] [--repetitions 9] [--tool-repetitions 3]
                               [--quick] [--page docs/performance.md]
@@ -18,7 +19,7 @@ from and how to get it again. Everything outside the markers is left as it is. S
   and centroid on rings of 1,024 vertices, beside Boost.Geometry's times in the same run;
 - tool: bench/tool/run.py --markdown (tamo-polygon against Shapely);
 - streaming: the tool on generated GeoJSON, one feature per line, under GNU time: peak RSS and
-  wall time on 10 MB and 100 MB of small rectangles, and what --svg keeps of 4 M vertices;
+  wall time on some 11 and 110 MB of small rectangles, and what --svg keeps of 4 M vertices;
 - page: the `page-measure` target of the test build (--test-dir, build/test after
   `cmake --workflow --preset test`): the page of 10,000 generated plots in Debian's chromium.
 
@@ -47,9 +48,9 @@ RATIOS_REPETITIONS = 9  # bench/ratios.py's default
 KERNEL_MEASURES = ["Box", "Orientation", "Centroid"]
 KERNEL_RING = 1024
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-# The streaming inputs: small rectangles, one feature per line (about 195 bytes each), and
-# polygons of many vertices for the picture.
-RECTANGLES = {"10 MB": 51245, "100 MB": 512451}
+# The streaming inputs: small rectangles, one feature per line (about 210 bytes each, so some 11
+# and 110 MB), and polygons of many vertices for the picture.
+RECTANGLES = [51245, 512451]
 CIRCLES, CIRCLE_VERTICES = 20000, 200
 
 
@@ -105,6 +106,10 @@ def start():
     return time.monotonic(), os.getloadavg()[0]
 
 
+def block_kind(line):
+    return "table" if line.startswith("|") else "list" if line.startswith("- ") else "text"
+
+
 def as_markdown(text, leave_out=None):
     """ratios.py's and run.py's output as Markdown: its "# ..." line as text, every other line of
     text a paragraph of its own, indented lines as list items (in code, as they hold names and
@@ -125,9 +130,8 @@ def as_markdown(text, leave_out=None):
             line = "- `%s`" % line.strip()
         previous = lines[-1] if lines else ""
         # A blank line between blocks of different kinds and between two lines of text.
-        kind = lambda l: "table" if l.startswith("|") else "list" if l.startswith("- ") else "text"
-        if line.strip() and previous.strip() and (kind(line) != kind(previous) or
-                                                  kind(line) == "text"):
+        if line.strip() and previous.strip() and (
+                block_kind(line) != block_kind(previous) or block_kind(line) == "text"):
             lines.append("")
         if line.strip() or (lines and lines[-1].strip()):
             lines.append(line)
@@ -206,8 +210,8 @@ def tool(options):
     command = [sys.executable, "bench/tool/run.py", "--markdown", "--tool", options.tool]
     command += ["--quick"] if options.quick else ["--repetitions", str(options.tool_repetitions)]
     text = output_of(command)
-    return stamp("tool", [shown(["bench/tool/run.py"] + command[2:])], started, options.quick) + [""] + \
-        as_markdown(text)
+    heading = stamp("tool", [shown(["bench/tool/run.py"] + command[2:])], started, options.quick)
+    return heading + [""] + as_markdown(text)
 
 
 def write_rectangles(path, count):
@@ -260,7 +264,7 @@ def streaming(options):
     rows, commands = [], []
     try:
         out = os.path.join(scratch, "out")
-        for label, count in RECTANGLES.items():
+        for count in RECTANGLES:
             path = os.path.join(scratch, "rectangles-%d.geojson" % (count // scale))
             write_rectangles(path, count // scale)
             size = os.path.getsize(path) / 1e6
@@ -298,9 +302,9 @@ def streaming(options):
         "|---|---|---:|---:|",
     ] + rows + [
         "",
-        "The picture: %s polygons of %d vertices (%s vertices, %.0f MB of GeoJSON), `-j 1 -o FILE`: "
-        "peak RSS %.1f MiB with `--svg`, %.1f MiB without, so %.1f bytes a vertex kept for the "
-        "picture; the picture itself %.1f MB, %.1f bytes a vertex." % (
+        "The picture: %s polygons of %d vertices (%s vertices, %.0f MB of GeoJSON), "
+        "`-j 1 -o FILE`: peak RSS %.1f MiB with `--svg`, %.1f MiB without, so %.1f bytes a "
+        "vertex kept for the picture; the picture itself %.1f MB, %.1f bytes a vertex." % (
             "{:,}".format(count), CIRCLE_VERTICES, "{:,}".format(vertices), circles_size,
             with_svg, plain, (with_svg - plain) * 1048576 / vertices, svg_size / 1e6,
             svg_size / vertices),
@@ -334,7 +338,7 @@ PAGE = os.path.join("docs", "performance.md")
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(description=" ".join(__doc__.split("\n\n")[0].split()))
     parser.add_argument("--only", default=",".join(SECTIONS),
                         help="the sections to measure, of " + ",".join(SECTIONS))
     parser.add_argument("--repetitions", type=int, default=RATIOS_REPETITIONS,
@@ -349,7 +353,8 @@ def main():
     chosen = [name for name in options.only.split(",") if name]
     unknown = [name for name in chosen if name not in SECTIONS]
     if unknown:
-        parser.error("unknown section %s (sections: %s)" % (", ".join(unknown), ", ".join(SECTIONS)))
+        parser.error("unknown section %s (sections: %s)" % (", ".join(unknown),
+                                                             ", ".join(SECTIONS)))
     measure = {"ratios": ratios, "kernels": kernels, "tool": tool, "streaming": streaming,
                "page": page_measure}
     results = {name: measure[name](options) for name in chosen}
