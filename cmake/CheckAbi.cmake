@@ -33,6 +33,7 @@ execute_process(COMMAND ${ABIDIFF} ${BASELINE} ${CURRENT}
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "The ABI differs from the baseline ${BASELINE} (abidiff status ${status}):\n"
         "${report}\n"
-        "If the change is intended, it needs a new major version; see the README's ABI section.")
+        "If the change is intended, it needs a new major version; see docs/development.md, "
+        "Versions and the ABI.")
 endif()
 message(STATUS "ABI matches the baseline")

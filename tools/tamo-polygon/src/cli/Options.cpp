@@ -164,7 +164,8 @@ const std::vector<OptionSpec>& OptionTable() {
     // where --help breaks them), the documents' cell, and what it sets.
     static const std::vector<OptionSpec> table = {
         {"", "--json", "", "", "write the report as JSON instead of a table",
-         "the report as JSON (schema below) instead of the table", SetFlag<&Options::json>},
+         "the report as JSON (see [the report](report.md)) instead of the table",
+         SetFlag<&Options::json>},
         {"", "--all", "", "",
          "the table shows every polygon, not only those with warnings,\n"
          "refused closings or loops changed by regularising",
@@ -187,7 +188,8 @@ const std::vector<OptionSpec>& OptionTable() {
          "DXF: group closed loops by containment, a loop inside an\n"
          "outline and running the other way being its hole (else each\n"
          "loop is a polygon); plans and GeoJSON keep their loops",
-         "DXF: group closed loops into polygons by containment (see [DXF](#dxf)); without it "
+         "DXF: group closed loops into polygons by containment (see [DXF](input-formats.md)); "
+         "without it "
          "each loop is a polygon of its own",
          SetFlag<&Options::nest>},
         {"-o", "--output", "FILE", kFileName, "write the report to FILE instead of standard output",
