@@ -38,7 +38,7 @@ struct DxfOptions {
 
 // Receives each polygon read from a drawing: its loops in millimetres (y up, the plan's bulge
 // convention), named "LAYER #HANDLE" (the handles of the inserts it came through first, "LAYER
-// #2A/1F"; "LAYER line N" where the drawing has no handles), and its `layer` the one it is on.
+// #2A/1F"; "LAYER #line N" where the drawing has no handles), and its `layer` the one it is on.
 using DxfPolygonVisitor = PolygonVisitor;
 
 // The largest values the reader takes: anything beyond is no plan, and refusing it keeps memory

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "BrelMathInterface/Constants.h"
+#include "analysis/Analysis.h"
 #include "views/JsonText.h"
 #include "views/ReportNotes.h"
 #include "views/ReportRecord.h"
@@ -21,7 +21,7 @@ public:
         std::string head = "{\n  \"tool\": \"tamo-polygon\",\n  \"version\": ";
         AppendJson(head, version);
         head += ",\n  \"units\": \"mm\",\n  \"lengthTolerance\": ";
-        AppendJson(head, brel::Constants::LENGTH_EPS);
+        AppendJson(head, LengthTolerance());
         head += ",\n  \"polygons\": [";
         m_out << head;
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BrelMathInterface/Constants.h"
+#include "analysis/Analysis.h"
 #include "io/SpillBuffer.h"
 #include "text/Text.h"
 #include "views/NumberFormat.h"
@@ -263,7 +263,7 @@ private:
         if (closing.accepted) {
             return line + "accepted";
         }
-        return line + "refused: box not over " + FormatNumber(brel::Constants::LENGTH_EPS) +
+        return line + "refused: box not over " + FormatNumber(LengthTolerance()) +
                " mm both ways";
     }
 
