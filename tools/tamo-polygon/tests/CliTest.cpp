@@ -53,8 +53,6 @@ TEST(CliTest, BadOptionsGiveOneLineWithAHint) {
         {{"-j4", "a.json"}, "unknown option '-j4'"},
         {{"--=x", "a.json"}, "unknown option '--'"},
         {{"--help", "--bogus"}, "unknown option '--bogus'"},
-        {{"-o", "x.out", "--svg", "x.out", "a.json"},
-         "the report and the picture cannot go to the same file"},
         {{"--jobs", "0", "a.json"},
          "option '--jobs' needs a whole number of jobs from 1 to 1024, not '0'"},
         {{"-j=1025", "a.json"},

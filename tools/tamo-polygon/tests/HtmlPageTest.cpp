@@ -341,12 +341,10 @@ TEST(HtmlPageOptionTest, APageThatWouldOverwriteAnInputOrAnotherOutputIsRefused)
          "tamo-polygon: option '--html' needs a file name (try 'tamo-polygon --help')\n"},
         {"the report's name",
          {"-o", "out", "--html", "./out", "plan.json"},
-         "tamo-polygon: the report and the page cannot go to the same file (try 'tamo-polygon "
-         "--help')\n"},
+         "tamo-polygon: error: ./out: cannot write: same file as the report out\n"},
         {"the picture's name",
          {"--svg", "out", "--html", "sub/../out", "plan.json"},
-         "tamo-polygon: the picture and the page cannot go to the same file (try "
-         "'tamo-polygon --help')\n"},
+         "tamo-polygon: error: sub/../out: cannot write: same file as the picture out\n"},
         {"the input",
          {"--html", "plan.json", "plan.json"},
          "tamo-polygon: error: plan.json: cannot write: same file as the input plan.json\n"},

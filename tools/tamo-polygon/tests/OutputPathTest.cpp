@@ -431,8 +431,7 @@ TEST(OutputPathTest, EachKindOfPathIsReplacedWrittenInPlaceOrRefused) {
          nothing,
          {{"-o", "out.txt", "--svg", "./out.txt", "plan.json"}},
          2,
-         "tamo-polygon: the report and the picture cannot go to the same file (try "
-         "'tamo-polygon --help')\n",
+         "tamo-polygon: error: ./out.txt: cannot write: same file as the report out.txt\n",
          nullptr},
         {"picture onto the standard output, where the report goes",
          [](const fs::path& dir) {

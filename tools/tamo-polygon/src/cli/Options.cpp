@@ -1,15 +1,12 @@
 #include "cli/Options.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
 #include <utility>
 
 #include "text/Text.h"
 
 namespace tamo::tool {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -86,34 +83,14 @@ std::string OptionValue(const OptionSpec& spec, const std::vector<std::string>& 
     return value;
 }
 
-// What only the whole command line shows: files to read, standard input read at most once, and
-// no two outputs to one file by name ("x", "./x", "d/../x"; through links, once the files are
-// looked at). weakly_canonical leaves a relative name alone when no part of it exists.
+// What only the whole command line shows: files to read, and standard input read at most once.
+// Outputs that are one file, under any names, are the output set's to refuse (io/OutputSet.h).
 void CheckCommandLine(const Options& options) {
     if (options.files.empty()) {
         throw UsageError("no input file");
     }
     if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
         throw UsageError("standard input ('-') can be read only once");
-    }
-    const std::pair<const std::string*, const char*> named[] = {{&options.outputPath, "the report"},
-                                                                {&options.svgPath, "the picture"},
-                                                                {&options.htmlPath, "the page"}};
-    for (std::size_t i = 0; i < std::size(named); ++i) {
-        for (std::size_t j = i + 1; j < std::size(named); ++j) {
-            const std::string& a = *named[i].first;
-            const std::string& b = *named[j].first;
-            if (a.empty() || b.empty()) {
-                continue;
-            }
-            std::error_code error;
-            const fs::path first = fs::weakly_canonical(fs::absolute(a), error).lexically_normal();
-            const fs::path second = fs::weakly_canonical(fs::absolute(b), error).lexically_normal();
-            if (a == b || (!error && first == second)) {
-                throw UsageError(std::string(named[i].second) + " and " + named[j].second +
-                                 " cannot go to the same file");
-            }
-        }
     }
 }
 
