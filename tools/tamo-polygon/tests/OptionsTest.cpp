@@ -96,25 +96,25 @@ TEST(OptionsTest, ReadsTheCommandLine) {
 TEST(OptionsTest, EveryOptionIsStatedWhole) {
     std::set<std::string> names;
     const std::string unset = Describe(ParseOptions({"a.json"}));
-    for (const OptionSpec& spec : OptionTable()) {
-        SCOPED_TRACE(spec.longName);
-        EXPECT_TRUE(std::regex_match(spec.longName, std::regex("--[a-z][a-z-]*")));
-        EXPECT_TRUE(names.insert(spec.longName).second);
-        if (!spec.shortName.empty()) {
-            EXPECT_TRUE(std::regex_match(spec.shortName, std::regex("-[a-z]")));
-            EXPECT_TRUE(names.insert(spec.shortName).second);
+    for (const OptionDefinition& definition : OptionTable()) {
+        SCOPED_TRACE(definition.longName);
+        EXPECT_TRUE(std::regex_match(definition.longName, std::regex("--[a-z][a-z-]*")));
+        EXPECT_TRUE(names.insert(definition.longName).second);
+        if (!definition.shortName.empty()) {
+            EXPECT_TRUE(std::regex_match(definition.shortName, std::regex("-[a-z]")));
+            EXPECT_TRUE(names.insert(definition.shortName).second);
         }
-        EXPECT_EQ(spec.valueWhat.empty(), spec.valueName.empty());
-        EXPECT_FALSE(spec.help.empty());
-        EXPECT_NE(spec.help.back(), '\n');
+        EXPECT_EQ(definition.valueWhat.empty(), definition.valueName.empty());
+        EXPECT_FALSE(definition.help.empty());
+        EXPECT_NE(definition.help.back(), '\n');
         // One cell of a Markdown table.
-        EXPECT_FALSE(spec.document.empty());
-        EXPECT_THAT(spec.document, Not(HasSubstr("|")));
-        EXPECT_THAT(spec.document, Not(HasSubstr("\n")));
-        ASSERT_NE(spec.apply, nullptr);
-        std::vector<std::string> args = {spec.longName};
-        if (!spec.valueName.empty()) {
-            args.push_back(spec.longName == "--marks" ? "box" : "2");
+        EXPECT_FALSE(definition.document.empty());
+        EXPECT_THAT(definition.document, Not(HasSubstr("|")));
+        EXPECT_THAT(definition.document, Not(HasSubstr("\n")));
+        ASSERT_NE(definition.apply, nullptr);
+        std::vector<std::string> args = {definition.longName};
+        if (!definition.valueName.empty()) {
+            args.push_back(definition.longName == "--marks" ? "box" : "2");
         }
         args.push_back("a.json");
         EXPECT_NE(Describe(ParseOptions(args)), unset);
@@ -126,10 +126,11 @@ TEST(OptionsTest, HelpListsEveryOption) {
     const std::string help = UsageText();
     std::size_t from = help.find("\nOptions:\n");
     ASSERT_NE(from, std::string::npos);
-    for (const OptionSpec& spec : OptionTable()) {
-        const std::string names = "\n  " + (spec.shortName.empty() ? "" : spec.shortName + ", ") +
-                                  spec.longName + (spec.valueName.empty() ? "" : " ") +
-                                  spec.valueName + "  ";
+    for (const OptionDefinition& definition : OptionTable()) {
+        const std::string names =
+            "\n  " + (definition.shortName.empty() ? "" : definition.shortName + ", ") +
+            definition.longName + (definition.valueName.empty() ? "" : " ") + definition.valueName +
+            "  ";
         const std::size_t at = help.find(names, from);
         EXPECT_NE(at, std::string::npos) << names;
         EXPECT_EQ(help.find(names, at + 1), std::string::npos) << names;

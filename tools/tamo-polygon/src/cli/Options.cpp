@@ -51,10 +51,11 @@ void SetMarks(Options& options, const std::string& name, const std::string& list
     }
 }
 
-const OptionSpec* FindOption(const std::string& name) {
-    for (const OptionSpec& spec : OptionTable()) {
-        if (name == spec.longName || (!spec.shortName.empty() && name == spec.shortName)) {
-            return &spec;
+const OptionDefinition* FindOption(const std::string& name) {
+    for (const OptionDefinition& definition : OptionTable()) {
+        if (name == definition.longName ||
+            (!definition.shortName.empty() && name == definition.shortName)) {
+            return &definition;
         }
     }
     return nullptr;
@@ -62,11 +63,11 @@ const OptionSpec* FindOption(const std::string& name) {
 
 // The value of the option `args[i]` names, attached after `equals` or else the next argument
 // (which `i` then moves past), whatever that holds; empty for an option that takes none.
-std::string OptionValue(const OptionSpec& spec, const std::vector<std::string>& args,
+std::string OptionValue(const OptionDefinition& definition, const std::vector<std::string>& args,
                         std::size_t& i, const std::string& name, std::size_t equals) {
     const std::string& arg = args[i];
     std::string value;
-    if (spec.valueName.empty()) {
+    if (definition.valueName.empty()) {
         if (equals != std::string::npos) {
             throw UsageError("option '" + name + "' takes no value");
         }
@@ -77,7 +78,7 @@ std::string OptionValue(const OptionSpec& spec, const std::vector<std::string>& 
             value = args[++i];
         }
         if (value.empty()) {
-            throw UsageError("option '" + name + "' needs " + spec.valueWhat);
+            throw UsageError("option '" + name + "' needs " + definition.valueWhat);
         }
     }
     return value;
@@ -99,17 +100,17 @@ void CheckCommandLine(const Options& options) {
 // indented to it.
 constexpr std::size_t kHelpColumn = 21;
 
-std::string HelpEntry(const OptionSpec& spec) {
+std::string HelpEntry(const OptionDefinition& definition) {
     std::string entry = "  ";
-    if (!spec.shortName.empty()) {
-        entry += spec.shortName + ", ";
+    if (!definition.shortName.empty()) {
+        entry += definition.shortName + ", ";
     }
-    entry += spec.longName;
-    if (!spec.valueName.empty()) {
-        entry += " " + spec.valueName;
+    entry += definition.longName;
+    if (!definition.valueName.empty()) {
+        entry += " " + definition.valueName;
     }
     entry.append(entry.size() + 2 <= kHelpColumn ? kHelpColumn - entry.size() : 2, ' ');
-    for (const char c : spec.help) {
+    for (const char c : definition.help) {
         entry += c;
         if (c == '\n') {
             entry.append(kHelpColumn, ' ');
@@ -119,27 +120,28 @@ std::string HelpEntry(const OptionSpec& spec) {
 }
 
 // "`-o FILE`, `--output FILE`": every name of the option, each with its value.
-std::string DocumentNames(const OptionSpec& spec) {
+std::string DocumentNames(const OptionDefinition& definition) {
     std::string names;
-    for (const std::string* name : {&spec.shortName, &spec.longName}) {
+    for (const std::string* name : {&definition.shortName, &definition.longName}) {
         if (name->empty()) {
             continue;
         }
         if (!names.empty()) {
             names += ", ";
         }
-        names += "`" + *name + (spec.valueName.empty() ? "" : " " + spec.valueName) + "`";
+        names +=
+            "`" + *name + (definition.valueName.empty() ? "" : " " + definition.valueName) + "`";
     }
     return names;
 }
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() {
+const std::vector<OptionDefinition>& OptionTable() {
     // A flat table, an entry per option, so as long as there are options. Each entry: short
     // name, long name, value's name, what a missing value is called, --help's lines (broken
     // where --help breaks them), the documents' cell, and what it sets.
-    static const std::vector<OptionSpec> table = {
+    static const std::vector<OptionDefinition> table = {
         {"", "--json", "", "", "write the report as JSON instead of a table",
          "the report as JSON (see [the report](report.md)) instead of the table",
          SetFlag<&Options::json>},
@@ -212,12 +214,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else {
             const std::size_t equals = arg.find('=');
             const std::string name = arg.substr(0, equals);
-            const OptionSpec* spec = FindOption(name);
-            if (spec == nullptr) {
+            const OptionDefinition* definition = FindOption(name);
+            if (definition == nullptr) {
                 throw UsageError("unknown option '" + PrintableText(name) + "'");
             }
-            const std::string value = OptionValue(*spec, args, i, name, equals);
-            spec->apply(options, name, value);
+            const std::string value = OptionValue(*definition, args, i, name, equals);
+            definition->apply(options, name, value);
         }
     }
     if (!options.help && !options.version) {
@@ -234,8 +236,8 @@ std::string UsageText() {
         "content; '-' reads standard input. Units: millimetres (DXF by its $INSUNITS).\n"
         "\n"
         "Options:\n";
-    for (const OptionSpec& spec : OptionTable()) {
-        text += HelpEntry(spec);
+    for (const OptionDefinition& definition : OptionTable()) {
+        text += HelpEntry(definition);
     }
     return text +
            "\n"
@@ -247,8 +249,8 @@ std::string UsageText() {
 
 std::string OptionTableMarkdown() {
     std::string table = "| Option | What |\n|---|---|\n";
-    for (const OptionSpec& spec : OptionTable()) {
-        table += "| " + DocumentNames(spec) + " | " + spec.document + " |\n";
+    for (const OptionDefinition& definition : OptionTable()) {
+        table += "| " + DocumentNames(definition) + " | " + definition.document + " |\n";
     }
     return table;
 }

@@ -36,7 +36,7 @@ inline constexpr unsigned kMaxJobs = 1024;
 
 // One option of the command line, the only place it is stated: the parser, `--help` and the
 // documents' option table are all made from it.
-struct OptionSpec {
+struct OptionDefinition {
     // Stores the option in `options`. `name` is the option as it was written ("-j" or
     // "--jobs"), for messages; `value` is empty for an option without one. Throws UsageError.
     using Apply = void (*)(Options& options, const std::string& name, const std::string& value);
@@ -51,7 +51,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help and the documents list them.
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionDefinition>& OptionTable();
 
 // Reads the arguments after the program's name; throws UsageError. A value follows its option
 // as the next argument or is attached with '='; "-" and anything not starting with '-' is a
