@@ -62,20 +62,8 @@ InsertGroups InsertGroupsOf(const GroupReader& groups, const RawEntity& entity) 
 // Reads past the ATTRIB entities up to a SEQEND that follow an insert with attributes: text,
 // not geometry.
 void SkipAttributes(GroupReader& groups, const RawEntity& entity, std::size_t sectionLine) {
-    Group group;
-    while (true) {
-        groups.NextInSection(group, sectionLine);
-        const std::string word = Trimmed(group.value);
-        if (word == "SEQEND") {
-            groups.ReadEntity(group, sectionLine);
-            return;
-        }
-        if (word != "ATTRIB") {
-            FailAt(groups, entity, group.line,
-                   "INSERT with attributes without SEQEND (found " + Shown(group.value) + ")");
-        }
-        groups.ReadEntity(group, sectionLine);
-    }
+    ForEachUntilSeqend(groups, entity, sectionLine, "ATTRIB", "INSERT with attributes",
+                       [](RawEntity&&) {});
 }
 
 }  // namespace

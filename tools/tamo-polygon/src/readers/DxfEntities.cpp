@@ -135,19 +135,7 @@ std::optional<Shape> Polyline(const DecodeContext& context, const RawEntity& ent
     const bool plane = (flags & (8 | 16 | 64)) == 0;
     Shape shape;
     shape.loop.closed = (flags & 1) != 0;
-    Group group;
-    while (true) {
-        groups.NextInSection(group, sectionLine);
-        const std::string word = Trimmed(group.value);
-        if (word == "SEQEND") {
-            groups.ReadEntity(group, sectionLine);
-            break;
-        }
-        if (word != "VERTEX") {
-            FailAt(groups, entity, group.line,
-                   "POLYLINE without SEQEND (found " + Shown(group.value) + ")");
-        }
-        RawEntity vertex = groups.ReadEntity(group, sectionLine);
+    ForEachUntilSeqend(groups, entity, sectionLine, "VERTEX", "POLYLINE", [&](RawEntity&& vertex) {
         if (shape.loop.vertices.size() >= kMaxDxfVertices) {
             FailAt(groups, entity, vertex.line,
                    "more than " + std::to_string(kMaxDxfVertices) + " vertices");
@@ -158,7 +146,7 @@ std::optional<Shape> Polyline(const DecodeContext& context, const RawEntity& ent
         if (plane && ocs && (vertexFlags & 16) == 0) {
             shape.loop.vertices.push_back(Vertex(*ocs, v.x, v.y, v.bulge));
         }
-    }
+    });
     if (!plane) {
         context.Skip(entity, "a 3D polyline or mesh");
         return std::nullopt;

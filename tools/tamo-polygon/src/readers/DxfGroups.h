@@ -80,10 +80,36 @@ std::string HandleOf(const RawEntity& entity);
 std::string LayerOf(const RawEntity& entity);
 
 // Throws InputError "SOURCE:LINE: TYPE #HANDLE: why" (without " #HANDLE" where it has none).
+// Reads the entities of type `member` that follow `owner` (a POLYLINE's VERTEX, an INSERT's
+// ATTRIB) up to its SEQEND, which is read too, handing each to `use(RawEntity&&)` in order.
+// Anything else where a member or the SEQEND should be is refused as "`what` without SEQEND".
+template <class Use>
+void ForEachUntilSeqend(GroupReader& groups, const RawEntity& owner, std::size_t sectionLine,
+                        const char* member, const std::string& what, Use&& use);
+
 [[noreturn]] void FailAt(const GroupReader& reader, const RawEntity& entity, std::size_t line,
                          const std::string& why);
 // The group's value as a finite number, or as an integer; anything else fails at the group.
 double NumberOf(const GroupReader& reader, const RawEntity& entity, const Group& group);
 std::int64_t IntegerOf(const GroupReader& reader, const RawEntity& entity, const Group& group);
+
+template <class Use>
+void ForEachUntilSeqend(GroupReader& groups, const RawEntity& owner, std::size_t sectionLine,
+                        const char* member, const std::string& what, Use&& use) {
+    Group group;
+    while (true) {
+        groups.NextInSection(group, sectionLine);
+        const std::string word = Trimmed(group.value);
+        if (word == "SEQEND") {
+            groups.ReadEntity(group, sectionLine);
+            return;
+        }
+        if (word != member) {
+            FailAt(groups, owner, group.line,
+                   what + " without SEQEND (found " + Shown(group.value) + ")");
+        }
+        use(groups.ReadEntity(group, sectionLine));
+    }
+}
 
 }  // namespace tamo::tool::dxf
