@@ -182,35 +182,48 @@ std::optional<Shape> Line(const DecodeContext& context, const RawEntity& entity)
     return shape;
 }
 
-// Centre, radius and angles (degrees) of an ARC or CIRCLE: 0 where one is missing, the end
-// angle 360.
-void CircleOf(const GroupReader& groups, const RawEntity& entity, double& cx, double& cy, double& r,
-              double& a0, double& a1) {
-    cx = cy = r = a0 = 0.0;
-    a1 = 360.0;
-    for (const Group& group : entity.groups) {
-        if (group.code == 10) {
-            cx = NumberOf(groups, entity, group);
-        } else if (group.code == 20) {
-            cy = NumberOf(groups, entity, group);
-        } else if (group.code == 40) {
-            r = NumberOf(groups, entity, group);
-        } else if (group.code == 50) {
-            a0 = NumberOf(groups, entity, group);
-        } else if (group.code == 51) {
-            a1 = NumberOf(groups, entity, group);
-        }
-    }
-}
+// An ARC's or CIRCLE's centre (in its OCS), radius and angles (degrees): 0 where one is missing,
+// the end angle 360.
+struct CircleGroups {
+    Transform ocs;
+    double cx = 0.0;
+    double cy = 0.0;
+    double r = 0.0;
+    double a0 = 0.0;
+    double a1 = 360.0;
+};
 
-std::optional<Shape> Arc(const DecodeContext& context, const RawEntity& entity) {
-    const auto ocs = ExtrusionOf(context.groups, entity);
+// The circle's groups, or none (with a note) where its extrusion leaves the plan's plane.
+std::optional<CircleGroups> PlaneCircleOf(const DecodeContext& context, const RawEntity& entity) {
+    const GroupReader& groups = context.groups;
+    const auto ocs = ExtrusionOf(groups, entity);
     if (!ocs) {
         context.Skip(entity, "extrusion out of the plan's plane");
         return std::nullopt;
     }
-    double cx, cy, r, a0, a1;
-    CircleOf(context.groups, entity, cx, cy, r, a0, a1);
+    CircleGroups circle{*ocs};
+    for (const Group& group : entity.groups) {
+        if (group.code == 10) {
+            circle.cx = NumberOf(groups, entity, group);
+        } else if (group.code == 20) {
+            circle.cy = NumberOf(groups, entity, group);
+        } else if (group.code == 40) {
+            circle.r = NumberOf(groups, entity, group);
+        } else if (group.code == 50) {
+            circle.a0 = NumberOf(groups, entity, group);
+        } else if (group.code == 51) {
+            circle.a1 = NumberOf(groups, entity, group);
+        }
+    }
+    return circle;
+}
+
+std::optional<Shape> Arc(const DecodeContext& context, const RawEntity& entity) {
+    const std::optional<CircleGroups> circle = PlaneCircleOf(context, entity);
+    if (!circle) {
+        return std::nullopt;
+    }
+    const auto& [ocs, cx, cy, r, a0, a1] = *circle;
     double sweep = std::fmod(a1 - a0, 360.0);
     if (sweep < 0.0) {
         sweep += 360.0;
@@ -224,27 +237,25 @@ std::optional<Shape> Arc(const DecodeContext& context, const RawEntity& entity) 
     const double s1 = s0 + sweep * kPi / 180.0;
     Shape shape;
     shape.kind = Shape::Kind::kSegment;
-    const PlanVertex start = Vertex(*ocs, cx + r * std::cos(s0), cy + r * std::sin(s0), bulge);
-    const PlanVertex end = Vertex(*ocs, cx + r * std::cos(s1), cy + r * std::sin(s1), 0.0);
+    const PlanVertex start = Vertex(ocs, cx + r * std::cos(s0), cy + r * std::sin(s0), bulge);
+    const PlanVertex end = Vertex(ocs, cx + r * std::cos(s1), cy + r * std::sin(s1), 0.0);
     shape.segment = {start.x, start.y, end.x, end.y, start.bulge};
     return shape;
 }
 
 std::optional<Shape> Circle(const DecodeContext& context, const RawEntity& entity) {
-    const auto ocs = ExtrusionOf(context.groups, entity);
-    if (!ocs) {
-        context.Skip(entity, "extrusion out of the plan's plane");
+    const std::optional<CircleGroups> circle = PlaneCircleOf(context, entity);
+    if (!circle) {
         return std::nullopt;
     }
-    double cx, cy, r, a0, a1;
-    CircleOf(context.groups, entity, cx, cy, r, a0, a1);
+    const auto& [ocs, cx, cy, r, a0, a1] = *circle;
     if (!(r > 0.0)) {
         context.Skip(entity, "a circle of no radius");
         return std::nullopt;
     }
     Shape shape;
     shape.loop.closed = true;
-    shape.loop.vertices = {Vertex(*ocs, cx + r, cy, 1.0), Vertex(*ocs, cx - r, cy, 1.0)};
+    shape.loop.vertices = {Vertex(ocs, cx + r, cy, 1.0), Vertex(ocs, cx - r, cy, 1.0)};
     return shape;
 }
 

@@ -2,10 +2,31 @@
 
 #include <array>
 #include <cstdio>
+#include <string_view>
 
 namespace tamo::tool {
 
 namespace {
+
+// `text` with each valid UTF-8 sequence handed to `put(out, code, bytes)` and each invalid byte
+// replaced by U+FFFD.
+template <class Put>
+std::string Recoded(const std::string& text, Put put) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned int code = 0;
+        const std::size_t length = DecodeUtf8(text, i, code);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        put(out, code, std::string_view(text).substr(i, length));
+        i += length;
+    }
+    return out;
+}
 
 // Code points that end a line or reorder the text around them on a terminal (see PrintableText).
 bool BreaksTheLine(unsigned int code) {
@@ -50,26 +71,15 @@ std::size_t DecodeUtf8(const std::string& text, std::size_t i, unsigned int& cod
 }
 
 std::string PrintableText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned int code = 0;
-        const std::size_t length = DecodeUtf8(text, i, code);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
+    return Recoded(text, [](std::string& out, unsigned int code, std::string_view bytes) {
         if (BreaksTheLine(code)) {
             std::array<char, 8> escape{};
             std::snprintf(escape.data(), escape.size(), "\\u%04X", code);
             out += escape.data();
         } else {
-            out.append(text, i, length);
+            out += bytes;
         }
-        i += length;
-    }
-    return out;
+    });
 }
 
 std::string QuotedName(const std::string& name) {
@@ -86,16 +96,7 @@ std::string QuotedName(const std::string& name) {
 }
 
 std::string XmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned int code = 0;
-        const std::size_t length = DecodeUtf8(text, i, code);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
+    return Recoded(text, [](std::string& out, unsigned int code, std::string_view bytes) {
         switch (code) {
             case '&':
                 out += "&amp;";
@@ -124,12 +125,10 @@ std::string XmlText(const std::string& text) {
                 if (code < 0x20 || code == 0xFFFE || code == 0xFFFF) {
                     out += "\xEF\xBF\xBD";  // no XML 1.0 character, not even as a reference
                 } else {
-                    out.append(text, i, length);
+                    out += bytes;
                 }
         }
-        i += length;
-    }
-    return out;
+    });
 }
 
 }  // namespace tamo::tool
