@@ -8,7 +8,6 @@
 #include <iostream>
 #include <optional>
 
-#include "BrelMathInterface/Constants.h"
 #include "analysis/Analysis.h"
 #include "analysis/Pipeline.h"
 #include "io/OutputSet.h"
@@ -264,7 +263,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
         Input input(file, in, source);
         int index = 0;
         // Ends of lines and arcs join within the platform's length tolerance, as it stands now.
-        readOptions.dxf.joinTolerance = brel::Constants::LENGTH_EPS;
+        readOptions.dxf.joinTolerance = LengthTolerance();
         try {
             ReadInput(
                 input.Chunks(), source, readOptions,
