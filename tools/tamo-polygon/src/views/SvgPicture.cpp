@@ -13,7 +13,7 @@ namespace {
 // legend needs. The vertices go to the test last one first: each edge's crossing is then taken
 // from the end this picture has always taken it from, so that a point on an edge (a hole
 // touching its outline) keeps its answer to the last bit.
-bool Inside(const SvgPicture::Outline& loop, double x, double y) {
+bool Inside(const SvgOutline& loop, double x, double y) {
     const std::size_t n = loop.Size();
     const auto fromLast = [&loop, n](std::size_t i) {
         const std::size_t k = n - 1 - i;
@@ -27,10 +27,10 @@ bool Inside(const SvgPicture::Outline& loop, double x, double y) {
 SvgPicture::SvgPicture(std::optional<MarkSet> marks) : m_marks(marks) {}
 
 void SvgPicture::Add(const PlanPolygon& polygon, const PolygonReport& report) {
-    Item item;
+    SvgPolygon item;
     item.outlines.reserve(polygon.loops.size());
     for (const PlanLoop& loop : polygon.loops) {
-        Outline outline;
+        SvgOutline outline;
         outline.closed = loop.closed;
         outline.xy.reserve(2 * loop.vertices.size());
         const bool arcs = std::any_of(loop.vertices.begin(), loop.vertices.end(),
@@ -57,7 +57,7 @@ void SvgPicture::Add(const PlanPolygon& polygon, const PolygonReport& report) {
     m_items.push_back(std::move(item));
 }
 
-std::vector<bool> SvgPicture::Holes(const Item& item) {
+std::vector<bool> SvgPicture::Holes(const SvgPolygon& item) {
     const std::vector<LoopReport>& loops = item.report.loops;
     std::vector<bool> holes(loops.size(), false);
     // The candidates to hold a loop: the loops with the largest boxes, which in a polygon of many
@@ -115,7 +115,7 @@ void SvgPicture::Render(std::ostream& svg) const {
     Shown shown;
     std::vector<Bounds> polygonBounds;
     polygonBounds.reserve(m_items.size());
-    for (const Item& item : m_items) {
+    for (const SvgPolygon& item : m_items) {
         for (const LoopReport& loop : item.report.loops) {
             plan.AddAnswers(loop);
         }
@@ -130,7 +130,7 @@ void SvgPicture::Render(std::ostream& svg) const {
     if (marks.labels) {
         std::vector<double> widths;
         widths.reserve(m_items.size());
-        for (const Item& item : m_items) {
+        for (const SvgPolygon& item : m_items) {
             widths.push_back(LabelWidth(item.report.name));
         }
         labelled = PlaceLabels(frame.view, polygonBounds, widths);

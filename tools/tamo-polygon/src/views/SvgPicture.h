@@ -37,14 +37,11 @@ public:
     void Render(std::ostream& svg) const;
     std::string Render() const;
 
-    using Outline = SvgOutline;  // a loop as the picture keeps it
-
 private:
-    using Item = SvgPolygon;
-    static std::vector<bool> Holes(const Item& item);
+    static std::vector<bool> Holes(const SvgPolygon& item);
 
     std::optional<MarkSet> m_marks;
-    std::vector<Item> m_items;
+    std::vector<SvgPolygon> m_items;
     std::size_t m_loops = 0;
 };
 
