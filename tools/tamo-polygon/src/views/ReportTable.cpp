@@ -263,8 +263,7 @@ private:
         if (closing.accepted) {
             return line + "accepted";
         }
-        return line + "refused: box not over " + FormatNumber(LengthTolerance()) +
-               " mm both ways";
+        return line + "refused: box not over " + FormatNumber(LengthTolerance()) + " mm both ways";
     }
 
     std::ostream& m_out;
