@@ -1,5 +1,6 @@
 #include "readers/DxfReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -249,6 +250,103 @@ TEST(DxfReader, ConvertsUnitsToMillimetres) {
     EXPECT_THAT(none.notes[0], HasSubstr("taken as millimetres"));
 }
 
+// Every code the reader converts, by the unit's definition (an inch is 25.4 mm exactly, a US
+// survey foot 1200 / 3937 m), and the codes it refuses; 0 is unitless, taken as millimetres.
+TEST(DxfReader, ConvertsEveryUnitCodeByItsLength) {
+    const double inch = 25.4;
+    const double surveyFoot = 1200000.0 / 3937.0;
+    struct Case {
+        int insunits;
+        double mm;  // per drawing unit; 0 where the reader does not convert
+    };
+    const Case cases[] = {
+        {0, 0.0},
+        {1, inch},
+        {2, 12 * inch},
+        {3, 5280 * 12 * inch},
+        {4, 1.0},
+        {5, 10.0},
+        {6, 1e3},
+        {7, 1e6},
+        {8, 1e-6 * inch},
+        {9, 1e-3 * inch},
+        {10, 3 * 12 * inch},
+        {11, 1e-7},
+        {12, 1e-6},
+        {13, 1e-3},
+        {14, 100.0},
+        {15, 1e4},
+        {16, 1e5},
+        {17, 1e12},
+        {18, 0.0},  // astronomical unit
+        {19, 0.0},  // light year
+        {20, 0.0},  // parsec
+        {21, surveyFoot},
+        {22, surveyFoot / 12},
+        {23, 3 * surveyFoot},
+        {24, 5280 * surveyFoot},
+        {25, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.insunits);
+        EXPECT_DOUBLE_EQ(DxfUnitInMillimetres(c.insunits), c.mm);
+        // A line of a thousandth of a unit, within the coordinate limit for a gigametre too.
+        const std::string text =
+            Drawing("0\nLINE\n5\n1\n8\nL\n10\n0\n20\n0\n11\n0.001\n21\n0\n", "",
+                    "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n" + std::to_string(c.insunits) +
+                        "\n0\nENDSEC\n");
+        if (c.insunits == 0) {
+            const Read read = ReadText(text);
+            ASSERT_EQ(read.polygons.size(), 1u);
+            EXPECT_EQ(read.polygons[0].loops[0].vertices[1].x, 0.001);
+            ASSERT_EQ(read.notes.size(), 1u);
+            EXPECT_THAT(read.notes[0], HasSubstr("taken as millimetres"));
+        } else if (c.mm == 0.0) {
+            EXPECT_THAT(ErrorOf(text), HasSubstr("$INSUNITS " + std::to_string(c.insunits) +
+                                                 " is not a unit the reader converts"));
+        } else {
+            const Read read = ReadText(text);
+            ASSERT_EQ(read.polygons.size(), 1u);
+            EXPECT_DOUBLE_EQ(read.polygons[0].loops[0].vertices[1].x, 0.001 * c.mm);
+            EXPECT_TRUE(read.notes.empty());
+        }
+    }
+}
+
+// The join tolerance is inclusive, for joining two ends and for closing a chain: a triangle
+// whose second line starts `gap` above the first one's end and whose third ends `gap` above the
+// first one's start, read with a tolerance of 1 mm. Beyond it only the second and third lines
+// join, at the corner they share.
+TEST(DxfReader, JoinsAndClosesEndsExactlyTheToleranceApart) {
+    struct Case {
+        double gap;
+        std::size_t polygons;
+        bool closed;  // the first polygon's loop
+    };
+    const Case cases[] = {
+        {1.0, 1, true},
+        {std::nextafter(1.0, 2.0), 2, false},
+        {1.5, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gap);
+        std::ostringstream gap;
+        gap.precision(17);
+        gap << c.gap;
+        const Read read =
+            ReadText(Drawing("0\nLINE\n5\n1\n8\nW\n10\n0\n20\n0\n11\n1000\n21\n0\n"
+                             "0\nLINE\n5\n2\n8\nW\n10\n1000\n20\n" +
+                             gap.str() +
+                             "\n11\n1000\n21\n1000\n"
+                             "0\nLINE\n5\n3\n8\nW\n10\n1000\n20\n1000\n11\n0\n21\n" +
+                             gap.str() + "\n"));
+        ASSERT_EQ(read.polygons.size(), c.polygons);
+        const PlanLoop& loop = read.polygons[0].loops[0];
+        EXPECT_EQ(loop.closed, c.closed);
+        EXPECT_EQ(loop.vertices.size(), c.closed ? 3u : 2u);
+    }
+}
+
 TEST(DxfReader, ChainsWithinTheToleranceOnly) {
     // A triangle whose lines are 0.9 mm apart at one corner: closed within 1 mm; within 0.5 mm
     // one open chain, grown from the first line's start backwards to the gap.
@@ -437,20 +535,81 @@ TEST(DxfReader, RefusesBadInputNamingTheLine) {
     }
 }
 
-TEST(DxfReader, RefusesBlocksNestedTooDeep) {
-    // B0 inserts B1 ... inserts B17: seventeen levels below the drawing.
+// A chain of `depth` blocks, each inserting the next, the last holding a line; the drawing
+// inserts the first.
+std::string NestedBlocks(int depth) {
     std::string blocks;
-    for (int i = 0; i <= 17; ++i) {
+    for (int i = 0; i < depth; ++i) {
         blocks += "0\nBLOCK\n2\nB" + std::to_string(i) + "\n";
-        if (i < 17) {
+        if (i + 1 < depth) {
             blocks += "0\nINSERT\n2\nB" + std::to_string(i + 1) + "\n";
         } else {
             blocks += "0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n";
         }
         blocks += "0\nENDBLK\n";
     }
-    EXPECT_THAT(ErrorOf(Drawing("0\nINSERT\n5\n1\n2\nB0\n", blocks)),
-                HasSubstr("blocks nested deeper than 16"));
+    return Drawing("0\nINSERT\n5\n1\n2\nB0\n", blocks);
+}
+
+TEST(DxfReader, RefusesBlocksNestedTooDeep) {
+    // B0 inserts B1 ... inserts B17: seventeen levels below the drawing.
+    EXPECT_THAT(ErrorOf(NestedBlocks(18)), HasSubstr("blocks nested deeper than 16"));
+}
+
+TEST(DxfReader, ReadsBlocksNestedToTheLimitAndNoDeeper) {
+    // kMaxDxfInsertDepth blocks each within the one before: read, the line named through every
+    // insert; one block more is refused.
+    const Read read = ReadText(NestedBlocks(kMaxDxfInsertDepth));
+    ASSERT_EQ(read.polygons.size(), 1u);
+    EXPECT_EQ(std::count(read.polygons[0].name.begin(), read.polygons[0].name.end(), '/'),
+              kMaxDxfInsertDepth);
+    EXPECT_EQ(read.polygons[0].loops[0].vertices[1].x, 1.0);
+    EXPECT_THAT(ErrorOf(NestedBlocks(kMaxDxfInsertDepth + 1)),
+                HasSubstr("blocks nested deeper than " + std::to_string(kMaxDxfInsertDepth)));
+}
+
+// A quarter-circle pie of radius 100 in a block (the arc anticlockwise from (100, 0) to
+// (0, 100), the lines back through the centre) inserted by each scale: mirrored by one negative
+// factor, it runs clockwise and its arc still bows outwards, so the area keeps its size and only
+// turns its sign; the arc's middle lands where the scales put (70.7, 70.7).
+TEST(DxfReader, ArcsInMirroredInsertsBowTheMirroredWay) {
+    const std::string block =
+        "0\nBLOCK\n2\nPIE\n10\n0\n20\n0\n"
+        "0\nARC\n8\nP\n10\n0\n20\n0\n40\n100\n50\n0\n51\n90\n"
+        "0\nLINE\n8\nP\n10\n0\n20\n100\n11\n0\n21\n0\n"
+        "0\nLINE\n8\nP\n10\n0\n20\n0\n11\n100\n21\n0\n"
+        "0\nENDBLK\n";
+    struct Case {
+        const char* sx;
+        const char* sy;
+        double signX, signY;  // where the arc's middle goes
+    };
+    const Case cases[] = {
+        {"1", "1", 1, 1},
+        {"-1", "1", -1, 1},
+        {"1", "-1", 1, -1},
+        {"-1", "-1", -1, -1},
+    };
+    const double quarter = std::acos(-1.0) / 4 * 100 * 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sx) + " " + c.sy);
+        const Read read =
+            ReadText(Drawing(std::string("0\nINSERT\n5\n1\n2\nPIE\n10\n0\n20\n0\n41\n") + c.sx +
+                                 "\n42\n" + c.sy + "\n",
+                             block));
+        ASSERT_EQ(read.polygons.size(), 1u);
+        const PlanLoop& loop = read.polygons[0].loops[0];
+        ASSERT_TRUE(loop.closed);
+        ASSERT_EQ(loop.vertices.size(), 3u);
+        EXPECT_NEAR(AreaOf(loop), c.signX * c.signY * quarter, 1e-6);
+        // The arc is the loop's first edge: its middle, from the chord and the bulge.
+        const PlanVertex& p = loop.vertices[0];
+        const PlanVertex& q = loop.vertices[1];
+        const double mx = 0.5 * (p.x + q.x) + 0.5 * p.bulge * (q.y - p.y);
+        const double my = 0.5 * (p.y + q.y) - 0.5 * p.bulge * (q.x - p.x);
+        EXPECT_NEAR(mx, c.signX * 100 * std::sqrt(0.5), 1e-9);
+        EXPECT_NEAR(my, c.signY * 100 * std::sqrt(0.5), 1e-9);
+    }
 }
 
 TEST(DxfReader, RefusesInsertsThatMultiplyBeyondTheLimit) {
