@@ -271,6 +271,38 @@ TEST(CliTest, ReadsDrawingsByLayerNestedOrNot) {
     EXPECT_EQ(json::parse(fromInput.out)["polygons"][0]["source"], "<stdin>");
 }
 
+// The tool joins a drawing's lines within the platform's length tolerance (1 mm), not within
+// its smallest model size: the second line starting `gap` above the first one's end.
+TEST(CliTest, JoinsDrawnLinesWithinTheLengthTolerance) {
+    struct Case {
+        const char* gap;
+        std::vector<int> vertexCounts;  // per polygon
+    };
+    const Case cases[] = {
+        {"1", {3}},
+        {"1.5", {2, 2}},
+    };
+    const fs::path dir = ScratchDir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gap);
+        WriteFile(dir / "in.dxf",
+                  std::string("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
+                              "0\nSECTION\n2\nENTITIES\n"
+                              "0\nLINE\n5\n1\n8\nW\n10\n0\n20\n0\n11\n1000\n21\n0\n"
+                              "0\nLINE\n5\n2\n8\nW\n10\n1000\n20\n") +
+                      c.gap + "\n11\n1000\n21\n1000\n0\nENDSEC\n0\nEOF\n");
+        const testing::RunResult result = RunInProcess({"--json", (dir / "in.dxf").string()});
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        const json report = json::parse(result.out);
+        std::vector<int> vertexCounts;
+        for (const json& polygon : report["polygons"]) {
+            EXPECT_FALSE(polygon["loops"][0]["closed"].get<bool>());
+            vertexCounts.push_back(polygon["loops"][0]["vertexCount"].get<int>());
+        }
+        EXPECT_EQ(vertexCounts, c.vertexCounts);
+    }
+}
+
 // Plans and GeoJSON have no layers and their polygons their loops: the DXF options leave them
 // whole, and say so once per file.
 TEST(CliTest, DrawingOptionsOnAPlanAreNotedAndLeaveItWhole) {
