@@ -109,5 +109,41 @@ TEST(OutputFileTest, LargeContentArrivesWholeOnlyOnCommit) {
     }
 }
 
+// A hard-linked file is written in place: over a longer old content it ends where the new
+// content does, under both its names, and keeps its inode.
+TEST(OutputFileTest, InPlaceWriteOverALongerFileLeavesNoOldTail) {
+    const fs::path dir = ScratchDir();
+    const fs::path file = dir / "report.txt";
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"short", "new report\n"},
+        {"empty", ""},
+        {"several pieces", LargeContent()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "other-name.txt");
+        WriteFile(file, std::string(c.content.size() + 100000, 'o'));
+        fs::create_hard_link(file, dir / "other-name.txt");
+        struct stat before {};
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        {
+            OutputFile output(file.string(), file.string());
+            output.Open();
+            output.Stream() << c.content;
+            output.Commit();
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(fs::file_size(file), c.content.size());
+        EXPECT_TRUE(ReadFile(file) == c.content);
+        EXPECT_TRUE(ReadFile(dir / "other-name.txt") == c.content);
+    }
+}
+
 }  // namespace
 }  // namespace tamo::tool
