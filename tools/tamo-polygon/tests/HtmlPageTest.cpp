@@ -228,10 +228,13 @@ TEST(HtmlPageTest, EachRecordIsTheJsonReportsRecordWithTheGeometryAsRead) {
 
 TEST(HtmlPageTest, ThePageLoadsNothing) {
     const Page page = Render(Fixture());
-    // A policy that forbids every request but the page's own inline style and script.
-    EXPECT_THAT(page.html, HasSubstr("<meta http-equiv=\"Content-Security-Policy\" "
-                                     "content=\"default-src 'none'; script-src 'unsafe-inline'; "
-                                     "style-src 'unsafe-inline'; img-src data:\">"));
+    // A policy that forbids every request, and any inline style or script but the page's own,
+    // each named by its hash (the browser test checks the hashes).
+    EXPECT_TRUE(std::regex_search(
+        page.html,
+        std::regex("<meta http-equiv=\"Content-Security-Policy\" "
+                   "content=\"default-src 'none'; script-src 'sha256-[A-Za-z0-9+/]{43}='; "
+                   "style-src 'sha256-[A-Za-z0-9+/]{43}='; img-src data:\">")));
     // Every address in the page is the SVG namespace, which names and loads nothing.
     const std::regex address("[a-zA-Z][a-zA-Z0-9+.-]*://[^\"' )]*");
     for (auto it = std::sregex_iterator(page.html.begin(), page.html.end(), address);

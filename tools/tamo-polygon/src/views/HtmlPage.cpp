@@ -99,13 +99,14 @@ std::string ScriptSafeJson(const std::string& json) {
 }
 
 HtmlPage::HtmlPage(std::ostream& out) : m_out(out) {
-    m_out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-          << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-             "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n"
-          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-          << "<title>tamo-polygon</title>\n<style>\n"
-          << kHtmlPageStyle << "</style>\n</head>\n<body>\n"
-          << kHtmlPageMarkup << "<script type=\"application/json\" id=\"tamo-polygons\">[";
+    m_out
+        << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src "
+        << kHtmlPageScriptSource << "; style-src " << kHtmlPageStyleSource << "; img-src data:\">\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>tamo-polygon</title>\n<style>\n"
+        << kHtmlPageStyle << "</style>\n</head>\n<body>\n"
+        << kHtmlPageMarkup << "<script type=\"application/json\" id=\"tamo-polygons\">[";
 }
 
 void HtmlPage::Add(const PlanPolygon& polygon, const PolygonReport& report) {

@@ -13,7 +13,8 @@ namespace tamo::tool {
 // script, with pan and zoom, every answer of a loop on hover or click, a search by name and the
 // list of problems (the library's warnings, refused closings, loops that regularising removed).
 // The page loads nothing: its style, script and data are inline, and its Content-Security-Policy
-// forbids every request, so it works from file:// and offline.
+// forbids every request, so it works from file:// and offline; it allows the page's own style
+// and script elements by their hashes (made at build time, EmbedPage.cmake) and no other.
 //
 // The page is written as the polygons arrive and keeps nothing of them: the head, style and
 // markup first, then one data record per polygon, then the notes and the script. Each record is
