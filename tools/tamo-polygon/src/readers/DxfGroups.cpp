@@ -86,7 +86,7 @@ RawEntity GroupReader::ReadEntity(const Group& first, std::size_t sectionLine) {
             Push(std::move(group));
             return entity;
         }
-        if (entity.groups.size() >= 2 * kMaxDxfVertices + 1000) {
+        if (entity.groups.size() >= 2 * kMaxLoopVertices + 1000) {
             FailAt(*this, entity, group.line, "more groups than a drawing's entity holds");
         }
         entity.groups.push_back(std::move(group));
