@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
+#include "text/Text.h"
 #include "views/ReportWriter.h"
 
 #ifdef TAMO_HAVE_LIBXML2
@@ -87,6 +88,25 @@ std::size_t Count(const std::string& text, const std::string& what) {
         ++count;
     }
     return count;
+}
+
+// The code points of `html` that an HTML parser reports as errors in its input, in decimal: the
+// controls but for white space, and the noncharacters.
+std::string RawParseErrors(const std::string& html) {
+    std::string found;
+    for (std::size_t i = 0; i < html.size();) {
+        unsigned int code = 0;
+        const std::size_t length = DecodeUtf8(html, i, code);
+        const bool control =
+            (code < 0x20 && code != '\t' && code != '\n' && code != '\f' && code != '\r') ||
+            (code >= 0x7F && code <= 0x9F);
+        const bool noncharacter = (code >= 0xFDD0 && code <= 0xFDEF) || code % 0x10000 >= 0xFFFE;
+        if (length == 0 || control || noncharacter) {
+            found += std::to_string(code) + ' ';
+        }
+        i += std::max<std::size_t>(length, 1);
+    }
+    return found;
 }
 
 #ifdef TAMO_HAVE_LIBXML2
@@ -208,10 +228,13 @@ TEST(HtmlPageTest, EachRecordIsTheJsonReportsRecordWithTheGeometryAsRead) {
 
 TEST(HtmlPageTest, ThePageLoadsNothing) {
     const Page page = Render(Fixture());
-    // A policy that forbids every request but the page's own inline style and script.
-    EXPECT_THAT(page.html, HasSubstr("<meta http-equiv=\"Content-Security-Policy\" "
-                                     "content=\"default-src 'none'; script-src 'unsafe-inline'; "
-                                     "style-src 'unsafe-inline'; img-src data:\">"));
+    // A policy that forbids every request, and any inline style or script but the page's own,
+    // each named by its hash (the browser test checks the hashes).
+    EXPECT_TRUE(std::regex_search(
+        page.html,
+        std::regex("<meta http-equiv=\"Content-Security-Policy\" "
+                   "content=\"default-src 'none'; script-src 'sha256-[A-Za-z0-9+/]{43}='; "
+                   "style-src 'sha256-[A-Za-z0-9+/]{43}='; img-src data:\">")));
     // Every address in the page is the SVG namespace, which names and loads nothing.
     const std::regex address("[a-zA-Z][a-zA-Z0-9+.-]*://[^\"' )]*");
     for (auto it = std::sregex_iterator(page.html.begin(), page.html.end(), address);
@@ -262,6 +285,15 @@ TEST(HtmlPageTest, NoNameCanEndItsElementOrChangeThePage) {
          "b\xE2\x80\xA9"},
         {"control characters", std::string("a\0b\x1b\n", 5)},
         {"invalid UTF-8", "\xFF\xC0\x80", false},
+        {"noncharacters U+FFFE, U+FFFF, U+FDD0, U+1FFFE",
+         "a\xEF\xBF\xBE"
+         "b\xEF\xBF\xBF"
+         "c\xEF\xB7\x90"
+         "d\xF0\x9F\xBF\xBE"},
+        {"DEL and C1 controls",
+         "a\x7F"
+         "b\xC2\x85"
+         "c\xC2\x9F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,6 +301,7 @@ TEST(HtmlPageTest, NoNameCanEndItsElementOrChangeThePage) {
         // The page's own three scripts end where they should, and nothing else does.
         EXPECT_EQ(Count(page.html, "</script"), 3u);
         EXPECT_EQ(Count(page.html, "<!--"), 0u);
+        EXPECT_EQ(RawParseErrors(page.html), "");
         const json data = json::parse(ScriptText(page.html, "tamo-polygons"));
         // As the JSON report gives the name: itself, invalid UTF-8 as U+FFFD.
         EXPECT_EQ(data[0]["report"]["name"].get<std::string>(),

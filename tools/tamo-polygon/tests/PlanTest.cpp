@@ -231,6 +231,30 @@ TEST(PlanTest, BadGeoJsonNamesThePlaceAndTheReason) {
     });
 }
 
+// A loop of more than kMaxLoopVertices vertices is refused, in a plan as in GeoJSON (whose ring
+// repeats its first position at the end, which does not count). Only the refusals are read: a
+// million vertices take seconds in a debug build.
+TEST(PlanTest, ALoopOfTooManyVerticesIsRefused) {
+    std::string positions;
+    for (std::size_t i = 0; i <= kMaxLoopVertices; ++i) {
+        positions +=
+            (i == 0 ? "[" : ",[") + std::to_string(i % 1000) + "," + std::to_string(i / 1000) + "]";
+    }
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"({"polygons": [{"name": "a", "loops": [{"vertices": [)" + positions + "]}]}]}",
+         "in.json: polygon 0 \"a\", loop 0: more than 1000000 vertices"},
+        {R"({"type": "Polygon", "coordinates": [[)" + positions + ",[0,0]]]}",
+         "in.json: ring 0: more than 1000000 positions (the closing one not counted)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Stream(c.text, std::size_t{1} << 20).error, c.error);
+    }
+}
+
 TEST(PlanTest, MalformedJsonGivesLineAndColumn) {
     struct Case {
         const char* text;

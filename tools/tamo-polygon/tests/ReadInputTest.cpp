@@ -141,5 +141,46 @@ TEST(ReadInput, AReadErrorOfTheInputIsItsOwnMessage) {
     }
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+// An input that is neither DXF nor JSON text is told as such, at its first byte that says so;
+// one that starts like JSON keeps the JSON reader's error and place.
+TEST(ReadInput, AnInputOfNoKnownFormatSaysWhichFormatsItIsNot) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error;  // its start
+    };
+    const std::string notKnown = ": not a plan, GeoJSON or DXF file: ";
+    const Case cases[] = {
+        {"PNG", "\x89PNG\r\n\x1a\n",
+         "in:1:1" + notKnown + "it starts with \"\xEF\xBF\xBDPNG\\u000D"},
+        {"README", "\n  # Plans\nread me\n",
+         "in:2:3" + notKnown + "it starts with \"# Plans\\u000Aread me\\u000A\""},
+        {"UTF-16", std::string("\xFF\xFE{\0}\0", 6), "in" + notKnown + "UTF-16 text"},
+        {"binary DXF after a byte order mark",
+         std::string("\xEF\xBB\xBF"
+                     "AutoCAD Binary DXF\r\n\x1a\0",
+                     25),
+         "in:1:1" + notKnown + "it starts with \"AutoCAD Binary D\""},
+        {"DXF with CR line ends", "0\rSECTION\r2\rENTITIES\r0\rENDSEC\r0\rEOF\r",
+         "in:1:1" + notKnown + "it starts with \"0\\u000DSECTION\\u000D2\\u000DENTI\""},
+        {"cut inside UTF-8", "x" + Repeated("\xC3\xA4", 9),
+         "in:1:1" + notKnown + "it starts with \"x" + Repeated("\xC3\xA4", 7) + "\""},
+        {"malformed JSON", "\xEF\xBB\xBF\n  {\"polygons\": [}", "in:2:17: malformed JSON"},
+        {"malformed JSON array", " [1,", "in:1:5: malformed JSON"},
+        {"only white space", "  \n ", "in:2:2: malformed JSON"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THAT(Read(c.text, 4, false, {}).error, ::testing::StartsWith(c.error)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tamo::tool

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,10 @@ inline constexpr double kMaxCoordinate = 1e9;
 // The largest bulge (tan(sweep / 4)) the tool accepts: 1000 already sweeps 359.8 degrees; beyond
 // that the number is not drawing data.
 inline constexpr double kMaxBulge = 1e3;
+
+// The most vertices a loop may have, in any input format: far beyond any plan, and refusing more
+// keeps the memory a loop costs bounded (as read and through the analysis).
+inline constexpr std::size_t kMaxLoopVertices = 1'000'000;
 
 // One vertex of a loop. `bulge` bends the edge to the next vertex: tan(sweep / 4), 0 straight.
 struct PlanVertex {

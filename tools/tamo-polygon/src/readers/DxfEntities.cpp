@@ -64,17 +64,17 @@ std::optional<Shape> LwPolyline(const DecodeContext& context, const RawEntity& e
                 break;
             case 90: {
                 const std::int64_t count = IntegerOf(groups, entity, group);
-                if (count < 0 || static_cast<std::uint64_t>(count) > kMaxDxfVertices) {
+                if (count < 0 || static_cast<std::uint64_t>(count) > kMaxLoopVertices) {
                     FailAt(groups, entity, group.line,
                            "vertex count " + std::to_string(count) + " beyond " +
-                               std::to_string(kMaxDxfVertices));
+                               std::to_string(kMaxLoopVertices));
                 }
                 break;
             }
             case 10:
-                if (points.size() >= kMaxDxfVertices) {
+                if (points.size() >= kMaxLoopVertices) {
                     FailAt(groups, entity, group.line,
-                           "more than " + std::to_string(kMaxDxfVertices) + " vertices");
+                           "more than " + std::to_string(kMaxLoopVertices) + " vertices");
                 }
                 points.push_back({NumberOf(groups, entity, group), 0.0, 0.0});
                 break;
@@ -136,9 +136,9 @@ std::optional<Shape> Polyline(const DecodeContext& context, const RawEntity& ent
     Shape shape;
     shape.loop.closed = (flags & 1) != 0;
     ForEachUntilSeqend(groups, entity, sectionLine, "VERTEX", "POLYLINE", [&](RawEntity&& vertex) {
-        if (shape.loop.vertices.size() >= kMaxDxfVertices) {
+        if (shape.loop.vertices.size() >= kMaxLoopVertices) {
             FailAt(groups, entity, vertex.line,
-                   "more than " + std::to_string(kMaxDxfVertices) + " vertices");
+                   "more than " + std::to_string(kMaxLoopVertices) + " vertices");
         }
         std::int64_t vertexFlags = 0;
         const PlanVertex v = PolylineVertex(groups, vertex, vertexFlags);

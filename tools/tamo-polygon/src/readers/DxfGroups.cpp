@@ -86,7 +86,7 @@ RawEntity GroupReader::ReadEntity(const Group& first, std::size_t sectionLine) {
             Push(std::move(group));
             return entity;
         }
-        if (entity.groups.size() >= 2 * kMaxDxfVertices + 1000) {
+        if (entity.groups.size() >= 2 * kMaxLoopVertices + 1000) {
             FailAt(*this, entity, group.line, "more groups than a drawing's entity holds");
         }
         entity.groups.push_back(std::move(group));
@@ -176,13 +176,19 @@ void FailAt(const GroupReader& reader, const RawEntity& entity, std::size_t line
                           (handle.empty() ? "" : " #" + PrintableText(handle)) + ": " + why);
 }
 
+// Where from_chars starts reading `text`: after a leading '+', which it does not take itself,
+// unless another sign follows ("+-1" is no number, as from_chars refuses "--1").
+namespace {
+const char* AfterPlus(const std::string& text) {
+    const bool plus = !text.empty() && text[0] == '+' && (text.size() < 2 || text[1] != '-');
+    return text.data() + (plus ? 1 : 0);
+}
+}  // namespace
+
 double NumberOf(const GroupReader& reader, const RawEntity& entity, const Group& group) {
     const std::string text = Trimmed(group.value);
-    const char* first = text.data();
+    const char* first = AfterPlus(text);
     const char* last = text.data() + text.size();
-    if (first != last && *first == '+') {
-        ++first;
-    }
     double value = 0.0;
     const auto [end, error] = std::from_chars(first, last, value);
     if (text.empty() || error != std::errc() || end != last || !std::isfinite(value)) {
@@ -195,11 +201,8 @@ double NumberOf(const GroupReader& reader, const RawEntity& entity, const Group&
 
 std::int64_t IntegerOf(const GroupReader& reader, const RawEntity& entity, const Group& group) {
     const std::string text = Trimmed(group.value);
-    const char* first = text.data();
+    const char* first = AfterPlus(text);
     const char* last = text.data() + text.size();
-    if (first != last && *first == '+') {
-        ++first;
-    }
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
     if (text.empty() || error != std::errc() || end != last) {

@@ -42,9 +42,9 @@ struct DxfOptions {
 using DxfPolygonVisitor = PolygonVisitor;
 
 // The largest values the reader takes: anything beyond is no plan, and refusing it keeps memory
-// and time bounded whatever the file holds.
+// and time bounded whatever the file holds. A polyline's vertices are bounded as every loop's
+// (kMaxLoopVertices).
 inline constexpr std::size_t kMaxDxfLineLength = 4096;     // bytes in one line
-inline constexpr std::size_t kMaxDxfVertices = 1'000'000;  // in one polyline
 inline constexpr std::size_t kMaxDxfKept = 2'000'000;      // vertices and segments held
 inline constexpr int kMaxDxfInsertDepth = 16;              // blocks within blocks
 inline constexpr std::size_t kMaxDxfExpanded = 2'000'000;  // entities made by inserts

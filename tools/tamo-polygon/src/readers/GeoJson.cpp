@@ -61,6 +61,10 @@ PlanLoop ReadRing(const Dom& value, const Place& place) {
     if (loop.vertices.size() > 1 && first.x == last.x && first.y == last.y) {
         loop.vertices.pop_back();
     }
+    if (loop.vertices.size() > kMaxLoopVertices) {
+        place.Fail("more than " + std::to_string(kMaxLoopVertices) +
+                   " positions (the closing one not counted)");
+    }
     // The first three distinct positions; -0 and 0 compare equal, so they are one.
     std::size_t distinct = 0;
     std::array<const PlanVertex*, 3> seen{};

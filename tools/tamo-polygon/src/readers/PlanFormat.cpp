@@ -58,6 +58,9 @@ PlanLoop ReadPlanLoop(const Dom& value, const Place& place) {
     if (vertices->size() < 2) {
         place.Fail("a loop needs at least 2 vertices, this one has 1");
     }
+    if (vertices->size() > kMaxLoopVertices) {
+        place.Fail("more than " + std::to_string(kMaxLoopVertices) + " vertices");
+    }
     loop.vertices.resize(vertices->size());
     for (std::size_t i = 0; i < vertices->size(); ++i) {
         if (!ReadPlainPlanVertex((*vertices)[i], loop.vertices[i])) {

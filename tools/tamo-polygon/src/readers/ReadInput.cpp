@@ -1,6 +1,7 @@
 #include "readers/ReadInput.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <istream>
 #include <memory>
 #include <streambuf>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "io/Piece.h"
+#include "model/PlanPolygon.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -122,6 +124,39 @@ std::size_t ReadDrawing(const ChunkedInput& input, std::string head, const std::
     return count;
 }
 
+// Refuses an input whose head is neither DXF nor the start of JSON text: after an optional UTF-8
+// byte order mark and white space, a plan or GeoJSON starts with '{' (or '[', which the JSON
+// reader then refuses with its own message). Where the head is only white space, what follows
+// decides, so the JSON reader reads it. The place is that of the first other byte, its column
+// in bytes after the byte order mark.
+void RefuseUnknownFormat(const std::string& head, const std::string& source) {
+    const std::string bom = "\xEF\xBB\xBF";
+    if (head.compare(0, 2, "\xFF\xFE") == 0 || head.compare(0, 2, "\xFE\xFF") == 0) {
+        throw InputError(source +
+                         ": not a plan, GeoJSON or DXF file: UTF-16 text (the tool reads "
+                         "UTF-8)");
+    }
+    const std::size_t start = head.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
+    const std::size_t at = head.find_first_not_of(" \t\r\n", start);
+    if (at == std::string::npos || head[at] == '{' || head[at] == '[') {
+        return;
+    }
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(
+                                     head.begin() + static_cast<std::ptrdiff_t>(start),
+                                     head.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    const std::size_t lineStart = head.rfind('\n', at);
+    const std::size_t column = at - (lineStart == std::string::npos ? start : lineStart + 1) + 1;
+    // A few bytes to show, not cut inside a UTF-8 sequence.
+    std::size_t shown = std::min<std::size_t>(16, head.size() - at);
+    while (shown > 1 && at + shown < head.size() &&
+           (static_cast<unsigned char>(head[at + shown]) & 0xC0u) == 0x80u) {
+        --shown;
+    }
+    throw InputError(source + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                     ": not a plan, GeoJSON or DXF file: it starts with " +
+                     QuotedName(head.substr(at, shown)));
+}
+
 }  // namespace
 
 std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
@@ -131,6 +166,7 @@ std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
     if (DetectDxf(head) != DxfKind::kNone) {
         return ReadDrawing(input, std::move(head), source, options.dxf, visit, note);
     }
+    RefuseUnknownFormat(head, source);
     if (note && !options.dxf.layers.empty()) {
         note(source + ": not DXF, so --layer is not used (a plan or GeoJSON has no layers)");
     }

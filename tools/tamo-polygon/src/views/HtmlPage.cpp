@@ -1,8 +1,10 @@
 #include "views/HtmlPage.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "HtmlPageAssets.h"
+#include "text/Text.h"
 #include "views/JsonText.h"
 #include "views/NumberFormat.h"
 #include "views/ReportRecord.h"
@@ -52,37 +54,59 @@ void WriteGeometry(std::ostream& out, const PlanPolygon& polygon) {
     out << ']';
 }
 
+// Code points an HTML parser reports as an error in its input (HTML's "control" and
+// "noncharacter"): DEL, the C1 controls, U+FDD0-U+FDEF and the last two of every plane. The C0
+// controls never stand raw in JSON text.
+bool HtmlParseError(unsigned int code) {
+    return (code >= 0x7F && code <= 0x9F) || (code >= 0xFDD0 && code <= 0xFDEF) ||
+           (code & 0xFFFEu) == 0xFFFEu;
+}
+
+// `code` as a JSON \u escape, as a surrogate pair beyond U+FFFF; only ever inside a string.
+void AppendEscape(std::string& out, unsigned int code) {
+    char buffer[16];
+    if (code < 0x10000) {
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", code);
+    } else {
+        const unsigned int offset = code - 0x10000;
+        std::snprintf(buffer, sizeof buffer, "\\u%04x\\u%04x", 0xD800 + (offset >> 10),
+                      0xDC00 + (offset & 0x3FF));
+    }
+    out += buffer;
+}
+
 }  // namespace
 
 std::string ScriptSafeJson(const std::string& json) {
     std::string out;
     out.reserve(json.size());
-    for (const char c : json) {
-        switch (c) {
-            case '<':
-                out += "\\u003c";
-                break;
-            case '>':
-                out += "\\u003e";
-                break;
-            case '&':
-                out += "\\u0026";
-                break;
-            default:
-                out += c;
+    for (std::size_t i = 0; i < json.size();) {
+        unsigned int code = 0;
+        const std::size_t length = DecodeUtf8(json, i, code);
+        if (length == 0) {
+            // No valid UTF-8 (nlohmann's text always is): the byte as it stands.
+            out += json[i++];
+            continue;
         }
+        if (code == '<' || code == '>' || code == '&' || HtmlParseError(code)) {
+            AppendEscape(out, code);
+        } else {
+            out.append(json, i, length);
+        }
+        i += length;
     }
     return out;
 }
 
 HtmlPage::HtmlPage(std::ostream& out) : m_out(out) {
-    m_out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-          << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-             "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n"
-          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-          << "<title>tamo-polygon</title>\n<style>\n"
-          << kHtmlPageStyle << "</style>\n</head>\n<body>\n"
-          << kHtmlPageMarkup << "<script type=\"application/json\" id=\"tamo-polygons\">[";
+    m_out
+        << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src "
+        << kHtmlPageScriptSource << "; style-src " << kHtmlPageStyleSource << "; img-src data:\">\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>tamo-polygon</title>\n<style>\n"
+        << kHtmlPageStyle << "</style>\n</head>\n<body>\n"
+        << kHtmlPageMarkup << "<script type=\"application/json\" id=\"tamo-polygons\">[";
 }
 
 void HtmlPage::Add(const PlanPolygon& polygon, const PolygonReport& report) {

@@ -2,6 +2,7 @@
 // DOM and compared with the --json report of the same run.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { exampleFiles, launch, open, outputDir, runTool, screenshot, settle } from './support.mjs';
@@ -284,6 +285,26 @@ describe('all examples in one page', () => {
     }
     await screenshot(page, 'plan-problem');
   });
+});
+
+test('the policy lets only the page\'s own script and style run, by their hashes', async () => {
+  const { html, url } = runTool('policy', [exampleFiles()[0]]);
+  const text = fs.readFileSync(html, 'utf8');
+  const policy = text.match(/http-equiv="Content-Security-Policy" content="([^"]*)"/)[1];
+  const sources = Object.fromEntries(policy.split(';').map((d) => d.trim().split(/\s+/))
+    .map(([name, ...values]) => [name, values]));
+  const hash = (body) => `'sha256-${crypto.createHash('sha256').update(body, 'utf8').digest('base64')}'`;
+  assert.deepEqual(sources['script-src'], [hash(text.match(/<script>([\s\S]*?)<\/script>/)[1])]);
+  assert.deepEqual(sources['style-src'], [hash(text.match(/<style>([\s\S]*?)<\/style>/)[1])]);
+  const { page, problems } = await open(browser, url);
+  try {
+    // The script ran and the style applies: a refused one would leave a console error.
+    assert.ok(await page.evaluate(() => typeof window.tamoPage === 'object'));
+    assert.notEqual(await page.$eval('body', (body) => getComputedStyle(body).margin), '8px');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
 });
 
 test('a page of no polygon loads cleanly, pans and zooms, and lists the note', async () => {
