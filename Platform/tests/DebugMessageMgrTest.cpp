@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <future>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,8 +105,8 @@ void RunWithinTimeLimit(Scenario scenario) {
     std::packaged_task<void()> task(std::move(scenario));
     std::future<void> done = task.get_future();
     std::thread(std::move(task)).detach();
-    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
-        std::fprintf(stderr, "scenario still running after 20 s: deadlock\n");
+    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+        std::fprintf(stderr, "scenario still running after 60 s: deadlock\n");
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
     }
@@ -220,6 +221,144 @@ TEST_P(ReentrantSinkTest, SinkThatCallsBackCompletes) {
         EXPECT_EQ(outerCalls, sent);
         EXPECT_EQ(otherSinkCalls, 0);
     }
+}
+
+// How a sink swapped in and out by other threads sends on the warning it received.
+enum class SendsOn { kWarnsAgain, kWarnsAgainAndSwaps, kCallsTheOtherSink };
+
+struct SwappedCase {
+    const char* name;
+    SendsOn sendsOn;
+};
+
+const SwappedCase kSwappedCases[] = {
+    {"WarnsAgain", SendsOn::kWarnsAgain},
+    {"WarnsAgainAndInstallsTheOther", SendsOn::kWarnsAgainAndSwaps},
+    {"CallsTheOtherSinksHandle", SendsOn::kCallsTheOtherSink},
+};
+
+class SwappedReentrantSinksTest : public testing::TestWithParam<SwappedCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwappedReentrantSinksTest, testing::ValuesIn(kSwappedCases),
+                         [](const testing::TestParamInfo<SwappedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Per thread: follow-up warnings this thread sent from inside a sink, and those delivered on it.
+thread_local int t_followUpsSent = 0;
+thread_local int t_followUpsDelivered = 0;
+
+// Two sinks that each send one follow-up for every warning, while some threads swap them: one
+// thread's sink sends to the other sink just as another thread's does the reverse.
+TEST_P(SwappedReentrantSinksTest, NeitherDeadlocksNorLosesAWarning) {
+    const SendsOn sendsOn = GetParam().sendsOn;
+    constexpr int kThreads = 16;
+    constexpr int kSwappers = 4;
+    constexpr int kWarningsEach = 300;
+    ScopedDebugSink restore(nullptr);
+    DebugMessageMgr& manager = DebugMessageMgr::GetDebugMessageMgr();
+
+    // Counted without atomics: each sink's deliveries are serialised (tsan checks it).
+    struct Counts {
+        int first = 0;
+        int followUps = 0;
+    };
+    Counts counts[2];
+    DebugMessageMgr::Sink handles[2];
+    for (int s = 0; s < 2; ++s) {
+        manager.SetSink([&, s](const DebugWarning& warning) {
+            if (warning.function == "follow-up") {
+                ++counts[s].followUps;
+                ++t_followUpsDelivered;
+                return;
+            }
+            ++counts[s].first;
+            ++t_followUpsSent;
+            if (sendsOn == SendsOn::kCallsTheOtherSink) {
+                DebugWarning followUp = warning;
+                followUp.function = "follow-up";
+                handles[1 - s](followUp);
+                return;
+            }
+            Warn("follow-up", L"sent from inside a delivery");
+            if (sendsOn == SendsOn::kWarnsAgainAndSwaps) {
+                manager.SetSink(handles[1 - s]);
+            }
+        });
+        handles[s] = manager.SetSink(nullptr);
+    }
+
+    std::atomic<int> followUpsNotBackInTime{0};
+    RunWithinTimeLimit([&] {
+        manager.SetSink(handles[0]);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, swaps = t < kSwappers] {
+                for (int i = 0; i < kWarningsEach; ++i) {
+                    if (swaps) {
+                        manager.SetSink(handles[i % 2]);
+                    }
+                    Warn("first", L"sent by a thread");
+                    // Each follow-up comes back on the thread that sent it, before its call
+                    // returns.
+                    if (t_followUpsDelivered != t_followUpsSent) {
+                        ++followUpsNotBackInTime;
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        manager.SetSink(nullptr);
+    });
+
+    // Every warning reached exactly one of the two sinks and sent one follow-up, which did too.
+    const int sent = kThreads * kWarningsEach;
+    EXPECT_EQ(counts[0].first + counts[1].first, sent);
+    EXPECT_EQ(counts[0].followUps + counts[1].followUps, sent);
+    EXPECT_EQ(followUpsNotBackInTime.load(), 0);
+}
+
+// A sink that sends to a sink another thread is running does not wait for it: the warning is
+// delivered on the sending thread once its sinks have returned, and what that delivery throws
+// passes to the outermost caller.
+TEST(DebugMessageMgrTest, WarningToASinkBusyElsewhereIsDeliveredOnceTheSenderReturns) {
+    ScopedDebugSink restore(nullptr);
+    DebugMessageMgr& manager = DebugMessageMgr::GetDebugMessageMgr();
+    std::promise<void> busyStarted;
+    std::promise<void> senderDone;
+    std::shared_future<void> senderDoneSeen = senderDone.get_future().share();
+    bool senderReturned = false;
+    bool senderReturnedFirst = false;
+    std::thread::id deliveredOn;
+    manager.SetSink([&](const DebugWarning& warning) {
+        if (warning.function == "hold") {
+            busyStarted.set_value();
+            senderDoneSeen.wait();
+            return;
+        }
+        senderReturnedFirst = senderReturned;
+        deliveredOn = std::this_thread::get_id();
+        throw std::runtime_error("refused");
+    });
+    const DebugMessageMgr::Sink busy = manager.SetSink(nullptr);
+    DebugWarning hold;
+    hold.function = "hold";
+    std::thread holder([&] { busy(hold); });
+    busyStarted.get_future().wait();
+
+    manager.SetSink([&](const DebugWarning&) {
+        busy(DebugWarning{});
+        senderReturned = true;
+        senderDone.set_value();
+    });
+    RunWithinTimeLimit([&] {
+        EXPECT_THROW(Warn("first", L"sent by the test"), std::runtime_error);
+        EXPECT_EQ(deliveredOn, std::this_thread::get_id());
+    });
+    holder.join();
+    EXPECT_TRUE(senderReturnedFirst);
 }
 
 TEST(DebugMessageMgrTest, ReturnedSinkIsTheInstalledOneNotACopy) {

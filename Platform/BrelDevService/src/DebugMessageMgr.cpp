@@ -1,6 +1,8 @@
 #include "BrelDevService/DebugMessageMgr.h"
 
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -11,26 +13,123 @@ namespace brel {
 namespace {
 
 // An installed sink with the lock that serialises its deliveries. Held by shared_ptr: the
-// manager's slot, each delivery in progress and each handle that SetSink gave back share it, so
-// a sink that removes or replaces itself stays alive until the delivery that runs it returns.
-// The lock is recursive because a sink may send warnings itself, which come back to it on the
-// same thread while its first delivery is still running.
+// manager's slot, each delivery in progress or deferred and each handle that SetSink gave back
+// share it, so a sink that removes or replaces itself stays alive until the delivery that runs
+// it returns.
 struct InstalledSink {
     explicit InstalledSink(DebugMessageMgr::Sink sink) : sink(std::move(sink)) {}
-    std::recursive_mutex delivery;
+    std::mutex delivery;  // held by the thread running the sink, across its re-entrant deliveries
     const DebugMessageMgr::Sink sink;
 };
 
+// A warning sent from inside a delivery to a sink that another thread was running at the time.
+struct DeferredWarning {
+    std::shared_ptr<InstalledSink> installed;
+    DebugWarning warning;
+};
+
+// One delivery running on this thread. They form a stack through `outer`, the innermost in
+// t_running; the deferred warnings are kept by the outermost one. Only plain pointers are kept
+// per thread, so that a warning sent while the thread's other locals are torn down still works.
+struct RunningDelivery {
+    const InstalledSink* sink;
+    const RunningDelivery* outer;
+    std::deque<DeferredWarning>* deferred;
+};
+
+thread_local const RunningDelivery* t_running = nullptr;
+
+// Runs `installed` on this thread, which holds its lock already, as one more running delivery.
+void RunSink(const InstalledSink& installed, const DebugWarning& warning,
+             std::deque<DeferredWarning>& deferred) {
+    const RunningDelivery delivery{&installed, t_running, &deferred};
+    t_running = &delivery;
+    struct Pop {
+        const RunningDelivery* outer;
+        ~Pop() { t_running = outer; }
+    } const pop{delivery.outer};
+    installed.sink(warning);
+}
+
+bool RunsOnThisThread(const InstalledSink& installed) {
+    for (const RunningDelivery* delivery = t_running; delivery; delivery = delivery->outer) {
+        if (delivery->sink == &installed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsDeferred(const InstalledSink& installed, const std::deque<DeferredWarning>& deferred) {
+    for (const DeferredWarning& waiting : deferred) {
+        if (waiting.installed.get() == &installed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A delivery that starts inside another one never waits for a sink's lock: this thread holds
+// the lock of each sink it runs, so waiting for one that another thread runs could close a
+// cycle (that thread's sink sending to one of ours). Such a warning waits in the outermost
+// delivery's queue instead, and so does any later one to the same sink, to keep their order.
+void DeliverNested(std::shared_ptr<InstalledSink> installed, const DebugWarning& warning) {
+    std::deque<DeferredWarning>& deferred = *t_running->deferred;
+    if (RunsOnThisThread(*installed)) {
+        RunSink(*installed, warning, deferred);
+        return;
+    }
+    if (!IsDeferred(*installed, deferred)) {
+        std::unique_lock<std::mutex> serialised(installed->delivery, std::try_to_lock);
+        if (serialised.owns_lock()) {
+            RunSink(*installed, warning, deferred);
+            return;
+        }
+    }
+    deferred.push_back(DeferredWarning{std::move(installed), warning});
+}
+
+// The outermost delivery on this thread holds no sink's lock, so it may wait for one. It then
+// delivers the warnings deferred meanwhile, in the order they were sent, each again outermost.
+void DeliverOutermost(std::shared_ptr<InstalledSink> installed, const DebugWarning& warning) {
+    std::deque<DeferredWarning> deferred;
+    std::exception_ptr firstFailure;
+    const auto run = [&](InstalledSink& sink, const DebugWarning& sent) {
+        try {
+            const std::lock_guard<std::mutex> serialised(sink.delivery);
+            RunSink(sink, sent, deferred);
+        } catch (...) {
+            if (!firstFailure) {
+                firstFailure = std::current_exception();
+            }
+        }
+    };
+    run(*installed, warning);
+    while (!deferred.empty()) {
+        const DeferredWarning next = std::move(deferred.front());
+        deferred.pop_front();
+        run(*next.installed, next.warning);
+    }
+    if (firstFailure) {
+        std::rethrow_exception(firstFailure);
+    }
+}
+
+void Deliver(std::shared_ptr<InstalledSink> installed, const DebugWarning& warning) {
+    if (t_running) {
+        DeliverNested(std::move(installed), warning);
+    } else {
+        DeliverOutermost(std::move(installed), warning);
+    }
+}
+
 // What SetSink hands back: a handle to the installed sink rather than a copy of it, so that
 // putting it back reinstalls the very same object (its state and its lock), as ScopedDebugSink
-// does. Calling it directly delivers under that lock as well.
+// does. Calling it is a delivery to that sink like any other.
 struct InstalledSinkHandle {
     std::shared_ptr<InstalledSink> installed;
 
-    void operator()(const DebugWarning& warning) const {
-        const std::lock_guard<std::recursive_mutex> serialised(installed->delivery);
-        installed->sink(warning);
-    }
+    void operator()(const DebugWarning& warning) const { Deliver(installed, warning); }
 };
 
 }  // namespace
@@ -63,7 +162,7 @@ void DebugMessageMgr::ShowDebugWarn(const std::string& file, int line, const std
         installed = m_state->installed;
     }
     if (installed) {
-        InstalledSinkHandle{std::move(installed)}(warning);
+        Deliver(std::move(installed), warning);
         return;
     }
     // One fwrite per line: stdio locks the stream for the call, so lines from several threads

@@ -28,14 +28,23 @@ struct DebugWarning {
 ///   so it needs no lock of its own. Warnings sent to the default stderr line are not serialised
 ///   beyond the one write each line is.
 /// - No lock of the manager's is held while a sink runs, so a sink may call back: a warning it
-///   sends is delivered to the sink installed then, on the same thread, before its own call
-///   returns (to itself, re-entrantly, if it is still installed; a sink that always warns
-///   recurses without end). It may also install another sink or remove itself: the change
-///   applies to deliveries that start afterwards, and a sink stays alive until every delivery
-///   that runs it has returned.
+///   sends is delivered to the sink installed then, on the same thread. It may also install
+///   another sink or remove itself: the change applies to deliveries that start afterwards, and
+///   a sink stays alive until every delivery that runs it has returned.
+/// - A warning sent from inside a sink (by ShowDebugWarn or by calling a handle SetSink gave
+///   back) is delivered before that call returns when its sink is free or already running on
+///   this thread (to itself, re-entrantly; a sink that always warns recurses without end). When
+///   another thread is running its sink at that moment, it is deferred instead, since waiting
+///   there could deadlock: it is delivered on this thread once every sink running on it has
+///   returned, before the outermost delivery on this thread (the ShowDebugWarn or handle call
+///   that no sink made) returns. Warnings this thread sends to one sink reach it in the
+///   order sent.
 /// - A sink that waits for another thread which sends a warning to the same sink deadlocks.
 ///
-/// An exception thrown by a sink passes to the caller of ShowDebugWarn.
+/// An exception thrown by a sink passes to the caller of ShowDebugWarn, or of the handle. One
+/// thrown by a deferred delivery passes to the caller of the outermost delivery, once every
+/// deferred warning has been delivered; if several throw (the outermost sink's included), the
+/// first passes on and the others are dropped.
 class BREL_DEVSERVICE_API DebugMessageMgr {
 public:
     /// Receives each warning delivered while it is installed.
