@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 
 #include "analysis/Analysis.h"
@@ -221,8 +222,10 @@ private:
     std::optional<SvgPicture> m_picture;
 };
 
+// `doing` is kept saying what the run does now, for a message if memory runs out.
 int Process(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
-            bool showProgress) {
+            bool showProgress, std::string& doing) {
+    doing = "opening the outputs";
     RunOutputs outputs(options, in, out);
     Progress progress(err, showProgress);
     // Every item reaches this on the calling thread in input order, whatever the jobs: what is
@@ -260,6 +263,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     for (const std::string& file : options.files) {
         // The file as messages and the report name it, on one line whatever its name holds.
         const std::string source = file == "-" ? "<stdin>" : PrintableText(file);
+        doing = "reading and analysing " + source;
         Input input(file, in, source);
         int index = 0;
         // Ends of lines and arcs join within the platform's length tolerance, as it stands now.
@@ -282,6 +286,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     }
     pipeline.Finish();
     progress.Clear();
+    doing = "writing the outputs";
     outputs.Finish();
     return kExitOk;
 }
@@ -300,7 +305,11 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     } catch (const UsageError& error) {
         err << "tamo-polygon: " << error.what() << " (try 'tamo-polygon --help')\n";
         return kExitBadInput;
+    } catch (const std::bad_alloc&) {
+        err << "tamo-polygon: out of memory while reading the options\n";
+        return kExitBadInput;
     }
+    std::string doing = "starting the run";
     try {
         if (options.help) {
             WriteStandardOutput(out, UsageText());
@@ -310,7 +319,14 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             WriteStandardOutput(out, VersionText());
             return kExitOk;
         }
-        return Process(options, in, out, err, showProgress);
+        return Process(options, in, out, err, showProgress, doing);
+    } catch (const OutOfMemory& error) {
+        err << "tamo-polygon: out of memory while " << error.what() << '\n';
+        return kExitBadInput;
+    } catch (const std::bad_alloc&) {
+        // Anywhere else: the run is named by what it was doing.
+        err << "tamo-polygon: out of memory while " << doing << '\n';
+        return kExitBadInput;
     } catch (const WriteError& error) {
         err << "tamo-polygon: write error: " << error.what() << '\n';
         return kExitBadInput;
