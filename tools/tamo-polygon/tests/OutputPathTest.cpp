@@ -592,14 +592,18 @@ TEST(OutputPathTest, RunningOutOfMemoryIsOneLineAndNeverAShortReport) {
     }
     WriteFile(dir / "big.geojson",
               R"({"type": "FeatureCollection", "features": [)" + features + "]}");
-    const std::vector<std::string> args = {"--jobs", "1", "--all", "big.geojson"};
-    const Outcome whole = Tool({args}, dir);
+    const Outcome whole = Tool({{"--jobs", "1", "--all", "big.geojson"}}, dir);
     ASSERT_EQ(whole.status, 0) << whole.err;
 
+    // Sixteen jobs need more room than thirty mebibytes for their threads' stacks.
+    const struct {
+        const char* jobs;
+        rlim_t mebibytes;
+    } rows[] = {{"1", 16}, {"1", 20}, {"1", 24}, {"16", 30}};
     int outOfMemory = 0;
-    for (const rlim_t mebibytes : {16, 20, 24}) {
-        SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
-        Launch limited{args};
+    for (const auto& [jobs, mebibytes] : rows) {
+        SCOPED_TRACE(std::string(jobs) + " jobs, " + std::to_string(mebibytes) + " MiB");
+        Launch limited{{"--jobs", jobs, "--all", "big.geojson"}};
         limited.memoryLimit = mebibytes << 20;
         const Outcome run = Tool(limited, dir);
         if (run.status == 0) {

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <system_error>
 
 #include "analysis/Analysis.h"
 #include "analysis/Pipeline.h"
@@ -228,6 +229,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     doing = "opening the outputs";
     RunOutputs outputs(options, in, out);
     Progress progress(err, showProgress);
+    doing = "starting the analysis";
     // Every item reaches this on the calling thread in input order, whatever the jobs: what is
     // written is the same for any number of them.
     const WarningRoute route;
@@ -325,6 +327,14 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return kExitBadInput;
     } catch (const std::bad_alloc&) {
         // Anywhere else: the run is named by what it was doing.
+        err << "tamo-polygon: out of memory while " << doing << '\n';
+        return kExitBadInput;
+    } catch (const std::system_error& error) {
+        // A thread that cannot start (its stack cannot be mapped) is memory running out too.
+        if (error.code() != std::errc::resource_unavailable_try_again) {
+            err << "tamo-polygon: internal error: " << PrintableText(error.what()) << '\n';
+            return kExitInternalError;
+        }
         err << "tamo-polygon: out of memory while " << doing << '\n';
         return kExitBadInput;
     } catch (const WriteError& error) {
