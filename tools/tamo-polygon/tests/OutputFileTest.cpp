@@ -5,7 +5,10 @@
 #include "io/OutputFile.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +146,34 @@ TEST(OutputFileTest, InPlaceWriteOverALongerFileLeavesNoOldTail) {
         EXPECT_TRUE(ReadFile(file) == c.content);
         EXPECT_TRUE(ReadFile(dir / "other-name.txt") == c.content);
     }
+}
+
+// SIGTERM part-way through the writing of a hard-linked file in place (sent after its first
+// piece, from the writing itself): the signal waits until the file holds the whole new content,
+// and then ends the process as it would have.
+TEST(OutputFileTest, ASignalDuringAnInPlaceWriteLeavesTheWholeNewContent) {
+    const std::string content = LargeContent();
+    const fs::path dir = ScratchDir();
+    const fs::path file = dir / "report.txt";
+    WriteFile(file, std::string(content.size() / 2, 'o'));
+    fs::create_hard_link(file, dir / "twin.txt");
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGTERM, SIG_DFL);
+        OutputFile::s_afterInPlacePiece = [] { kill(getpid(), SIGTERM); };
+        OutputFile output(file.string(), file.string());
+        output.Open();
+        output.Stream() << content;
+        output.Commit();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(ReadFile(dir / "twin.txt") == content);
 }
 
 }  // namespace

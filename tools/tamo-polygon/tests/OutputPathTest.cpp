@@ -4,11 +4,13 @@
 // its standard descriptors, its signals and, as root, its user.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -53,8 +55,10 @@ struct Launch {
 
     std::vector<std::string> args;  // after the program's name; relative to the folder
     Stdout out;
-    std::string in;  // a file of the folder as standard input; empty: /dev/null
-    bool asNobody;   // run as the unprivileged user, from NobodysCopy() (only as root)
+    std::string in;            // a file of the folder as standard input; empty: /dev/null
+    bool asNobody;             // run as the unprivileged user, from NobodysCopy() (only as root)
+    rlim_t memoryLimit = 0;    // RLIMIT_AS in bytes; 0: none
+    rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (writes fail); 0: none
 };
 
 // The words as exec takes them: pointers into `words`, then a null pointer.
@@ -125,6 +129,17 @@ pid_t Start(const Launch& launch, const fs::path& dir) {
         std::signal(SIGPIPE, launch.out == Stdout::BrokenPipe ? SIG_IGN : SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
+        const struct {
+            int resource;
+            rlim_t limit;
+        } limits[] = {{RLIMIT_AS, launch.memoryLimit}, {RLIMIT_FSIZE, launch.fileSizeLimit}};
+        for (const auto& limit : limits) {
+            const struct rlimit both = {limit.limit, limit.limit};
+            if (limit.limit != 0 && setrlimit(limit.resource, &both) != 0) {
+                ExitFromChild(126, "cannot set a limit");
+            }
+        }
+        std::signal(SIGXFSZ, SIG_IGN);
         if (launch.asNobody &&
             (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)) {
             ExitFromChild(126, "cannot become nobody");
@@ -553,6 +568,81 @@ TEST(OutputPathTest, WriteErrorsOnStandardOutputAreErrors) {
         Tool({{"--svg", "plan.svg", "plan.json"}, Stdout::BrokenPipeSignalled}, dir);
     EXPECT_EQ(piped.signal, SIGPIPE);
     EXPECT_EQ(FilesIn(dir), std::set<std::string>{"plan.json"});
+}
+
+// Memory runs out at some point of a large run (the limits span the reading, the analysis and
+// the writing of a table of every polygon): the run then ends with status 2 and one line saying
+// so, and never with status 0 and a report cut short.
+TEST(OutputPathTest, RunningOutOfMemoryIsOneLineAndNeverAShortReport) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own reservations do not fit under a memory limit";
+#else
+    const fs::path dir = ScratchDir();
+    std::string features;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string x = std::to_string(i % 300 * 10);
+        const std::string x8 = std::to_string(i % 300 * 10 + 8);
+        const std::string y = std::to_string(i / 300 * 10);
+        const std::string y8 = std::to_string(i / 300 * 10 + 8);
+        features += std::string(i == 0 ? "" : ",") +
+                    R"({"type": "Feature", "properties": {"name": "p)" + std::to_string(i) +
+                    R"("}, "geometry": {"type": "Polygon", "coordinates": [[[)" + x + "," + y +
+                    "],[" + x8 + "," + y + "],[" + x8 + "," + y8 + "],[" + x + "," + y8 + "],[" +
+                    x + "," + y + "]]]}}";
+    }
+    WriteFile(dir / "big.geojson",
+              R"({"type": "FeatureCollection", "features": [)" + features + "]}");
+    const Outcome whole = Tool({{"--jobs", "1", "--all", "big.geojson"}}, dir);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+
+    // Sixteen jobs need more room than thirty mebibytes for their threads' stacks.
+    const struct {
+        const char* jobs;
+        rlim_t mebibytes;
+    } rows[] = {{"1", 16}, {"1", 20}, {"1", 24}, {"16", 30}};
+    int outOfMemory = 0;
+    for (const auto& [jobs, mebibytes] : rows) {
+        SCOPED_TRACE(std::string(jobs) + " jobs, " + std::to_string(mebibytes) + " MiB");
+        Launch limited{{"--jobs", jobs, "--all", "big.geojson"}};
+        limited.memoryLimit = mebibytes << 20;
+        const Outcome run = Tool(limited, dir);
+        if (run.status == 0) {
+            EXPECT_TRUE(run.out == whole.out) << run.out.size() << " of " << whole.out.size();
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_THAT(run.err, ::testing::StartsWith("tamo-polygon: out of memory while "));
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            ++outOfMemory;
+        }
+    }
+    EXPECT_GT(outOfMemory, 0);
+#endif
+}
+
+// Of two outputs, the second to be completed (the page, after the picture) cannot be written
+// (a file size limit between their sizes): the run fails, and the first output, though
+// complete, keeps its old content too.
+TEST(OutputPathTest, AFailedOutputLeavesEveryOutputAsItWas) {
+    const fs::path dir = ScratchDir();
+    WriteFile(dir / "plan.json", kPlan);
+    const Outcome sizes = Tool({{"--svg", "new.svg", "--html", "new.html", "plan.json"}}, dir);
+    ASSERT_EQ(sizes.status, 0) << sizes.err;
+    const auto pictureSize = fs::file_size(dir / "new.svg");
+    const auto pageSize = fs::file_size(dir / "new.html");
+    ASSERT_LT(pictureSize + 2, pageSize);
+    WriteFile(dir / "plan.svg", "old picture");
+    WriteFile(dir / "plan.html", "old page");
+
+    Launch limited{{"--svg", "plan.svg", "--html", "plan.html", "plan.json"}};
+    limited.fileSizeLimit = (pictureSize + pageSize) / 2;
+    const Outcome run = Tool(limited, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tamo-polygon: error: plan.html: cannot write: File too large\n");
+    EXPECT_EQ(ReadFile(dir / "plan.svg"), "old picture");
+    EXPECT_EQ(ReadFile(dir / "plan.html"), "old page");
+    EXPECT_EQ(FilesIn(dir),
+              (std::set<std::string>{"new.html", "new.svg", "plan.html", "plan.json", "plan.svg"}));
 }
 
 // SIGINT and SIGTERM while the program waits for its input (a FIFO that the test keeps open and

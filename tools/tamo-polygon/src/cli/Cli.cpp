@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
+#include <system_error>
 
 #include "analysis/Analysis.h"
 #include "analysis/Pipeline.h"
@@ -221,10 +223,13 @@ private:
     std::optional<SvgPicture> m_picture;
 };
 
+// `doing` is kept saying what the run does now, for a message if memory runs out.
 int Process(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
-            bool showProgress) {
+            bool showProgress, std::string& doing) {
+    doing = "opening the outputs";
     RunOutputs outputs(options, in, out);
     Progress progress(err, showProgress);
+    doing = "starting the analysis";
     // Every item reaches this on the calling thread in input order, whatever the jobs: what is
     // written is the same for any number of them.
     const WarningRoute route;
@@ -260,6 +265,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     for (const std::string& file : options.files) {
         // The file as messages and the report name it, on one line whatever its name holds.
         const std::string source = file == "-" ? "<stdin>" : PrintableText(file);
+        doing = "reading and analysing " + source;
         Input input(file, in, source);
         int index = 0;
         // Ends of lines and arcs join within the platform's length tolerance, as it stands now.
@@ -282,6 +288,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     }
     pipeline.Finish();
     progress.Clear();
+    doing = "writing the outputs";
     outputs.Finish();
     return kExitOk;
 }
@@ -300,7 +307,11 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     } catch (const UsageError& error) {
         err << "tamo-polygon: " << error.what() << " (try 'tamo-polygon --help')\n";
         return kExitBadInput;
+    } catch (const std::bad_alloc&) {
+        err << "tamo-polygon: out of memory while reading the options\n";
+        return kExitBadInput;
     }
+    std::string doing = "starting the run";
     try {
         if (options.help) {
             WriteStandardOutput(out, UsageText());
@@ -310,7 +321,22 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             WriteStandardOutput(out, VersionText());
             return kExitOk;
         }
-        return Process(options, in, out, err, showProgress);
+        return Process(options, in, out, err, showProgress, doing);
+    } catch (const OutOfMemory& error) {
+        err << "tamo-polygon: out of memory while " << error.what() << '\n';
+        return kExitBadInput;
+    } catch (const std::bad_alloc&) {
+        // Anywhere else: the run is named by what it was doing.
+        err << "tamo-polygon: out of memory while " << doing << '\n';
+        return kExitBadInput;
+    } catch (const std::system_error& error) {
+        // A thread that cannot start (its stack cannot be mapped) is memory running out too.
+        if (error.code() != std::errc::resource_unavailable_try_again) {
+            err << "tamo-polygon: internal error: " << PrintableText(error.what()) << '\n';
+            return kExitInternalError;
+        }
+        err << "tamo-polygon: out of memory while " << doing << '\n';
+        return kExitBadInput;
     } catch (const WriteError& error) {
         err << "tamo-polygon: write error: " << error.what() << '\n';
         return kExitBadInput;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include "io/Piece.h"
@@ -28,7 +29,13 @@ bool OutputFile::Content::Put(const char* data, std::size_t size) {
     if (m_error != 0) {
         return false;
     }
-    const bool passed = m_sink ? m_sink(data, size) : m_held.Write(data, size);
+    bool passed = false;
+    try {
+        passed = m_sink ? m_sink(data, size) : m_held.Write(data, size);
+    } catch (const std::bad_alloc&) {
+        // Held in memory and memory ran out: a failed write like any other.
+        errno = ENOMEM;
+    }
     if (!passed) {
         m_error = errno;
     }
@@ -78,6 +85,22 @@ std::string OutputFile::CanonicalTarget() const {
     // Absolute first: weakly_canonical leaves a relative name alone when no part of it exists.
     const fs::path canonical = fs::weakly_canonical(fs::absolute(fs::path(m_target)), error);
     return error ? m_target : canonical.lexically_normal().string();
+}
+
+void (*OutputFile::s_afterInPlacePiece)() = nullptr;
+
+void OutputFile::CheckContent() {
+    if (!m_content.Flush()) {
+        if (errno == ENOMEM) {
+            throw OutOfMemory("writing " + m_shown);
+        }
+        Fail(errno);
+    }
+    // The buffer reports its own failures above; a stream failed without one lost text to an
+    // exception thrown while formatting it.
+    if (!m_stream) {
+        Fail("the output stream failed");
+    }
 }
 
 void OutputFile::Fail(const std::string& reason) const {

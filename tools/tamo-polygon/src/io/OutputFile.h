@@ -1,12 +1,18 @@
 #pragma once
 
 #include <functional>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 #include "io/SpillBuffer.h"
+
+#ifdef _WIN32
+#include <filesystem>
+#endif
 
 namespace tamo::tool {
 
@@ -15,6 +21,18 @@ namespace tamo::tool {
 class OutputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Memory ran out while an output was made: what() says while doing what ("writing the report to
+// standard output"), so that the message reads "out of memory while ...". A std::bad_alloc, so
+// that whoever catches that catches this too.
+class OutOfMemory : public std::bad_alloc {
+public:
+    explicit OutOfMemory(std::string doing) : m_doing(std::move(doing)) {}
+    const char* what() const noexcept override { return m_doing.c_str(); }
+
+private:
+    std::string m_doing;
 };
 
 // One output of the tool (the report or the picture), written so that no file is ever destroyed
@@ -78,10 +96,28 @@ public:
     // Creates the temporary or opens the target. Throws OutputError.
     void Open();
     // Where the content goes: the temporary (once Open), or what is held for Commit. A failed
-    // write sets the stream's badbit; Commit then reports the system's reason.
+    // write sets the stream's badbit; Prepare then reports the system's reason.
     std::ostream& Stream() { return m_stream; }
-    // Puts the content at the target. Throws OutputError, with the system's reason.
+    // Makes the content whole where it waits, changing nothing at the target: the last of it
+    // passed on and the stream's state checked (a failed stream is an error, never a short
+    // output), a temporary on the disk and closed, an in-place target's space reserved. Throws
+    // OutputError with the system's reason, OutOfMemory when memory ran out.
+    void Prepare();
+    // True when Commit writes into the target itself (in place, a device, a descriptor) rather
+    // than renaming a whole temporary over it; known once Open.
+    bool WritesInPlace() const { return m_kind != Kind::Replace; }
+    // Puts the content at the target, after Prepare (done here if it was not). Renaming a
+    // temporary cannot leave the target part-written. Writing in place can: an I/O error or the
+    // end of the process part-way leaves part new, part old content. The cleanup signals
+    // (SIGINT, SIGTERM, SIGHUP, SIGPIPE) are therefore blocked while a regular file is written
+    // in place and unblocked after, so that a signal then takes effect once the file holds the
+    // whole new content; a device or FIFO is written with them unblocked, since its reader may
+    // never come. Throws OutputError, with the system's reason.
     void Commit();
+
+    // For tests: called after each piece written in place into a regular file, with the cleanup
+    // signals blocked. Null: nothing is called.
+    static void (*s_afterInPlacePiece)();
 
 private:
     enum class Kind { Replace, InPlace, Device, Descriptor };
@@ -89,6 +125,12 @@ private:
     [[noreturn]] void Fail(const std::string& reason) const;
     // The same with the system's reason for `error` (an errno value).
     [[noreturn]] void Fail(int error) const;
+    // Passes on what the stream still buffers and checks that it has all; see Prepare.
+    void CheckContent();
+#ifdef _WIN32
+    // Writes everything held to `where`, truncating it. Throws OutputError.
+    void WriteHeldTo(const std::filesystem::path& where);
+#endif
     void DropTemporary();
     // True when this output exists as a regular file and `mode`, `device` and `inode` (stat
     // fields) are those of that same file (POSIX).
@@ -137,6 +179,7 @@ private:
     int m_fd = -1;    // the temporary or the opened target
     int m_slot = -1;  // the temporary's entry in the signal handler's table
     std::string m_temporary;
+    bool m_prepared = false;
     bool m_committed = false;
     // The existing target's identity and ownership (POSIX stat fields, widened).
     unsigned long long m_device = 0;

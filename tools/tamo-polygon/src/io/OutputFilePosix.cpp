@@ -320,21 +320,36 @@ void OutputFile::Open() {
     }
 }
 
-void OutputFile::Commit() {
-    if (!m_content.Flush()) {
-        Fail(errno);
+void OutputFile::Prepare() {
+    if (m_prepared) {
+        return;
     }
-    const auto size = static_cast<off_t>(m_content.HeldSize());
+    CheckContent();
+    if (m_kind == Kind::Replace) {
+        // On the disk and closed without error before it may take the target's name.
+        const int fd = m_fd;
+        m_fd = -1;
+        const bool written = fsync(fd) == 0;
+        const int error = errno;
+        if (close(fd) != 0 || !written) {
+            Fail(written ? errno : error);
+        }
+    } else if (m_kind == Kind::InPlace) {
+        // Space first, so that a full disk leaves the file as it was; a file system without
+        // fallocate goes straight to the writing.
+        const auto size = static_cast<off_t>(m_content.HeldSize());
+        const int reserved = size == 0 ? 0 : posix_fallocate(m_fd, 0, size);
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL && reserved != ENODEV) {
+            Fail(reserved);
+        }
+    }
+    m_prepared = true;
+}
+
+void OutputFile::Commit() {
+    Prepare();
     switch (m_kind) {
         case Kind::Replace: {
-            // On the disk and closed without error before it takes the target's name.
-            const int fd = m_fd;
-            m_fd = -1;
-            const bool written = fsync(fd) == 0;
-            const int error = errno;
-            if (close(fd) != 0 || !written) {
-                Fail(written ? errno : error);
-            }
             if (rename(m_temporary.c_str(), m_target.c_str()) != 0) {
                 Fail(errno);
             }
@@ -345,17 +360,16 @@ void OutputFile::Commit() {
             return;
         }
         case Kind::InPlace: {
-            // Space first, so that a full disk leaves the file as it was; a file system
-            // without fallocate goes straight to the writing.
-            const int reserved = size == 0 ? 0 : posix_fallocate(m_fd, 0, size);
-            if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL &&
-                reserved != ENODEV) {
-                Fail(reserved);
-            }
+            // Old or new content, never a mix: a signal waits until the file is whole.
+            SignalsHeld held;
+            const auto size = static_cast<off_t>(m_content.HeldSize());
             off_t offset = 0;
             const bool written = m_content.ForEachPiece([&](const char* data, std::size_t length) {
                 const bool done = WriteAll(m_fd, data, length, true, offset);
                 offset += static_cast<off_t>(length);
+                if (done && s_afterInPlacePiece != nullptr) {
+                    s_afterInPlacePiece();
+                }
                 return done;
             });
             if (!written || ftruncate(m_fd, size) != 0 || fsync(m_fd) != 0) {

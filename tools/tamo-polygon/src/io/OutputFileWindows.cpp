@@ -69,13 +69,36 @@ void OutputFile::Open() {
     }
 }
 
-void OutputFile::Commit() {
-    const fs::path target(m_target);
-    const fs::path where = m_kind == Kind::Replace ? fs::path(m_temporary) : target;
-    errno = 0;
-    if (!m_content.Flush()) {
-        Fail(errno);
+void OutputFile::Prepare() {
+    if (m_prepared) {
+        return;
     }
+    errno = 0;
+    CheckContent();
+    if (m_kind == Kind::Replace) {
+        WriteHeldTo(fs::path(m_temporary));
+    }
+    m_prepared = true;
+}
+
+void OutputFile::Commit() {
+    Prepare();
+    const fs::path target(m_target);
+    if (m_kind == Kind::Replace) {
+        std::error_code error;
+        fs::rename(fs::path(m_temporary), target, error);
+        if (error) {
+            Fail(error.message());
+        }
+        m_temporary.clear();
+    } else {
+        WriteHeldTo(target);
+    }
+    m_committed = true;
+}
+
+void OutputFile::WriteHeldTo(const std::filesystem::path& where) {
+    errno = 0;
     std::ofstream stream(where, std::ios::binary | std::ios::trunc);
     m_content.ForEachPiece([&stream](const char* data, std::size_t size) {
         return static_cast<bool>(stream.write(data, static_cast<std::streamsize>(size)));
@@ -84,15 +107,6 @@ void OutputFile::Commit() {
     if (!stream) {
         Fail(errno);
     }
-    if (m_kind == Kind::Replace) {
-        std::error_code error;
-        fs::rename(where, target, error);
-        if (error) {
-            Fail(error.message());
-        }
-        m_temporary.clear();
-    }
-    m_committed = true;
 }
 
 }  // namespace tamo::tool

@@ -9,8 +9,7 @@ namespace {
 // How messages name each role's output, by role.
 constexpr const char* kRoleNames[] = {"the report", "the picture", "the page"};
 
-// The order of the commits: a failed one ends the run, and the outputs after it stay as they
-// were.
+// The order in which the outputs are completed and then put out.
 constexpr OutputRole kCommitOrder[] = {OutputRole::Picture, OutputRole::Page, OutputRole::Report};
 
 // The process's own standard descriptors.
@@ -96,7 +95,16 @@ void OutputSet::Commit(const std::function<void(OutputRole, std::ostream&)>& com
         std::optional<OutputFile>& file = m_outputs[Index(role)].file;
         if (file) {
             complete(role, file->Stream());
-            file->Commit();
+            file->Prepare();
+        }
+    }
+    // Renames cannot leave a target part-written; what is written in place can, so it goes last.
+    for (const bool inPlace : {false, true}) {
+        for (const OutputRole role : kCommitOrder) {
+            std::optional<OutputFile>& file = m_outputs[Index(role)].file;
+            if (file && file->WritesInPlace() == inPlace) {
+                file->Commit();
+            }
         }
     }
 }

@@ -45,10 +45,15 @@ public:
 
     // Creates the temporaries or opens the targets, in role order. Throws OutputError.
     void Open();
-    // Puts every output at its target: the picture, the page, then the report, each after
-    // `complete(role, stream)` has written the last of its content (only what is made at the
-    // end, the picture's drawing and the page's closing, is left to it). A failure (OutputError)
-    // stops there, leaving the outputs not yet committed as they were.
+    // Puts every output at its target, all or nothing as far as the kinds of target allow.
+    // First each output in turn (the picture, the page, the report) gets the last of its content
+    // from `complete(role, stream)` (only what is made at the end, the picture's drawing and the
+    // page's closing, is left to it) and is made whole where it waits (OutputFile::Prepare: its
+    // temporary on the disk, an in-place file's space reserved); a failure there (OutputError,
+    // OutOfMemory) leaves every target as it was. Then the temporaries are renamed over their
+    // targets, and last the targets written in place (a hard-linked file, a device, a FIFO),
+    // since only those can still fail part-way: such a failure leaves the renamed outputs new
+    // and the rest as they were, and a hard-linked file part-written only on an I/O error.
     void Commit(const std::function<void(OutputRole, std::ostream&)>& complete);
 
 private:

@@ -20,18 +20,23 @@ void WriteStandardOutput(std::ostream& out, const std::string& text);
 
 // The report on its way to standard output: gathered into pieces of about kPieceBytes, each
 // written and checked as it fills, so that what is held is one piece whatever the report's size.
+// A string stream fails only when memory runs out; that failure is checked too, so that the report
+// never ends short without a word: OutOfMemory.
 class StandardOutput {
 public:
     explicit StandardOutput(std::ostream& out) : m_out(out) {}
 
     std::ostream& Stream() { return m_piece; }
 
-    // Writes what is gathered once it is a piece or more. Throws WriteError.
+    // Writes what is gathered once it is a piece or more. Throws WriteError or OutOfMemory.
     void WriteFull();
-    // Writes what is gathered. Throws WriteError.
+    // Writes what is gathered. Throws WriteError or OutOfMemory.
     void Write();
 
 private:
+    // Throws OutOfMemory when the gathering stream has failed.
+    void CheckGathered() const;
+
     std::ostream& m_out;
     std::ostringstream m_piece;
 };
