@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 
 #include "BrelMathInterface/Constants.h"
 #include "analysis/Analysis.h"
+#include "text/Text.h"
 
 namespace tamo::tool {
 namespace {
@@ -629,6 +631,104 @@ TEST(DxfReader, RefusesInsertsThatMultiplyBeyondTheLimit) {
     // The lines' layer is not selected, so only the count of inserted entities stops it.
     EXPECT_THAT(ErrorOf(Drawing("0\nINSERT\n5\n1\n2\nB10\n", blocks), Options(false, {"X"})),
                 HasSubstr(": INSERT #1: inserts make more than 2000000 entities"));
+}
+
+// Blocks B0 (one closed polyline, handle A0) to B{levels - 1}, each above B0 inserting the one
+// below `copies` times with the handle `handle(level, copy)`, and one INSERT of the top block
+// with the handle `top`: copies^(levels - 1) polygons, named by every handle on their way.
+std::string NestedInserts(int levels, int copies, const std::string& top,
+                          const std::function<std::string(int, int)>& handle) {
+    std::string blocks =
+        "0\nBLOCK\n2\nB0\n0\nLWPOLYLINE\n5\nA0\n8\n0\n90\n3\n70\n1\n"
+        "10\n0\n20\n0\n10\n10\n20\n0\n10\n0\n20\n10\n0\nENDBLK\n";
+    for (int level = 1; level < levels; ++level) {
+        blocks += "0\nBLOCK\n2\nB" + std::to_string(level) + "\n";
+        for (int copy = 0; copy < copies; ++copy) {
+            blocks += "0\nINSERT\n5\n" + handle(level, copy) + "\n2\nB" +
+                      std::to_string(level - 1) + "\n10\n" + std::to_string(20 * copy) + "\n";
+        }
+        blocks += "0\nENDBLK\n";
+    }
+    return Drawing("0\nINSERT\n5\n" + top + "\n8\nL\n2\nB" + std::to_string(levels - 1) + "\n",
+                   blocks);
+}
+
+bool IsWholeUtf8(const std::string& text) {
+    unsigned int code = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = DecodeUtf8(text, i, code);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+TEST(DxfReader, BoundsNamesOfNestedInsertsInBytes) {
+    const std::string cutNote =
+        "t.dxf: names longer than 256 bytes of handles cut, ending in \"...\"";
+    // Handles within the bound keep every handle on the way, no note.
+    const Read plain = ReadText(NestedInserts(
+        3, 2, "1", [](int level, int copy) { return std::to_string(10 * level + copy); }));
+    std::vector<std::string> names;
+    for (const PlanPolygon& p : plain.polygons) {
+        names.push_back(p.name);
+    }
+    EXPECT_THAT(names, ::testing::ElementsAre("L #1/20/10/A0", "L #1/20/11/A0", "L #1/21/10/A0",
+                                              "L #1/21/11/A0"));
+    EXPECT_THAT(plain.notes, ::testing::Not(::testing::Contains(cutNote)));
+
+    // Long handles through many levels: the names stop growing at the bound, ending on a whole
+    // character whichever byte of a two-byte character the bound falls on.
+    struct Case {
+        const char* what;
+        std::string top;
+        std::function<std::string(int, int)> handle;
+        std::string kept;  // what every name starts with after "#"
+    };
+    const std::vector<Case> cases = {
+        {"long handles below a short one", "1",
+         [](int level, int copy) {
+             return std::to_string(level * 10 + copy) + std::string(90, 'F');
+         },
+         "1/11"},
+        {"one long handle at the top", std::string(300, 'E'),
+         [](int level, int copy) { return std::to_string(level * 10 + copy); },
+         std::string(253, 'E')},
+        {"two-byte characters cut at an odd byte", "12",
+         [](int, int copy) {
+             std::string h = std::to_string(copy);
+             for (int i = 0; i < 60; ++i) {
+                 h += "\xC3\xA9";
+             }
+             return h;
+         },
+         "12/"},
+        {"two-byte characters cut at an even byte", "1",
+         [](int, int copy) {
+             std::string h = std::to_string(copy);
+             for (int i = 0; i < 60; ++i) {
+                 h += "\xC3\xA9";
+             }
+             return h;
+         },
+         "1/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read read = ReadText(NestedInserts(12, 2, c.top, c.handle));
+        ASSERT_EQ(read.polygons.size(), 2048u);
+        for (const PlanPolygon& p : read.polygons) {
+            ASSERT_THAT(p.name, StartsWith("L #" + c.kept));
+            const std::string handles = p.name.substr(3);
+            EXPECT_LE(handles.size(), kMaxDxfNameBytes);
+            EXPECT_GE(handles.size(), kMaxDxfNameBytes - 3);
+            EXPECT_THAT(handles, ::testing::EndsWith("..."));
+            EXPECT_TRUE(IsWholeUtf8(handles)) << p.name;
+        }
+        EXPECT_THAT(read.notes, ::testing::Contains(cutNote));
+    }
 }
 
 }  // namespace

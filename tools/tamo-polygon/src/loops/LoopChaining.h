@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "loops/ChainEndIndex.h"
 #include "model/PlanPolygon.h"
 
 // Loops from loose edges: a drawing's lines and arcs joined end to end, whatever format they
@@ -54,26 +53,14 @@ private:
         std::size_t layer;  // index into m_layerNames
         std::string name;
     };
-    struct CellKey {
-        std::size_t layer;
-        std::int64_t ix, iy;
-        bool operator==(const CellKey& o) const {
-            return layer == o.layer && ix == o.ix && iy == o.iy;
-        }
-    };
-    struct CellHash {
-        std::size_t operator()(const CellKey& k) const;
-    };
-
-    std::int64_t Cell(double v) const;
-    void IndexEnd(std::size_t i, int end);
-    std::optional<std::size_t> Match(std::size_t layer, double x, double y,
-                                     const std::vector<bool>& used) const;
-    NamedLoop ChainFrom(std::size_t seed, std::vector<bool>& used) const;
+    std::optional<std::size_t> Match(std::size_t layer, double x, double y) const;
+    void Use(std::size_t edge);
+    NamedLoop ChainFrom(std::size_t seed);
 
     double m_tolerance;
     std::vector<Pending> m_edges;
-    std::unordered_map<CellKey, std::vector<std::size_t>, CellHash> m_cells;
+    std::vector<bool> m_used;           // by edge, while chaining
+    std::vector<ChainEndIndex> m_ends;  // by layer, while chaining
     std::vector<std::string> m_layerNames;
     std::map<std::string, std::size_t> m_layerIndex;
 };

@@ -40,19 +40,29 @@ public:
         }
     }
 
-    // Calls `consider(rank)` for every placed loop whose box may hold (x, y).
-    template <class Consider>
-    void ForEachNear(double x, double y, const Consider& consider) const {
-        for (const std::size_t rank : m_wide) {
-            consider(rank);
-        }
-        if (m_all.Holds(x, y)) {
-            const std::size_t cell =
-                CellOf(y, m_all.minY, m_cellY) * m_side + CellOf(x, m_all.minX, m_cellX);
-            for (const std::size_t rank : m_cells[cell]) {
-                consider(rank);
+    // The latest placed loop whose box may hold (x, y) and that `accepts(rank)`, or none: the
+    // candidates are walked latest first, so a search ends at the first loop accepted, not
+    // after every loop whose box holds the point (loops inside one another would make that
+    // every loop placed).
+    template <class Accepts>
+    std::optional<std::size_t> LatestNear(double x, double y, const Accepts& accepts) const {
+        static const std::vector<std::size_t> kNoCell;
+        const std::vector<std::size_t>& cell =
+            m_all.Holds(x, y)
+                ? m_cells[CellOf(y, m_all.minY, m_cellY) * m_side + CellOf(x, m_all.minX, m_cellX)]
+                : kNoCell;
+        // Both lists hold ranks in the order placed: merged from their ends.
+        std::size_t inWide = m_wide.size();
+        std::size_t inCell = cell.size();
+        while (inWide > 0 || inCell > 0) {
+            const bool fromWide =
+                inCell == 0 || (inWide > 0 && m_wide[inWide - 1] > cell[inCell - 1]);
+            const std::size_t rank = fromWide ? m_wide[--inWide] : cell[--inCell];
+            if (accepts(rank)) {
+                return rank;
             }
         }
+        return std::nullopt;
     }
 
 private:
@@ -94,13 +104,10 @@ std::vector<std::optional<std::size_t>> OutlinesOf(const std::vector<NamedLoop>&
         double x, y;
         FirstEdgeMiddle(loops[i].loop, x, y);
         // The smallest larger loop holding the point: the latest placed such loop.
-        std::optional<std::size_t> best;  // its rank
-        placed.ForEachNear(x, y, [&](std::size_t rank) {
+        const std::optional<std::size_t> best = placed.LatestNear(x, y, [&](std::size_t rank) {
             const std::size_t c = bySize[rank];
-            if ((!best || rank > *best) && std::fabs(area[c]) > std::fabs(area[i]) &&
-                box[c].Holds(x, y) && Contains(loops[c].loop, x, y)) {
-                best = rank;
-            }
+            return std::fabs(area[c]) > std::fabs(area[i]) && box[c].Holds(x, y) &&
+                   Contains(loops[c].loop, x, y);
         });
         if (best) {
             const std::size_t container = bySize[*best];

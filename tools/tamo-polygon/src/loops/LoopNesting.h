@@ -18,7 +18,7 @@ using NestedPolygonSink = std::function<void(NamedLoop&& outline, std::vector<Pl
 // with its holes, in the order of the outlines, and empties `loops`. Orientation and containment
 // come from the vertices and bulges (SignedArea, Contains), so they agree with the library's
 // anticlockwise test but for loops of no area. A grid over the loops' boxes keeps each search
-// to the loops near the point.
+// to the loops near the point, tried smallest first so that it ends at the first that holds it.
 void NestLoops(std::vector<NamedLoop>& loops, const NestedPolygonSink& take);
 
 }  // namespace tamo::tool

@@ -150,13 +150,44 @@ void BlockTable::ReadSection(GroupReader& groups, std::size_t sectionLine,
 }
 
 void BlockTable::Place(const GroupReader& groups, const Shape& shape, const PlacedShapeSink& sink) {
-    Place(groups, shape, Transform{}, "", "", 0, std::nullopt, sink);
+    Place(groups, shape, Transform{}, Name{}, "", 0, std::nullopt, sink);
+}
+
+// `prefix` + "/" + `id` (or `id` alone), cut where longer than kMaxDxfNameBytes to its first
+// bytes, on a whole UTF-8 character, and "..."; copies no more than it keeps, so that handles
+// of any length through any depth of inserts cost a bounded name each.
+BlockTable::Name BlockTable::NameOf(const Name& prefix, const std::string& id) {
+    if (prefix.cut) {
+        return prefix;
+    }
+    const std::string separator = prefix.text.empty() ? "" : "/";
+    if (prefix.text.size() + separator.size() + id.size() <= kMaxDxfNameBytes) {
+        return {prefix.text + separator + id, false};
+    }
+    constexpr std::size_t kept = kMaxDxfNameBytes - 3;
+    std::string text = prefix.text.substr(0, kept) + separator;
+    text += id.substr(0, kept - std::min(kept, text.size()));
+    text.resize(std::min(text.size(), kept));
+    // Back to the lead byte of the last character; drop that character if it was cut short.
+    std::size_t lead = text.size();
+    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+    }
+    if (lead > 0) {
+        const unsigned char first = static_cast<unsigned char>(text[lead - 1]);
+        const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (text.size() - (lead - 1) < length) {
+            text.resize(lead - 1);
+        }
+    }
+    m_cutAName = true;
+    return {text + "...", true};
 }
 
 // `to` maps the shape's coordinates to the drawing's, `prefix` names the inserts it came
 // through, `insertLayer` is the insert's layer for layer "0".
 void BlockTable::Place(const GroupReader& groups, const Shape& shape, const Transform& to,
-                       const std::string& prefix, const std::string& insertLayer, int depth,
+                       const Name& prefix, const std::string& insertLayer, int depth,
                        std::optional<std::size_t> insertLine, const PlacedShapeSink& sink) {
     const std::string& layer =
         (!insertLayer.empty() && shape.layer == "0") ? insertLayer : shape.layer;
@@ -165,18 +196,18 @@ void BlockTable::Place(const GroupReader& groups, const Shape& shape, const Tran
     }
     const std::string id =
         shape.handle.empty() ? "line " + std::to_string(shape.line) : shape.handle;
-    const std::string name = prefix.empty() ? id : prefix + "/" + id;
+    const Name name = NameOf(prefix, id);
     const std::size_t line = insertLine.value_or(shape.line);
     if (shape.kind == Shape::Kind::kInsert) {
         Expand(groups, shape, to, name, layer, depth, line, sink);
         return;
     }
-    sink(shape, Placement{to, name, layer, line});
+    sink(shape, Placement{to, name.text, layer, line});
 }
 
 void BlockTable::Expand(const GroupReader& groups, const Shape& insert, const Transform& to,
-                        const std::string& name, const std::string& layer, int depth,
-                        std::size_t line, const PlacedShapeSink& sink) {
+                        const Name& name, const std::string& layer, int depth, std::size_t line,
+                        const PlacedShapeSink& sink) {
     const auto found = m_blocks.find(insert.insert.block);
     if (found == m_blocks.end()) {
         FailAtShape(
@@ -201,7 +232,7 @@ void BlockTable::Expand(const GroupReader& groups, const Shape& insert, const Tr
     for (const Shape& part : block.shapes) {
         if (++m_expanded > kMaxDxfExpanded) {
             // Named by the INSERT in the drawing that the expansion started from.
-            groups.Fail(line, "INSERT #" + PrintableText(name.substr(0, name.find('/'))) +
+            groups.Fail(line, "INSERT #" + PrintableText(name.text.substr(0, name.text.find('/'))) +
                                   ": inserts make more than " + std::to_string(kMaxDxfExpanded) +
                                   " entities");
         }

@@ -26,7 +26,8 @@ std::optional<Shape> DecodeInsert(const DecodeContext& context, const RawEntity&
 // Where a shape lands in the drawing.
 struct Placement {
     const Transform& to;       // its coordinates to the drawing's
-    const std::string& name;   // "HANDLE" ("line N" without), after the inserts': "2A/1F"
+    const std::string& name;   // "HANDLE" ("line N" without), after the inserts': "2A/1F",
+                               // bounded by kMaxDxfNameBytes (see ForEachDxfPolygon)
     const std::string& layer;  // its own, or the INSERT's for a shape on layer "0" in a block
     std::size_t line;          // its entity's, or that of the INSERT in the drawing it came by
 };
@@ -53,7 +54,17 @@ public:
     // and inserts that make more than kMaxDxfExpanded entities in all.
     void Place(const GroupReader& groups, const Shape& shape, const PlacedShapeSink& sink);
 
+    // Whether a name was cut to kMaxDxfNameBytes so far.
+    bool CutAName() const { return m_cutAName; }
+
 private:
+    // A shape's name, and whether it was cut (the shapes inserted through it then take it as
+    // it is).
+    struct Name {
+        std::string text;
+        bool cut = false;
+    };
+
     struct Block {
         std::string name;
         double baseX = 0.0, baseY = 0.0;
@@ -61,16 +72,18 @@ private:
     };
 
     void Place(const GroupReader& groups, const Shape& shape, const Transform& to,
-               const std::string& prefix, const std::string& insertLayer, int depth,
+               const Name& prefix, const std::string& insertLayer, int depth,
                std::optional<std::size_t> insertLine, const PlacedShapeSink& sink);
+    Name NameOf(const Name& prefix, const std::string& id);
     void Expand(const GroupReader& groups, const Shape& insert, const Transform& to,
-                const std::string& name, const std::string& layer, int depth, std::size_t line,
+                const Name& name, const std::string& layer, int depth, std::size_t line,
                 const PlacedShapeSink& sink);
 
     LayerFilter m_selected;
     std::map<std::string, Block> m_blocks;
     std::vector<std::string> m_inserting;  // the blocks being expanded, outermost first
     std::size_t m_expanded = 0;
+    bool m_cutAName = false;
 };
 
 }  // namespace tamo::tool::dxf

@@ -77,6 +77,10 @@ public:
         if (!m_sawUnits) {
             m_context.Note("no $INSUNITS in the header: lengths taken as millimetres");
         }
+        if (m_blocks.CutAName()) {
+            m_context.Note("names longer than " + std::to_string(kMaxDxfNameBytes) +
+                           " bytes of handles cut, ending in \"...\"");
+        }
         m_chainer.Chain([this](NamedLoop&& loop) {
             if (m_options.nest && loop.loop.closed) {
                 m_nesting.push_back(std::move(loop));

@@ -39,6 +39,10 @@ struct DxfOptions {
 // Receives each polygon read from a drawing: its loops in millimetres (y up, the plan's bulge
 // convention), named "LAYER #HANDLE" (the handles of the inserts it came through first, "LAYER
 // #2A/1F"; "LAYER #line N" where the drawing has no handles), and its `layer` the one it is on.
+// The part after "#" is at most kMaxDxfNameBytes bytes: a longer one keeps its first bytes, up
+// to kMaxDxfNameBytes - 3 and ending on a whole UTF-8 character, followed by "...", and what is
+// inserted through an insert so named takes that name as it is (with a note, once per drawing),
+// so that long handles nested deep cost a bounded name for each entity the inserts make.
 using DxfPolygonVisitor = PolygonVisitor;
 
 // The largest values the reader takes: anything beyond is no plan, and refusing it keeps memory
@@ -48,6 +52,7 @@ inline constexpr std::size_t kMaxDxfLineLength = 4096;     // bytes in one line
 inline constexpr std::size_t kMaxDxfKept = 2'000'000;      // vertices and segments held
 inline constexpr int kMaxDxfInsertDepth = 16;              // blocks within blocks
 inline constexpr std::size_t kMaxDxfExpanded = 2'000'000;  // entities made by inserts
+inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's handles
 
 // Reads an ASCII DXF drawing (any version from R12 on) from `in` and hands its polygons to
 // `visit`, one at a time. Lengths are converted to millimetres by the header's $INSUNITS (a
