@@ -173,6 +173,38 @@ TEST(SpillBufferTest, ATemporaryFileThatFailsIsReportedWithItsReason) {
     }
 }
 
+// The temporary file goes where temporary files are asked to go: $TMPDIR, made in a folder that
+// then holds nothing, since the file has no name.
+TEST(SpillBufferTest, TheTemporaryFileIsMadeInTmpdir) {
+    const std::string content = Numbered(SpillBuffer::kHeldInMemory + 12345);
+    const char* const old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    char folder[] = "/tmp/tamo-spill-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string missing = std::string(folder) + "/missing";
+    {
+        setenv("TMPDIR", missing.c_str(), 1);
+        SpillBuffer buffer;
+        errno = 0;
+        EXPECT_FALSE(buffer.Write(content.data(), content.size()));
+        EXPECT_EQ(errno, ENOENT);
+    }
+    {
+        setenv("TMPDIR", folder, 1);
+        SpillBuffer buffer;
+        ASSERT_TRUE(buffer.Write(content.data(), content.size()));
+        const ReadBack back = ReadAll(buffer);
+        EXPECT_TRUE(back.done);
+        EXPECT_TRUE(back.text == content);
+    }
+    if (old != nullptr) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(rmdir(folder), 0);  // empty: the file was unlinked when it was made
+}
+
 #endif
 
 }  // namespace

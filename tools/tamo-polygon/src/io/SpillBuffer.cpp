@@ -1,17 +1,52 @@
 #include "io/SpillBuffer.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "io/Piece.h"
 
 namespace tamo::tool {
+
+namespace {
+
+// An unnamed temporary file opened for update, or null with errno set. On POSIX it is made in
+// $TMPDIR (else /tmp), as temporary files are expected to be, and unlinked at once, so that the
+// system removes it when it is closed or the process ends; tmpfile() would ignore $TMPDIR.
+std::FILE* OpenUnnamedTemporary() {
+#ifdef _WIN32
+    return std::tmpfile();
+#else
+    const char* const folder = std::getenv("TMPDIR");
+    std::string name = (folder != nullptr && *folder != '\0') ? folder : "/tmp";
+    name += "/.tamo-spill-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        return nullptr;
+    }
+    unlink(name.c_str());
+    std::FILE* const file = fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+#endif
+}
+
+}  // namespace
 
 SpillBuffer::~SpillBuffer() {
     Clear();
 }
 
 bool SpillBuffer::Failed(int error) {
-    // The C library does not promise errno for a failed tmpfile or fwrite.
+    // The C library does not promise errno for a failed fdopen, tmpfile or fwrite.
     m_error = error != 0 ? error : EIO;
     errno = m_error;
     return false;
@@ -28,7 +63,7 @@ bool SpillBuffer::Write(const char* data, std::size_t size) {
         return true;
     }
     if (m_spill == nullptr) {
-        m_spill = std::tmpfile();
+        m_spill = OpenUnnamedTemporary();
         if (m_spill == nullptr) {
             return Failed(errno);
         }
