@@ -49,6 +49,8 @@ TEST_P(NonFiniteLoopTest, GivesNeutralAnswers) {
     EXPECT_FALSE(loop->IsAnticlockwise());
     EXPECT_FALSE(loop->IsRectangle());
     EXPECT_TRUE(Near(loop->GetBox(), c.box, 1e-12));
+    // Without an x or a y other than NaN the box is the default box itself, not just empty.
+    EXPECT_EQ(loop->GetBox() == Box3d(), c.box == Box3d());
     EXPECT_FALSE(polygon->CalculateCentroid(centroid));
     EXPECT_EQ(centroid, Vector2d(1, 2));
     polygon->Regularize(0.001, 1e-6);
@@ -75,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         NonFiniteCase{
             "NoFiniteY", {{0, kNaN}, {10, kInf}, {5, kNaN}}, false, Box2d(0, kInf, 10, kInf)},
         NonFiniteCase{"NoYButNaN", {{0, kNaN}, {10, kNaN}, {5, kNaN}}, false, Box3d()},
+        NonFiniteCase{"NoXButNaN", {{kNaN, 0}, {kNaN, 10}, {kNaN, 5}}, false, Box3d()},
         // The arc from (0, 10) to (0, 0) bulges 2.5 to the left.
         NonFiniteCase{"NaNBesideAnArc",
                       {{0, 0}, {10, 0}, {kNaN, 10}, {0, 10, 0.5}},

@@ -174,16 +174,81 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LoopShapeTest, testing::ValuesIn(KnownShapes())
                              return info.param.name;
                          });
 
-TEST(LoopTest, OpenChainIsTakenAsClosedByAStraightSide) {
-    const auto anticlockwise = MakeLoop({{0, 0}, {10, 0}, {10, 10}}, false);
-    const auto clockwise = MakeLoop({{0, 0}, {0, 10}, {10, 10}}, false);
+struct OpenChainCase {
+    std::string name;
+    Vertices vertices;  // an open chain: the last vertex only ends it
+    double area;        // of the chain closed by a straight side from its end to its start
+};
 
-    EXPECT_FALSE(anticlockwise->IsClosed());
-    EXPECT_NEAR(SignedArea(*anticlockwise), 50, 1e-12);
-    EXPECT_TRUE(anticlockwise->IsAnticlockwise());
-    EXPECT_NEAR(SignedArea(*clockwise), -50, 1e-12);
-    EXPECT_FALSE(clockwise->IsAnticlockwise());
+class OpenChainTest : public testing::TestWithParam<OpenChainCase> {};
+
+TEST_P(OpenChainTest, IsTakenAsClosedByAStraightSide) {
+    const OpenChainCase& c = GetParam();
+    const auto chain = MakeLoop(c.vertices, false);
+
+    EXPECT_FALSE(chain->IsClosed());
+    EXPECT_NEAR(SignedArea(*chain), c.area, 1e-12 * std::abs(c.area));
+    EXPECT_EQ(chain->IsAnticlockwise(), c.area > 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, OpenChainTest,
+    testing::Values(OpenChainCase{"Anticlockwise", {{0, 0}, {10, 0}, {10, 10}}, 50},
+                    OpenChainCase{"Clockwise", {{0, 0}, {0, 10}, {10, 10}}, -50},
+                    // The last side runs back past the start and meets the closing side at a
+                    // corner of about 10 degrees: the end point decides the orientation, which
+                    // comes out the other way round where the closing side is left out.
+                    OpenChainCase{"SharpLastCornerAnticlockwise",
+                                  {{0, 0}, {100, 50}, {100, 60}, {-80, -20}},
+                                  1900},
+                    OpenChainCase{"SharpLastCornerClockwise",
+                                  {{0, 0}, {100, -50}, {100, -60}, {-80, 20}},
+                                  -1900}),
+    [](const testing::TestParamInfo<OpenChainCase>& info) { return info.param.name; });
+
+// An area up to Constants::MIN_MODEL_SIZE squared (1e-6 mm^2 by default) counts as zero, for the
+// orientation and for the centroid alike, on both ways of summing it: the plain straight loop and
+// the loop whose curves do not all meet.
+struct NegligibleAreaCase {
+    std::string name;
+    std::vector<Edge> edges;  // a closed loop
+    double area;
+    bool counts;  // anticlockwise, and with a centroid
+};
+
+class NegligibleAreaTest : public testing::TestWithParam<NegligibleAreaCase> {};
+
+TEST_P(NegligibleAreaTest, AreaUpToTheModelSizeSquaredIsZero) {
+    const NegligibleAreaCase& c = GetParam();
+    const auto loop = MakeChain(c.edges);
+    auto polygon = brel::CreationSeam::CreateStandardPolygon();
+    ASSERT_TRUE(polygon->AddLoop(loop.Get()));
+    Vector2d centroid;
+    ScopedConstants constants;
+    Constants::MIN_MODEL_SIZE = 0.001;
+
+    EXPECT_NEAR(SignedArea(*loop), c.area, 1e-9 * c.area);
+    EXPECT_EQ(loop->IsAnticlockwise(), c.counts);
+    EXPECT_EQ(polygon->CalculateCentroid(centroid), c.counts);
+}
+
+// Thin triangles over (0, 0) - (1, 0) of height h, area h / 2; the broken ones run their long side
+// as two curves with a gap at its middle point, which lies on the side.
+std::vector<Edge> ThinTriangle(double height) {
+    return EdgesOf({{0, 0}, {1, 0}, {0, height}});
+}
+std::vector<Edge> BrokenThinTriangle(double height) {
+    return {{{0, 0}, {1, 0}}, {{0.5, height / 2}, {0, height}}, {{0, height}, {0, 0}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, NegligibleAreaTest,
+    testing::Values(
+        NegligibleAreaCase{"StraightHalfTheSquare", ThinTriangle(1e-6), 5e-7, false},
+        NegligibleAreaCase{"BrokenHalfTheSquare", BrokenThinTriangle(1e-6), 5e-7, false},
+        NegligibleAreaCase{"StraightTwiceTheSquare", ThinTriangle(4e-6), 2e-6, true},
+        NegligibleAreaCase{"BrokenTwiceTheSquare", BrokenThinTriangle(4e-6), 2e-6, true}),
+    [](const testing::TestParamInfo<NegligibleAreaCase>& info) { return info.param.name; });
 
 struct GapCase {
     std::string name;

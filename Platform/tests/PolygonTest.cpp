@@ -25,6 +25,9 @@ struct CentroidCase {
     std::string name;
     std::vector<Vertices> loops;
     Vector2d centroid;
+    // Added after the loops as open chains, each ending within Constants::LENGTH_EPS of its
+    // start: closed loops to the platform, whose closing side counts as a straight side.
+    std::vector<Vertices> chains = {};
 };
 
 std::vector<CentroidCase> CentroidCases() {
@@ -35,6 +38,9 @@ std::vector<CentroidCase> CentroidCases() {
     const double withAddedLoop = (10000 * 50.0 + 400 * 20.0) / 10400;
     // A disc of radius 50 at the origin with a hole of radius 20 at (15, 0).
     const double discWithHole = (0 - kPi * 400 * 15) / (kPi * 2500 - kPi * 400);
+    // A 40 x 40 hole at 20..60 (area 1600, centroid 40) whose chain stops 0.5 short of its start:
+    // the closing side finishes its bottom side.
+    const double withClosingHole = (10000 * 50.0 - 1600 * 40.0) / 8400;
     return {
         {"SquareWithSquareHole", {outer, Reversed(inner)}, {withHole, withHole}},
         {"ClockwiseSquareWithHole", {Reversed(outer), inner}, {withHole, withHole}},
@@ -48,6 +54,10 @@ std::vector<CentroidCase> CentroidCases() {
          {Circle(0, 0, 50), Reversed(Circle(15, 0, 20))},
          {discWithHole, 0}},
         {"FarFromTheOrigin", {Rectangle(1e7, -2e7, 3, 4)}, {1e7 + 1.5, -2e7 + 2}},
+        {"HoleClosingWithinLengthEps",
+         {outer},
+         {withClosingHole, withClosingHole},
+         {{{20, 20}, {20, 60}, {60, 60}, {60, 20}, {20.5, 20}}}},
     };
 }
 
@@ -55,6 +65,9 @@ class CentroidTest : public testing::TestWithParam<CentroidCase> {};
 
 TEST_P(CentroidTest, WeighsEachLoopBySignedArea) {
     const auto polygon = MakePolygon(GetParam().loops);
+    for (const Vertices& chain : GetParam().chains) {
+        ASSERT_TRUE(polygon->AddLoop(MakeLoop(chain, false).Get()));
+    }
     Vector2d centroid;
 
     ASSERT_TRUE(polygon->CalculateCentroid(centroid));

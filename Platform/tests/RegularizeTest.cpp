@@ -48,6 +48,16 @@ std::vector<RegularizeCase> Cases() {
     // A slot: the right end a half circle around (100, 50) made of two quarters.
     const Vertices slot = {{0, 0}, {100, 0, kQuarter}, {150, 50, kQuarter}, {100, 100}, {0, 100}};
     const ExpectedLoop mergedSlot = {{0, 0}, {100, 0, kPi}, {100, 100}, {0, 100}};
+    // The slot's second quarter starting 1e-5 rad further round its circle: a gap of 0.0005.
+    const double gapAngle = 1e-5;
+    const std::vector<Edge> slotWithGap = {
+        {{0, 0}, {100, 0}},
+        {{100, 0}, {150, 50}, kQuarter},
+        {{100 + 50 * std::cos(gapAngle), 50 + 50 * std::sin(gapAngle)},
+         {100, 100},
+         std::tan((kPi / 2 - gapAngle) / 4)},
+        {{100, 100}, {0, 100}},
+        {{0, 100}, {0, 0}}};
     const auto bentBottom = [](double angle) {
         return EdgesOf({{0, 0}, {50, 0}, {100, 50 * std::tan(angle)}, {100, 100}, {0, 100}});
     };
@@ -61,6 +71,11 @@ std::vector<RegularizeCase> Cases() {
          {EdgesOf({{0, 0}, {100, 0}, {100, 100}, {20, 100}, {60, 100}, {0, 100}})},
          false,
          {Straight({{0, 0}, {100, 0}, {100, 100}, {20, 100}, {60, 100}, {0, 100}})}},
+        // Only curves shorter than the length tolerance are dropped.
+        {"CurveOfExactlyTheLengthToleranceKept",
+         {EdgesOf({{0, 0}, {0.001, 0}, {100, 100}, {0, 100}})},
+         false,
+         {}},
         {"ShortLineDropped",
          {EdgesOf({{0, 0}, {100, 0}, {100.0003, 0.0004}, {100, 100}, {0, 100}})},
          true,
@@ -73,6 +88,13 @@ std::vector<RegularizeCase> Cases() {
          {EdgesOf({{0, 0}, {30, 0}, {70, 0}, {100, 0}, {100, 100}, {0, 100}})},
          true,
          {Straight(square)}},
+        // Directions within an angle tolerance of 0 are the same direction exactly.
+        {"ExactlyCollinearLinesMergedAtAngleToleranceZero",
+         {EdgesOf({{0, 0}, {30, 0}, {70, 0}, {100, 0}, {100, 100}, {0, 100}})},
+         true,
+         {Straight(square)},
+         0.001,
+         0.0},
         {"BendWithinAngleToleranceMerged",
          {bentBottom(0.5e-6)},
          true,
@@ -83,6 +105,12 @@ std::vector<RegularizeCase> Cases() {
          true,
          {Straight(square)}},
         {"ArcsOfOneCircleMerged", {EdgesOf(slot)}, true, {mergedSlot}},
+        // The second arc starts within the length tolerance of the first one's end; the circle
+        // each reports from its own ends agrees only within rounding.
+        {"ArcsOfOneCircleMergedOverASmallGap",
+         {slotWithGap},
+         true,
+         {{{0, 0}, {100, 0, kPi - gapAngle}, {100, 100}, {0, 100}}}},
         {"QuarterArcsMakeOneFullCircle",
          {EdgesOf({{50, 0, kQuarter}, {0, 50, kQuarter}, {-50, 0, kQuarter}, {0, -50, kQuarter}})},
          true,

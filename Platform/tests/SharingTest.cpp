@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "BrelGeometryInterface/IArc2d.h"
 #include "GeometryExpect.h"
 #include "Shapes.h"
+#include "SharedBlock.h"
 #include "StandInMeasures.h"
 
 namespace {
@@ -40,6 +42,54 @@ void ExpectSameAnswers(const LoopAnswers& a, const LoopAnswers& b) {
 
 brel::OwnerPtr<brel::ICurve2d> Line(double x0, double y0, double x1, double y1) {
     return brel::IArc2d::CreateFromBulge({x0, y0}, {x1, y1}, 0.0);
+}
+
+// A value that counts how many of its kind are alive, to see when a SharedBlock frees its block.
+int g_liveValues = 0;
+
+struct CountedValue {
+    CountedValue() { ++g_liveValues; }
+    CountedValue(const CountedValue& other) : number(other.number) { ++g_liveValues; }
+    CountedValue& operator=(const CountedValue&) = default;
+    ~CountedValue() { --g_liveValues; }
+    int number = 0;
+};
+
+using CountedBlock = brel::standin::SharedBlock<CountedValue>;
+
+// The block that loops and polygons share is freed by its last owner, whichever that is, and not
+// before: every copy, assignment and detaching write keeps the count of owners right.
+TEST(SharedBlockTest, TheLastOwnerFreesTheBlock) {
+    g_liveValues = 0;
+    {
+        CountedBlock first;
+        EXPECT_EQ(g_liveValues, 0);  // no block for the default value
+        first.Mutable().number = 1;
+        EXPECT_EQ(g_liveValues, 1);
+        {
+            const CountedBlock copy(first);
+            const CountedBlock copyOfCopy = copy;
+            EXPECT_TRUE(copyOfCopy.SharesWith(first));
+        }
+        EXPECT_EQ(g_liveValues, 1);  // the copies gone, the first owner keeps the block
+
+        CountedBlock later(first);
+        first = CountedBlock();  // the first owner lets go; `later` is the last
+        EXPECT_EQ(g_liveValues, 1);
+        EXPECT_EQ(later.Read().number, 1);
+        later.Mutable().number = 2;  // the only owner writes in place
+        EXPECT_EQ(g_liveValues, 1);
+        {
+            CountedBlock writer(later);
+            writer.Mutable().number = 3;  // detaches: a block of its own
+            EXPECT_EQ(g_liveValues, 2);
+            EXPECT_EQ(later.Read().number, 2);
+        }
+        EXPECT_EQ(g_liveValues, 1);  // the detached block went with its only owner
+        CountedBlock moved(std::move(later));
+        EXPECT_EQ(g_liveValues, 1);
+    }
+    EXPECT_EQ(g_liveValues, 0);
 }
 
 TEST(SharingTest, LoopCopiesShareUntilTheFirstChange) {

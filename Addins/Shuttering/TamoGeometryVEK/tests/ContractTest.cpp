@@ -2,6 +2,7 @@
 // releases and when, which warnings it sends, and that exceptions pass through with nothing
 // leaked. Answers on real geometry are in StandInTest.cpp.
 
+#include <climits>
 #include <functional>
 #include <stdexcept>
 
@@ -456,6 +457,27 @@ TEST(GetCurveCountTest, SumsTheLoopsAndCountsAMissingLoopAsZero) {
     EXPECT_CALL(polygon, GetLoop(3)).WillOnce(Return(ByMove(OwnerPtr<IPolyCurve>())));
     EXPECT_EQ(TamoPolygonUtil().GetCurveCount(&polygon), 7);
     EXPECT_THAT(warnings.Warnings(), IsEmpty());
+}
+
+// The loops' counts are summed wide and the total clamped to INT_MAX, so that loops whose counts
+// together pass the int range never come out as a wrapped, negative count.
+TEST(GetCurveCountTest, TotalBeyondIntMaxIsClampedToIntMax) {
+    struct Row {
+        const char* name;
+        std::vector<int> counts;
+    };
+    for (const Row& row : {Row{"two loops of INT_MAX curves", {INT_MAX, INT_MAX}},
+                           Row{"INT_MAX and one more", {INT_MAX, 1}}}) {
+        SCOPED_TRACE(row.name);
+        CallerPolygon polygon;
+        GivenLoopCount(polygon, static_cast<int>(row.counts.size()));
+        for (std::size_t i = 0; i < row.counts.size(); ++i) {
+            StrictLoop* loop = NewLoopCopy();
+            EXPECT_CALL(*loop, GetCurveCount()).WillOnce(Return(row.counts[i]));
+            GivenLoop(polygon, static_cast<int>(i), loop);
+        }
+        EXPECT_EQ(TamoPolygonUtil().GetCurveCount(&polygon), INT_MAX);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -42,6 +42,14 @@ const LongEdgeCase kCases[] = {
     // With the constant at zero the tolerance is |L| * 1e-12 of the curve in hand: 2.0000000000015.
     {"RelativeToleranceWithin", 0.0, {2e12, 2e12 + 1.5}, 0, 0},
     {"RelativeToleranceBeyond", 0.0, {2e12, 2e12 + 3.0}, 1, 0},
+    // Lengths 1e-12 apart relatively: their difference, 5000 * 2^-42, is no more than the
+    // later curve's own tolerance (L2 * 1e-12) but more than the running maximum's (L1 * 1e-12),
+    // so only the tolerance of the curve in hand keeps the first.
+    {"RelativeToleranceIsThatOfTheCurveInHand",
+     0.0,
+     {std::ldexp(4999999999997500.0, -42), std::ldexp(5000000000002500.0, -42)},
+     0,
+     0},
     {"AbsoluteFloorRefusesTheTiniestCurve", 0.0, {1e-12}, -1, 0},
     {"JustAboveTheAbsoluteFloor", 0.0, {2e-12}, 0, 0},
     {"NegativeZeroCountsAsZero", -0.0, {2e-12}, 0, 0},
