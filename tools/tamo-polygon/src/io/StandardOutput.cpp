@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io/OutputFile.h"
 #include "io/Piece.h"
 
 namespace tamo::tool {
@@ -16,23 +15,52 @@ void WriteStandardOutput(std::ostream& out, const std::string& text) {
     }
 }
 
-void StandardOutput::CheckGathered() const {
-    if (!m_piece) {
-        throw OutOfMemory("writing the report to standard output");
+StandardOutput::Pieces::Pieces(std::ostream& out) : m_out(out), m_piece(kPieceBytes) {
+    setp(m_piece.data(), m_piece.data() + m_piece.size());
+}
+
+bool StandardOutput::Pieces::Flush() {
+    if (m_error != 0) {
+        return false;
     }
+    const std::streamsize size = pptr() - pbase();
+    if (size > 0) {
+        errno = 0;
+        m_out.write(pbase(), size);
+        m_out.flush();
+        if (!m_out) {
+            m_error = errno != 0 ? errno : EIO;
+            return false;
+        }
+    }
+    setp(m_piece.data(), m_piece.data() + m_piece.size());
+    return true;
+}
+
+StandardOutput::Pieces::int_type StandardOutput::Pieces::overflow(int_type c) {
+    if (!Flush()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+int StandardOutput::Pieces::sync() {
+    return Flush() ? 0 : -1;
 }
 
 void StandardOutput::WriteFull() {
-    CheckGathered();
-    if (static_cast<std::size_t>(m_piece.tellp()) >= kPieceBytes) {
-        Write();
+    if (m_pieces.Error() != 0) {
+        throw WriteError(std::strerror(m_pieces.Error()));
     }
 }
 
 void StandardOutput::Write() {
-    CheckGathered();
-    WriteStandardOutput(m_out, m_piece.str());
-    m_piece.str("");
+    m_stream.flush();
+    WriteFull();
 }
 
 }  // namespace tamo::tool

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <ostream>
-#include <sstream>
+#include <streambuf>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tamo::tool {
 
@@ -18,27 +19,43 @@ public:
 // WriteError.
 void WriteStandardOutput(std::ostream& out, const std::string& text);
 
-// The report on its way to standard output: gathered into pieces of about kPieceBytes, each
-// written and checked as it fills, so that what is held is one piece whatever the report's size.
-// A string stream fails only when memory runs out; that failure is checked too, so that the report
-// never ends short without a word: OutOfMemory.
+// The report on its way to standard output: written a piece of kPieceBytes at a time as the
+// stream fills, each write checked, so that what is held is one piece whatever the report's size
+// and whatever is written at once (a table of every polygon is written whole at its end).
 class StandardOutput {
 public:
-    explicit StandardOutput(std::ostream& out) : m_out(out) {}
+    explicit StandardOutput(std::ostream& out) : m_pieces(out), m_stream(&m_pieces) {}
+    StandardOutput(const StandardOutput&) = delete;
+    StandardOutput& operator=(const StandardOutput&) = delete;
 
-    std::ostream& Stream() { return m_piece; }
+    std::ostream& Stream() { return m_stream; }
 
-    // Writes what is gathered once it is a piece or more. Throws WriteError or OutOfMemory.
+    // Throws WriteError where a piece written so far failed.
     void WriteFull();
-    // Writes what is gathered. Throws WriteError or OutOfMemory.
+    // Writes what is held, then as WriteFull.
     void Write();
 
 private:
-    // Throws OutOfMemory when the gathering stream has failed.
-    void CheckGathered() const;
+    class Pieces : public std::streambuf {
+    public:
+        explicit Pieces(std::ostream& out);
+        // Writes what is held; false once any write failed.
+        bool Flush();
+        // The first failed write's errno; 0 while every write went well.
+        int Error() const { return m_error; }
 
-    std::ostream& m_out;
-    std::ostringstream m_piece;
+    protected:
+        int_type overflow(int_type c) override;
+        int sync() override;
+
+    private:
+        std::ostream& m_out;
+        std::vector<char> m_piece;
+        int m_error = 0;
+    };
+
+    Pieces m_pieces;
+    std::ostream m_stream;
 };
 
 }  // namespace tamo::tool
