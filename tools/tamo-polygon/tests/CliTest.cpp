@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -562,6 +563,45 @@ TEST(CliTest, LargeGeoJsonWithProgress) {
     rest = std::regex_replace(rest, std::regex("\r\033\\[K"), "");
     EXPECT_EQ(rest, quiet.err);
 }
+
+#ifndef _WIN32
+// A table too large for memory that cannot be held in a temporary file either (here: $TMPDIR
+// names no folder) is an output that cannot be written: exit 2 and one line, no table at all.
+TEST(CliTest, ATableThatCannotBeHeldIsAnOutputError) {
+    std::string plan = R"({"polygons": [)";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string x = std::to_string(i % 100 * 10);
+        const std::string y = std::to_string(i / 100 * 10);
+        const std::string x5 = std::to_string(i % 100 * 10 + 5);
+        const std::string y5 = std::to_string(i / 100 * 10 + 5);
+        plan += std::string(i == 0 ? "" : ",") + R"({"name": "p)" + std::to_string(i) +
+                R"(", "loops": [{"vertices": [[)" + x + "," + y + "], [" + x5 + "," + y + "], [" +
+                x5 + "," + y5 + "], [" + x + "," + y5 + "]]}]}";
+    }
+    plan += "]}";
+    const fs::path dir = ScratchDir();
+    WriteFile(dir / "plan.json", plan);
+    const std::string path = (dir / "plan.json").string();
+    const testing::RunResult whole = RunInProcess({"--jobs", "1", "--all", path});
+    ASSERT_EQ(whole.status, kExitOk) << whole.err;
+    ASSERT_GT(whole.out.size(), std::size_t{4} << 20);  // beyond what is held in memory
+
+    const char* const old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("TMPDIR", (dir / "missing").c_str(), 1);
+    const testing::RunResult run = RunInProcess({"--jobs", "1", "--all", path});
+    if (old != nullptr) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(run.status, kExitBadInput);
+    EXPECT_EQ(run.err,
+              "tamo-polygon: error: the table: cannot write: no room for it in a temporary file: " +
+                  std::string(std::strerror(ENOENT)) + "\n");
+    EXPECT_EQ(run.out, "");
+}
+#endif
 
 }  // namespace
 }  // namespace tamo::tool

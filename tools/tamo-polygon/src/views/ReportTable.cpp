@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
+#include "io/OutputFile.h"
 #include "io/SpillBuffer.h"
 #include "text/Text.h"
 #include "views/NumberFormat.h"
@@ -57,14 +58,17 @@ public:
             return true;
         });
         if (!read) {
-            throw std::runtime_error("cannot read back the table's temporary file");
+            FailToHold();
         }
     }
 
 private:
+    // The table cannot be made whole (a temporary folder that is full or missing): an output
+    // that cannot be written, as a full disk under the report's own file is.
     [[noreturn]] static void FailToHold() {
-        throw std::runtime_error(std::string("cannot hold the table in a temporary file: ") +
-                                 std::strerror(errno));
+        throw OutputError(std::string("the table: cannot write: no room for it in a temporary "
+                                      "file: ") +
+                          std::strerror(errno));
     }
 
     SpillBuffer m_held;
