@@ -91,7 +91,8 @@ void DeliverNested(std::shared_ptr<InstalledSink> installed, const DebugWarning&
 
 // The outermost delivery on this thread holds no sink's lock, so it may wait for one. It then
 // delivers the warnings deferred meanwhile, in the order they were sent, each again outermost.
-void DeliverOutermost(std::shared_ptr<InstalledSink> installed, const DebugWarning& warning) {
+void DeliverOutermost(const std::shared_ptr<InstalledSink>& installed,
+                      const DebugWarning& warning) {
     std::deque<DeferredWarning> deferred;
     std::exception_ptr firstFailure;
     const auto run = [&](InstalledSink& sink, const DebugWarning& sent) {
@@ -119,7 +120,7 @@ void Deliver(std::shared_ptr<InstalledSink> installed, const DebugWarning& warni
     if (t_running) {
         DeliverNested(std::move(installed), warning);
     } else {
-        DeliverOutermost(std::move(installed), warning);
+        DeliverOutermost(installed, warning);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "views/HtmlPage.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -64,15 +65,15 @@ bool HtmlParseError(unsigned int code) {
 
 // `code` as a JSON \u escape, as a surrogate pair beyond U+FFFF; only ever inside a string.
 void AppendEscape(std::string& out, unsigned int code) {
-    char buffer[16];
+    std::array<char, 16> buffer{};
     if (code < 0x10000) {
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", code);
+        std::snprintf(buffer.data(), buffer.size(), "\\u%04x", code);
     } else {
         const unsigned int offset = code - 0x10000;
-        std::snprintf(buffer, sizeof buffer, "\\u%04x\\u%04x", 0xD800 + (offset >> 10),
+        std::snprintf(buffer.data(), buffer.size(), "\\u%04x\\u%04x", 0xD800 + (offset >> 10),
                       0xDC00 + (offset & 0x3FF));
     }
-    out += buffer;
+    out += buffer.data();
 }
 
 }  // namespace
