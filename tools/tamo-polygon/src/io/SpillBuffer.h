@@ -9,9 +9,9 @@ namespace tamo::tool {
 
 // Bytes held for later, whatever their number: in memory up to kHeldInMemory, and from the
 // write that would go beyond it all of them in an unnamed temporary file (in $TMPDIR, else /tmp,
-// on POSIX; removed by the system when it is closed or the process ends), so that holding a large output costs no
-// memory per byte. Every write is checked; the first failure is kept, and every later call
-// answers false with its errno.
+// on POSIX; removed by the system when it is closed or the process ends), so that holding a large
+// output costs no memory per byte. Every write is checked; the first failure is kept, and every
+// later call answers false with its errno.
 class SpillBuffer {
 public:
     // The most that is held in memory before everything goes to the temporary file.

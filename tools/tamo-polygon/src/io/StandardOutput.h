@@ -1,8 +1,8 @@
 #pragma once
 
 #include <ostream>
-#include <streambuf>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
