@@ -5,6 +5,11 @@
 #include <regex>
 #include <set>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -600,6 +605,29 @@ TEST(CliTest, ATableThatCannotBeHeldIsAnOutputError) {
               "tamo-polygon: error: the table: cannot write: no room for it in a temporary file: " +
                   std::string(std::strerror(ENOENT)) + "\n");
     EXPECT_EQ(run.out, "");
+}
+
+// A FIFO named as both the input and an output: opening it for writing would wait for a reader,
+// which is the run itself. It is refused before anything is opened. (The child's alarm turns the
+// old hang into a failure.)
+TEST(CliTest, AFifoThatIsAlsoTheInputIsRefused) {
+    const fs::path fifo = ScratchDir() / "plan.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string path = fifo.string();
+    for (const char* option : {"-o", "--svg", "--html"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EXIT(
+            {
+                alarm(30);
+                const testing::RunResult run = RunInProcess({option, path, path});
+                const bool refused = run.status == kExitBadInput &&
+                                     run.err == "tamo-polygon: error: " + path +
+                                                    ": cannot write: same file as the input " +
+                                                    path + "\n";
+                std::_Exit(refused ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 #endif
 

@@ -88,6 +88,9 @@ public:
     bool IsSameFileAs(const OutputFile& other) const;
     // The same for an open descriptor (standard input or output); false on Windows.
     bool IsSameFileAsDescriptor(int fd) const;
+    // True when this output and `other` (a path) are the same existing FIFO: reading one while
+    // opening the other for writing would wait for the process itself. False on Windows.
+    bool IsSameFifoAs(const std::string& other) const;
 
     // The file that is written, as an absolute path with every symlink that exists resolved:
     // two outputs with the same one are the same file, existing or not.

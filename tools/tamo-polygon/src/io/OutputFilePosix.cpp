@@ -229,6 +229,12 @@ bool OutputFile::IsSameFileAs(const OutputFile& other) const {
     return other.m_exists && IsRegularFileWith(other.m_mode, other.m_device, other.m_inode);
 }
 
+bool OutputFile::IsSameFifoAs(const std::string& other) const {
+    struct stat that {};
+    return m_exists && S_ISFIFO(m_mode) && stat(other.c_str(), &that) == 0 &&
+           S_ISFIFO(that.st_mode) && that.st_dev == m_device && that.st_ino == m_inode;
+}
+
 bool OutputFile::IsSameFileAsDescriptor(int fd) const {
     struct stat that {};
     return m_exists && fstat(fd, &that) == 0 &&

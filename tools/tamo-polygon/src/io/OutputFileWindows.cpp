@@ -41,6 +41,10 @@ bool OutputFile::IsSameFileAs(const OutputFile& other) const {
     return IsSameFileAs(other.m_target);
 }
 
+bool OutputFile::IsSameFifoAs(const std::string&) const {
+    return false;
+}
+
 bool OutputFile::IsSameFileAsDescriptor(int) const {
     return false;
 }

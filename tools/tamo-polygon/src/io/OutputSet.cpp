@@ -58,7 +58,7 @@ void OutputSet::RefuseOverlaps(const std::vector<std::string>& inputs,
                 if (streams.input && output.IsSameFileAsDescriptor(kStandardInput)) {
                     refuse("the standard input, which is read");
                 }
-            } else if (output.IsSameFileAs(input)) {
+            } else if (output.IsSameFileAs(input) || output.IsSameFifoAs(input)) {
                 refuse("the input " + PrintableText(input));
             }
         }

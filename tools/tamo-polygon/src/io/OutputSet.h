@@ -40,7 +40,8 @@ public:
     // Refuses (OutputError, "PATH: cannot write: same file as ...") an output that would
     // overwrite one of `inputs` ("-": standard input), another output, or the standard output
     // the report goes to: the run would destroy what it reads or writes. Only a regular file
-    // counts; two outputs to one FIFO or device just follow each other.
+    // counts, and a FIFO that is also an input (the run would wait for itself); two outputs to
+    // one FIFO or device just follow each other.
     void RefuseOverlaps(const std::vector<std::string>& inputs, StandardStreams streams) const;
 
     // Creates the temporaries or opens the targets, in role order. Throws OutputError.
