@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "BrelMathInterface/Constants.h"
+#include "DxfText.h"
 #include "analysis/Analysis.h"
 #include "text/Text.h"
 
@@ -20,45 +20,11 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-struct Read {
-    std::vector<PlanPolygon> polygons;
-    std::vector<std::string> notes;
-};
-
-DxfOptions Options(bool nest = false, std::vector<std::string> layers = {}) {
-    DxfOptions options;
-    options.joinTolerance = brel::Constants::LENGTH_EPS;
-    options.nest = nest;
-    options.layers = std::move(layers);
-    return options;
-}
-
-Read ReadText(const std::string& text, const DxfOptions& options = Options()) {
-    Read read;
-    std::istringstream in(text);
-    ForEachDxfPolygon(
-        in, "t.dxf", options, [&](PlanPolygon&& p) { read.polygons.push_back(std::move(p)); },
-        [&](const std::string& note) { read.notes.push_back(note); });
-    return read;
-}
-
-std::string ErrorOf(const std::string& text, const DxfOptions& options = Options()) {
-    try {
-        ReadText(text, options);
-    } catch (const InputError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
-// A drawing of the given ENTITIES section body (and BLOCKS body), groups as "code\nvalue\n".
-std::string Drawing(const std::string& entities, const std::string& blocks = "",
-                    const std::string& header =
-                        "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\n"
-                        "ENDSEC\n") {
-    return header + (blocks.empty() ? "" : "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n") +
-           "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n";
-}
+using testing::Drawing;
+using testing::ErrorOf;
+using testing::Options;
+using testing::Read;
+using testing::ReadText;
 
 // The signed area of a loop as read, chords plus circular segments, written here afresh.
 double AreaOf(const PlanLoop& loop) {
@@ -211,8 +177,8 @@ TEST(DxfReader, DropsARepeatedFirstVertexAndPaperSpaceAndNamesByLineWithoutHandl
     EXPECT_EQ(read.polygons[0].loops[0].vertices.size(), 3u);
     EXPECT_EQ(read.polygons[1].name, "L #D");
     EXPECT_EQ(read.polygons[1].loops[0].vertices.size(), 4u);
-    ASSERT_EQ(read.notes.size(), 1u);
-    EXPECT_THAT(read.notes[0], HasSubstr("LWPOLYLINE #C: in paper space, skipped"));
+    EXPECT_THAT(read.notes, ::testing::ElementsAre("t.dxf: paper space, skipped: LWPOLYLINE 1 "
+                                                   "(sheets and title blocks, not the plan)"));
 }
 
 TEST(DxfReader, KeepsEveryDigitOfBuildingCoordinates) {

@@ -17,8 +17,21 @@ struct InsertGroups {
     std::string block;
     double x = 0.0, y = 0.0, sx = 1.0, sy = 1.0, rotation = 0.0;
     std::int64_t columns = 1, rows = 1;
+    double columnSpacing = 0.0, rowSpacing = 0.0;
     bool attributes = false;
 };
+
+// A row or column count: DXF's 16-bit group, 0 read as the default 1.
+std::int64_t ArrayCountOf(const GroupReader& groups, const RawEntity& entity, const Group& group,
+                          const char* what) {
+    const std::int64_t count = IntegerOf(groups, entity, group);
+    if (count < 0 || count > kMaxDxfArrayCount) {
+        FailAt(groups, entity, group.line,
+               std::string(what) + " " + std::to_string(count) + " beyond 0 to " +
+                   std::to_string(kMaxDxfArrayCount));
+    }
+    return count == 0 ? 1 : count;
+}
 
 // A flat switch, one case per group an INSERT has.
 InsertGroups InsertGroupsOf(const GroupReader& groups, const RawEntity& entity) {
@@ -46,11 +59,17 @@ InsertGroups InsertGroupsOf(const GroupReader& groups, const RawEntity& entity) 
             case 66:
                 insert.attributes = IntegerOf(groups, entity, group) != 0;
                 break;
+            case 44:
+                insert.columnSpacing = NumberOf(groups, entity, group);
+                break;
+            case 45:
+                insert.rowSpacing = NumberOf(groups, entity, group);
+                break;
             case 70:
-                insert.columns = IntegerOf(groups, entity, group);
+                insert.columns = ArrayCountOf(groups, entity, group, "column count");
                 break;
             case 71:
-                insert.rows = IntegerOf(groups, entity, group);
+                insert.rows = ArrayCountOf(groups, entity, group, "row count");
                 break;
             default:
                 break;
@@ -79,10 +98,6 @@ std::optional<Shape> DecodeInsert(const DecodeContext& context, const RawEntity&
         context.Skip(entity, "extrusion out of the plan's plane");
         return std::nullopt;
     }
-    if (insert.columns > 1 || insert.rows > 1) {
-        context.Skip(entity, "an insert in rows and columns");
-        return std::nullopt;
-    }
     // Uniform: the same magnitude both ways, to the last digits a writer rounds.
     const double sx = insert.sx;
     const double sy = insert.sy;
@@ -104,6 +119,17 @@ std::optional<Shape> DecodeInsert(const DecodeContext& context, const RawEntity&
     shape.kind = Shape::Kind::kInsert;
     shape.insert.block = insert.block;
     shape.insert.transform = ocs->After(local);
+    // The grid is rotated with the insert but not scaled, in its OCS.
+    Insert& array = shape.insert;
+    if (insert.columnSpacing != 0.0) {
+        array.columns = insert.columns;
+        ocs->Apply(cs * insert.columnSpacing, sn * insert.columnSpacing, array.columnStepX,
+                   array.columnStepY);
+    }
+    if (insert.rowSpacing != 0.0) {
+        array.rows = insert.rows;
+        ocs->Apply(-sn * insert.rowSpacing, cs * insert.rowSpacing, array.rowStepX, array.rowStepY);
+    }
     return shape;
 }
 
@@ -133,6 +159,7 @@ void BlockTable::ReadSection(GroupReader& groups, std::size_t sectionLine,
                 block.baseY = NumberOf(groups, header, g);
             }
         }
+        m_notes.BeginBlock(block.name);
         while (true) {
             groups.NextInSection(group, sectionLine);
             const std::string word = Trimmed(group.value);
@@ -145,6 +172,7 @@ void BlockTable::ReadSection(GroupReader& groups, std::size_t sectionLine,
             }
             readEntity(group, block.shapes);
         }
+        block.notes = m_notes.EndBlock();
         m_blocks[block.name] = std::move(block);
     }
 }
@@ -196,18 +224,17 @@ void BlockTable::Place(const GroupReader& groups, const Shape& shape, const Tran
     }
     const std::string id =
         shape.handle.empty() ? "line " + std::to_string(shape.line) : shape.handle;
-    const Name name = NameOf(prefix, id);
     const std::size_t line = insertLine.value_or(shape.line);
     if (shape.kind == Shape::Kind::kInsert) {
-        Expand(groups, shape, to, name, layer, depth, line, sink);
+        Expand(groups, shape, to, Expansion{prefix, id, layer, depth, line}, sink);
         return;
     }
+    const Name name = NameOf(prefix, id);
     sink(shape, Placement{to, name.text, layer, line});
 }
 
 void BlockTable::Expand(const GroupReader& groups, const Shape& insert, const Transform& to,
-                        const Name& name, const std::string& layer, int depth, std::size_t line,
-                        const PlacedShapeSink& sink) {
+                        const Expansion& at, const PlacedShapeSink& sink) {
     const auto found = m_blocks.find(insert.insert.block);
     if (found == m_blocks.end()) {
         FailAtShape(
@@ -219,26 +246,57 @@ void BlockTable::Expand(const GroupReader& groups, const Shape& insert, const Tr
         FailAtShape(groups, insert.line, insert,
                     "block " + Shown(insert.insert.block) + " inserts itself");
     }
-    if (depth >= kMaxDxfInsertDepth) {
+    if (at.depth >= kMaxDxfInsertDepth) {
         FailAtShape(groups, insert.line, insert,
                     "blocks nested deeper than " + std::to_string(kMaxDxfInsertDepth));
     }
     const Block& block = found->second;
+    if (block.notes) {
+        m_notes.Release(*block.notes);
+    }
+    const Insert& array = insert.insert;
+    // Both counts are at most kMaxDxfArrayCount: the product fits, and is counted before any
+    // copy is made.
+    const auto copies = static_cast<std::size_t>(array.rows * array.columns);
+    if (copies > 1) {
+        CountExpanded(groups, copies, at);
+    }
     Transform base;
     base.tx = -block.baseX;
     base.ty = -block.baseY;
-    const Transform inner = to.After(insert.insert.transform).After(base);
-    m_inserting.push_back(insert.insert.block);
-    for (const Shape& part : block.shapes) {
-        if (++m_expanded > kMaxDxfExpanded) {
-            // Named by the INSERT in the drawing that the expansion started from.
-            groups.Fail(line, "INSERT #" + PrintableText(name.text.substr(0, name.text.find('/'))) +
-                                  ": inserts make more than " + std::to_string(kMaxDxfExpanded) +
-                                  " entities");
+    m_inserting.push_back(array.block);
+    for (std::int64_t row = 0; row < array.rows; ++row) {
+        for (std::int64_t column = 0; column < array.columns; ++column) {
+            Transform copy = array.transform;
+            const auto r = static_cast<double>(row);
+            const auto c = static_cast<double>(column);
+            copy.tx += c * array.columnStepX + r * array.rowStepX;
+            copy.ty += c * array.columnStepY + r * array.rowStepY;
+            const Transform inner = to.After(copy).After(base);
+            const Name name =
+                NameOf(at.prefix, copies == 1 ? at.id
+                                              : at.id + "[" + std::to_string(row) + "," +
+                                                    std::to_string(column) + "]");
+            for (const Shape& part : block.shapes) {
+                CountExpanded(groups, 1, at);
+                Place(groups, part, inner, name, at.layer, at.depth + 1, at.line, sink);
+            }
         }
-        Place(groups, part, inner, name, layer, depth + 1, line, sink);
     }
     m_inserting.pop_back();
+}
+
+// Fails, named by the INSERT in the drawing that the expansion started from, where `count`
+// more entities would pass kMaxDxfExpanded.
+void BlockTable::CountExpanded(const GroupReader& groups, std::size_t count, const Expansion& at) {
+    if (count > kMaxDxfExpanded - m_expanded) {
+        const std::string& names = at.prefix.text.empty() ? at.id : at.prefix.text;
+        const std::string outermost =
+            names.substr(0, std::min(names.find_first_of("/["), kMaxDxfNameBytes));
+        groups.Fail(at.line, "INSERT #" + PrintableText(outermost) + ": inserts make more than " +
+                                 std::to_string(kMaxDxfExpanded) + " entities");
+    }
+    m_expanded += count;
 }
 
 }  // namespace tamo::tool::dxf

@@ -268,9 +268,7 @@ void DecodeContext::Note(const std::string& text) const {
 }
 
 void DecodeContext::Skip(const RawEntity& entity, const std::string& why) const {
-    const std::string handle = HandleOf(entity);
-    Note("line " + std::to_string(entity.line) + ": " + PrintableText(entity.type) +
-         (handle.empty() ? "" : " #" + PrintableText(handle)) + ": " + why + ", skipped");
+    skips.Skip(entity, why);
 }
 
 std::optional<Transform> ExtrusionOf(const GroupReader& reader, const RawEntity& entity) {
@@ -309,6 +307,11 @@ std::optional<Shape> DecodeCurve(const DecodeContext& context, const RawEntity& 
     }
     if (type == "CIRCLE") {
         return Circle(context, entity);
+    }
+    if (type == "WIPEOUT" || type == "IMAGE") {
+        context.Skip(entity, type == "WIPEOUT" ? "a wipeout (a masking frame, not an outline)"
+                                               : "an image (a raster picture, not an outline)");
+        return std::nullopt;
     }
     if (type == "ELLIPSE" || type == "SPLINE" || type == "HATCH") {
         context.Skip(entity, "not a line or circular arc");

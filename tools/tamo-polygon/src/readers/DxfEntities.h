@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "model/PlanPolygon.h"
 #include "readers/DxfGroups.h"
+#include "readers/DxfSkipNotes.h"
 #include "readers/DxfTransform.h"
 
 // A drawing's entities as shapes: the curves a plan is made of (LWPOLYLINE, POLYLINE with its
@@ -22,6 +24,11 @@ struct Segment2 {
 struct Insert {
     std::string block;    // the block's name, in upper case
     Transform transform;  // block coordinates to the coordinates the INSERT is in
+    // In rows and columns: copy (row, column) is `transform` moved by column * columnStep +
+    // row * rowStep (in the coordinates the INSERT is in); one row or column where its spacing
+    // is 0, as the copies would lie on one another.
+    std::int64_t rows = 1, columns = 1;
+    double columnStepX = 0.0, columnStepY = 0.0, rowStepX = 0.0, rowStepY = 0.0;
 };
 
 struct Shape {
@@ -39,10 +46,12 @@ struct Shape {
 struct DecodeContext {
     GroupReader& groups;
     const NoteSink& note;  // may be empty
+    SkipNotes& skips;      // where skip notes go: out at once, held with a block, or counted
 
     // "SOURCE: text" to the note sink.
     void Note(const std::string& text) const;
-    // Notes "line N: TYPE #HANDLE: why, skipped".
+    // "line N: TYPE #HANDLE: why, skipped", through `skips` (see SkipNotes): in a block, held
+    // until an INSERT first places the block.
     void Skip(const RawEntity& entity, const std::string& why) const;
 };
 
@@ -52,11 +61,11 @@ struct DecodeContext {
 std::optional<Transform> ExtrusionOf(const GroupReader& reader, const RawEntity& entity);
 
 // The shape of a curve entity (handle, layer and line left for the caller), reading on through
-// the VERTEX ... SEQEND entities of a POLYLINE; none, with a note, for entities that are no
-// plan curve or none the reader takes (ELLIPSE, SPLINE, HATCH, 3D entities, other extrusions,
-// fewer than two vertices, zero length or radius, ...), and none, silently, for every other
-// type (TEXT, DIMENSION, INSERT, ...). Fails for VERTEX or SEQEND on their own, and for numbers
-// the drawing cannot hold.
+// the VERTEX ... SEQEND entities of a POLYLINE; none, with a skip note, for entities that are no
+// plan curve or none the reader takes (ELLIPSE, SPLINE, HATCH, 3D entities, WIPEOUT and IMAGE,
+// other extrusions, fewer than two vertices, zero length or radius, ...), and none without a
+// note for every other type (TEXT, DIMENSION, POINT, ...), which SkipNotes counts as not read.
+// Fails for VERTEX or SEQEND on their own, and for numbers the drawing cannot hold.
 std::optional<Shape> DecodeCurve(const DecodeContext& context, const RawEntity& entity,
                                  std::size_t sectionLine);
 

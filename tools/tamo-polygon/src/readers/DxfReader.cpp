@@ -14,6 +14,7 @@
 #include "readers/DxfBlocks.h"
 #include "readers/DxfEntities.h"
 #include "readers/DxfGroups.h"
+#include "readers/DxfSkipNotes.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -40,10 +41,11 @@ public:
     Reader(std::istream& in, const std::string& source, const std::string& head,
            const DxfOptions& options, const DxfPolygonVisitor& visit, const NoteSink& note)
         : m_groups(in, source, head),
-          m_context{m_groups, note},
+          m_skips([this](const std::string& text) { m_context.Note(text); }),
+          m_context{m_groups, note, m_skips},
           m_options(options),
           m_visit(visit),
-          m_blocks([this](const std::string& layer) { return Selected(layer); }),
+          m_blocks([this](const std::string& layer) { return Selected(layer); }, m_skips),
           m_place([this](const Shape& shape, const Placement& at) { PlaceShape(shape, at); }),
           m_chainer(options.joinTolerance) {}
 
@@ -81,6 +83,7 @@ public:
             m_context.Note("names longer than " + std::to_string(kMaxDxfNameBytes) +
                            " bytes of handles cut, ending in \"...\"");
         }
+        m_skips.Finish();
         m_chainer.Chain([this](NamedLoop&& loop) {
             if (m_options.nest && loop.loop.closed) {
                 m_nesting.push_back(std::move(loop));
@@ -172,18 +175,17 @@ private:
     // a block, else at once into the drawing.
     void Entity(const Group& first, std::size_t sectionLine, std::vector<Shape>* block) {
         const RawEntity entity = m_groups.ReadEntity(first, sectionLine);
-        std::optional<Shape> shape = entity.type == "INSERT"
-                                         ? dxf::DecodeInsert(m_context, entity, sectionLine)
-                                         : dxf::DecodeCurve(m_context, entity, sectionLine);
-        if (!shape) {
-            return;
-        }
-        // Paper space (group 67 = 1) holds sheets and title blocks, not the plan.
+        // Paper space (group 67 = 1) holds sheets and title blocks, not the plan; its entities
+        // are decoded all the same, to read on through their vertices and attributes.
         const bool paperSpace =
             std::any_of(entity.groups.begin(), entity.groups.end(),
                         [](const Group& g) { return g.code == 67 && Trimmed(g.value) == "1"; });
-        if (paperSpace) {
-            m_context.Skip(entity, "in paper space");
+        m_skips.BeginEntity(paperSpace);
+        std::optional<Shape> shape = entity.type == "INSERT"
+                                         ? dxf::DecodeInsert(m_context, entity, sectionLine)
+                                         : dxf::DecodeCurve(m_context, entity, sectionLine);
+        m_skips.EndEntity(entity, shape.has_value());
+        if (!shape || paperSpace) {
             return;
         }
         shape->handle = dxf::HandleOf(entity);
@@ -284,6 +286,7 @@ private:
     }
 
     GroupReader m_groups;
+    dxf::SkipNotes m_skips;
     DecodeContext m_context;
     const DxfOptions& m_options;
     const DxfPolygonVisitor& m_visit;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <string>
@@ -53,6 +54,8 @@ inline constexpr std::size_t kMaxDxfKept = 2'000'000;      // vertices and segme
 inline constexpr int kMaxDxfInsertDepth = 16;              // blocks within blocks
 inline constexpr std::size_t kMaxDxfExpanded = 2'000'000;  // entities made by inserts
 inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's handles
+inline constexpr std::int64_t kMaxDxfArrayCount = 32767;   // rows, or columns, of an INSERT
+inline constexpr std::size_t kMaxDxfBlockNotes = 10;       // skip notes held per block
 
 // Reads an ASCII DXF drawing (any version from R12 on) from `in` and hands its polygons to
 // `visit`, one at a time. Lengths are converted to millimetres by the header's $INSUNITS (a

@@ -427,7 +427,7 @@ def skipped():
     msp.add_polyline3d([(0, 0, 0), (10, 0, 5), (10, 10, 0)])
     d.single(msp.add_lwpolyline([(0, 0), (500, 0), (500, 500)], close=True,
                                 dxfattribs={"layer": "KEEP"}))
-    d.notes = 6
+    d.notes = 7  # six skipped, one "not read" for the TEXT
     return d
 
 
@@ -468,6 +468,82 @@ def nested():
               d.entity_loop(hole), d.entity_loop(round_hole))
     d.single(island)
     d.single(column)
+    return d
+
+
+def arrays():
+    """INSERT in rows and columns: each copy from ezdxf's multi_insert, its parts from that copy's
+    virtual entities, named after the copy's row and column."""
+    doc = new_doc()
+    msp = doc.modelspace()
+    d = Drawing("arrays.dxf", doc)
+    bolt = doc.blocks.new("BOLT")
+    bolt.add_circle((0, 0), 30, dxfattribs={"layer": "S-BOLT"})
+    plate = doc.blocks.new("PLATE", base_point=(100, 50))
+    plate.add_lwpolyline([(0, 0), (600, 0), (600, 300, 0.3), (0, 300)], format="xyb", close=True)
+    plate.add_blockref("BOLT", (150, 150))
+    plate.add_blockref("BOLT", (450, 150), dxfattribs={"layer": "S-BOLT"})
+    # 2 rows x 3 columns, rotated and scaled (ezdxf does not scale the grid's spacing).
+    grid = msp.add_blockref("PLATE", (2000, 1000), dxfattribs={
+        "layer": "S-PLATE", "rotation": 30, "xscale": 1.5, "yscale": 1.5})
+    grid.grid(size=(2, 3), spacing=(1200, 1500))
+    # Mirrored by its extrusion, and one row because the row spacing is 0: the copies would lie
+    # on one another.
+    flat = msp.add_blockref("PLATE", (-3000, 0), dxfattribs={
+        "layer": "S-PLATE", "rotation": 45, "extrusion": (0, 0, -1)})
+    flat.grid(size=(2, 2), spacing=(0, 800))
+    # One copy: the plain names.
+    single = msp.add_blockref("PLATE", (0, -4000), dxfattribs={"layer": "S-PLATE"})
+    single.grid(size=(1, 1), spacing=(500, 500))
+    for insert in (grid, flat, single):
+        rows, columns = insert.dxf.row_count, insert.dxf.column_count
+        copies = list(insert.multi_insert())
+        assert len(copies) == insert.mcount
+        # multi_insert yields row by row, leaving out copies at a place already taken.
+        cells, seen = [], set()
+        for r in range(rows):
+            for c in range(columns):
+                offset = (c * insert.dxf.column_spacing, r * insert.dxf.row_spacing)
+                if offset not in seen:
+                    seen.add(offset)
+                    cells.append(f"[{r},{c}]" if len(copies) > 1 else "")
+        for cell, copy in zip(cells, copies):
+            for original, part in zip(list(plate), list(copy.virtual_entities())):
+                _add_part(d, original, part, f"{insert.dxf.handle}{cell}/", insert.dxf.layer)
+    return d
+
+
+def notes():
+    """What the reader says of entities it does not draw: a skip note for an entity of a block
+    once, when an INSERT first places the block; one summary each for entities not read and for
+    those in blocks nothing inserts (a rendered DIMENSION's block and its arrowheads)."""
+    doc = new_doc()
+    msp = doc.modelspace()
+    d = Drawing("notes.dxf", doc)
+    used = doc.blocks.new("USED")
+    used.add_lwpolyline([(0, 0), (400, 0), (400, 400), (0, 400)], close=True)
+    used.add_line((50, 50), (50, 50))  # of zero length: skipped
+    used.add_text("C1")
+    unused = doc.blocks.new("UNUSED")
+    unused.add_line((0, 0), (0, 0))
+    unused.add_lwpolyline([(5, 5)])
+    unused.add_text("spare")
+    for x in (0, 1000):
+        insert = msp.add_blockref("USED", (x, 0), dxfattribs={"layer": "S-COL"})
+        original = next(iter(used))
+        part = next(iter(insert.virtual_entities()))
+        d.polygon(f"S-COL #{insert.dxf.handle}/{original.dxf.handle}", "S-COL",
+                  ([part], edges_of_entity(part), True))
+    dim = msp.add_linear_dim(base=(0, 1500), p1=(0, 0), p2=(3000, 0))
+    dim.render()
+    dim_block = doc.blocks.get(dim.dimension.dxf.geometry)
+    arrows = {e.dxf.name for e in dim_block if e.dxftype() == "INSERT"}
+    assert arrows and all(doc.blocks.get(name) for name in arrows), "no arrowheads"
+    msp.add_wipeout([(0, 2000), (500, 2000), (500, 2500)])
+    msp.add_text("SLAB 1")
+    # The zero-length line of USED (once for both inserts), the WIPEOUT, "not read" (TEXT 2,
+    # DIMENSION 1) and "not drawn" (UNUSED's line and polyline, the arrowheads' blocks).
+    d.notes = 4
     return d
 
 
@@ -514,7 +590,7 @@ def example():
 
 def main():
     drawings = [polylines(), mirrored(), chains(), blocks(), units(), inches(), far(), r12(),
-                skipped(), layers(), nested()]
+                skipped(), layers(), nested(), arrays(), notes()]
     out = os.path.join(HERE, "drawings")
     os.makedirs(out, exist_ok=True)
     for d in drawings:
