@@ -39,7 +39,9 @@ struct DxfOptions {
 
 // Receives each polygon read from a drawing: its loops in millimetres (y up, the plan's bulge
 // convention), named "LAYER #HANDLE" (the handles of the inserts it came through first, "LAYER
-// #2A/1F"; "LAYER #line N" where the drawing has no handles), and its `layer` the one it is on.
+// #2A/1F", a copy of an insert in rows and columns with its row and column from 0 after the
+// insert's handle, "LAYER #2A[0,1]/1F"; "LAYER #line N" where the drawing has no handles), and
+// its `layer` the one it is on.
 // The part after "#" is at most kMaxDxfNameBytes bytes: a longer one keeps its first bytes, up
 // to kMaxDxfNameBytes - 3 and ending on a whole UTF-8 character, followed by "...", and what is
 // inserted through an insert so named takes that name as it is (with a note, once per drawing),
@@ -56,6 +58,7 @@ inline constexpr std::size_t kMaxDxfExpanded = 2'000'000;  // entities made by i
 inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's handles
 inline constexpr std::int64_t kMaxDxfArrayCount = 32767;   // rows, or columns, of an INSERT
 inline constexpr std::size_t kMaxDxfBlockNotes = 10;       // skip notes held per block
+inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named in a count
 
 // Reads an ASCII DXF drawing (any version from R12 on) from `in` and hands its polygons to
 // `visit`, one at a time. Lengths are converted to millimetres by the header's $INSUNITS (a
@@ -71,11 +74,24 @@ inline constexpr std::size_t kMaxDxfBlockNotes = 10;       // skip notes held pe
 //   - entities whose extrusion is (0, 0, -1) mirrored into the plane (x negated, arcs turned);
 //   - INSERT expanded: the block's entities moved by its base point, insertion point, rotation,
 //     uniform scale (a negative factor mirrors) and the INSERT's extrusion, blocks within blocks up
-//     to kMaxDxfInsertDepth; entities on layer "0" in a block take the INSERT's layer.
-// Skipped with a note: other extrusions, a non-uniform or zero scale, INSERT with rows or columns,
-// ELLIPSE, SPLINE, HATCH, 3D entities (3DFACE, 3DSOLID, MESH, POLYLINE meshes and 3D polylines,
-// ...), polylines of fewer than two vertices, zero-length lines, entities in paper space (group
-// 67 = 1); other entity types (TEXT, DIMENSION, POINT, ...) are passed over silently. Open
+//     to kMaxDxfInsertDepth; entities on layer "0" in a block take the INSERT's layer. An INSERT
+//     in rows and columns (groups 71 and 70, at most kMaxDxfArrayCount each, 0 read as 1) places
+//     a copy row by row, each column by the column spacing (group 44) and each row by the row
+//     spacing (group 45) along the insert's rotated axes in its OCS, not scaled by its scale; a
+//     spacing of 0 makes one row (or column), as the copies would lie on one another.
+// Skipped with a note: other extrusions, a non-uniform or zero scale, ELLIPSE, SPLINE, HATCH, 3D
+// entities (3DFACE, 3DSOLID, MESH, POLYLINE meshes and 3D polylines, ...), WIPEOUT and IMAGE,
+// polylines of fewer than two vertices, zero-length lines. Notes speak of what is drawn: an
+// entity's in a block is held with the block and given once, when an INSERT first places it
+// (at most kMaxDxfBlockNotes of them, the others in one note "block "NAME": N more entities
+// skipped (TYPE COUNT, ...)"); at the end of the drawing one note each, where there is anything
+// to count, for the entities of types the reader does not read ("not read: TEXT 120, DIMENSION
+// 14 (...)"), counted in the drawing and in the blocks placed, for the entities in paper space
+// (group 67 = 1, "paper space, skipped: ..."; in a block, skipped as any other), and for those
+// held by blocks that no INSERT places ("not drawn: 56 entities in blocks no INSERT uses (SOLID
+// 44, HATCH 12)"; among them the blocks of DIMENSION and LEADER, which the reader does not
+// draw). Each count names types the most frequent first, ties by type, at most
+// kMaxDxfListedTypes, the rest as "N other types COUNT". Open
 // polylines and chains become open loops; a closed polyline's last vertices that repeat its
 // first exactly are dropped (the plan format does not repeat the first vertex).
 //
@@ -95,10 +111,11 @@ inline constexpr std::size_t kMaxDxfBlockNotes = 10;       // skip notes held pe
 // the line of the group at fault) for: binary DXF; a truncated file (a group code without its
 // value, no EOF, a section or block not ended); a group code that is not an integer; a value that
 // is not a finite number where the reader needs one; POLYLINE without SEQEND; a block that inserts
-// itself, an insert of a block not defined or nested deeper than kMaxDxfInsertDepth; a coordinate
-// beyond ±kMaxCoordinate mm, a bulge beyond ±1e3; an $INSUNITS value it does not know; and any of
-// the limits above. Nothing of the polygon at fault is visited. `note` may be empty. Returns the
-// number of polygons visited.
+// itself, an insert of a block not defined or nested deeper than kMaxDxfInsertDepth; a row or
+// column count beyond 0 to kMaxDxfArrayCount (each copy counts toward kMaxDxfExpanded); a
+// coordinate beyond ±kMaxCoordinate mm, a bulge beyond ±1e3; an $INSUNITS value it does not know;
+// and any of the limits above. Nothing of the polygon at fault is visited. `note` may be empty.
+// Returns the number of polygons visited.
 std::size_t ForEachDxfPolygon(std::istream& in, const std::string& source,
                               const DxfOptions& options, const DxfPolygonVisitor& visit,
                               const NoteSink& note);

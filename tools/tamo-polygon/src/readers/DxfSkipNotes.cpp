@@ -36,7 +36,7 @@ std::string TypeCounts::Listed() const {
     std::string text;
     std::size_t listed = 0;
     for (const auto& [type, count] : types) {
-        if (listed == kMaxListedTypes) {
+        if (listed == kMaxDxfListedTypes) {
             break;
         }
         text += (text.empty() ? "" : ", ") + PrintableText(type) + " " + std::to_string(count);
@@ -132,9 +132,11 @@ void SkipNotes::Release(HeldNotes& held) {
               " skipped (" + held.unkept.Listed() + ")");
     }
     m_notRead.Add(held.notRead);
-    // What was said is no longer needed.
+    // Said once: nothing of it is needed again.
     held.kept = {};
+    held.skipped = {};
     held.unkept = {};
+    held.notRead = {};
 }
 
 void SkipNotes::Finish() {

@@ -23,11 +23,9 @@ public:
     void Add(const std::string& type, std::size_t count = 1);
     void Add(const TypeCounts& other);
     std::size_t Total() const { return m_total; }
-    // "SOLID 44, HATCH 12": the most frequent first, ties by type, at most kMaxListedTypes and
-    // then "N other types M" (types made up by a file cannot make the note grow without end).
+    // "SOLID 44, HATCH 12": the most frequent first, ties by type, at most kMaxDxfListedTypes
+    // and then "N other types M" (types made up by a file cannot make a note grow without end).
     std::string Listed() const;
-
-    static constexpr std::size_t kMaxListedTypes = 10;
 
 private:
     std::map<std::string, std::size_t> m_counts;
