@@ -27,6 +27,9 @@ struct NamedLoop {
     std::string name;
 };
 
+// The name a polygon of the loop carries, and notes call it by: "LAYER #NAME".
+std::string PolygonName(const NamedLoop& loop);
+
 using NamedLoopSink = std::function<void(NamedLoop&&)>;
 
 // Collects edges and chains them into loops: per layer, in the order added, each edge not yet
