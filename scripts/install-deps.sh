@@ -19,8 +19,9 @@ declare -A groups=(
     # Chinese characters; node and npm below, from Debian only where none is installed.
     [browser]="chromium fonts-droid-fallback"
     # tools/tamo-polygon/tests/dxf/make_drawings.py: ezdxf writes the DXF test drawings and
-    # their reference answers (committed, so the tests themselves need no Python).
-    [dxf]="python3 python3-ezdxf"
+    # their reference answers (committed, so the tests themselves need no Python), Shapely
+    # decides which loop of the nesting drawings holds which.
+    [dxf]="python3 python3-ezdxf python3-shapely"
     # The API reference (the docs preset).
     [docs]="cmake ninja-build g++ doxygen"
     # The packages (the package preset) and scripts/test-packages.sh: dpkg-shlibdeps, lintian,

@@ -104,6 +104,9 @@ void ExpectMatches(const std::string& file, const nlohmann::json& reference) {
             }
             const double area = wantLoop.at("area");
             EXPECT_NEAR(AreaOf(planLoop), area, wantLoop.at("areaTolerance").get<double>());
+            if (wantLoop.at("noArea").get<bool>()) {
+                continue;  // a line drawn there and back: its way round and centroid are rounding
+            }
             EXPECT_EQ(loop.anticlockwise, area > 0.0);
             ASSERT_TRUE(loop.centroid);
             const double centroidTolerance = wantLoop.at("centroidTolerance");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,47 @@ TEST(LoopChainer, ChainsCrowdedEndsByTheRule) {
                 EXPECT_EQ(chained[i].loop.vertices[v].bulge, expected[i].loop.vertices[v].bulge);
             }
         }
+    }
+}
+
+// The rule where more than one way fits: pieces drawn a little short or long of each other.
+TEST(LoopChainer, BreaksTiesByTheRule) {
+    struct Case {
+        const char* name;
+        std::vector<ChainEdge> edges;
+        std::vector<std::string> chains;  // each "closed|open: x,y x,y ..."
+    };
+    const std::vector<Case> cases = {
+        {"of two pieces within reach of the end the earlier is joined, not the nearer",
+         {{0, 0, 10, 0, 0}, {10.9, 0, 10.9, 10, 0}, {10, 0, 10, -10, 0}},
+         {"open: 0,0 10.9,0 10.9,10", "open: 10,0 10,-10"}},
+        {"a piece with both ends within reach of the end is joined by its start",
+         {{0, 0, 10, 0, 0}, {10.2, 0, 10.5, 0.3, 0}},
+         {"open: 0,0 10.2,0 10.5,0.3"}},
+        {"a piece with both ends within reach of the start is joined by its start, turned round",
+         {{0, 0, 10, 0, 0}, {-0.2, 0, -0.5, 0.3, 0}},
+         {"open: -0.5,0.3 0,0 10,0"}},
+        {"the end grows first, and the chain closes before another piece is tried",
+         {{0, 0, 10, 0, 0}, {10, 0, 5, 5, 0}, {0, 0.5, -5, 0, 0}, {5, 5, 0, 0.5, 0}},
+         {"closed: 0,0 10,0 5,5", "open: 0,0.5 -5,0"}},
+    };
+    const auto shown = [](const NamedLoop& loop) {
+        std::ostringstream out;
+        out << (loop.loop.closed ? "closed:" : "open:");
+        for (const PlanVertex& v : loop.loop.vertices) {
+            out << " " << v.x << "," << v.y;
+        }
+        return out.str();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopChainer chainer(kTolerance);
+        for (std::size_t i = 0; i < c.edges.size(); ++i) {
+            chainer.Add(c.edges[i], "A", std::to_string(i));
+        }
+        std::vector<std::string> chains;
+        chainer.Chain([&](NamedLoop&& loop) { chains.push_back(shown(loop)); });
+        EXPECT_EQ(chains, c.chains);
     }
 }
 

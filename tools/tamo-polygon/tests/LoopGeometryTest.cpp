@@ -49,6 +49,8 @@ TEST(LoopGeometry, ContainmentFollowsArcsOrTakesTheirChords) {
         {-0.5, 8.5, 5.0, false, true},  // inside the chord, cut off by the arc bent in
         {-0.5, 7.0, 5.0, true, true},   // short of the arc's crown at x = 7.5
         {-0.5, 10.5, 5.0, false, false},
+        {0.5, 10.0, 5.0, true, false},    // on the chord, under the arc
+        {-0.5, 10.0, 5.0, false, false},  // on the chord, beyond the arc bent in
         {0.0, 9.999, 5.0, true, true},
         {0.0, 10.001, 5.0, false, false},
     };
@@ -63,6 +65,85 @@ TEST(LoopGeometry, ContainmentFollowsArcsOrTakesTheirChords) {
             EXPECT_EQ(Contains(*way, c.x, c.y, ArcEdges::kAsChords), c.chords);
         }
     }
+}
+
+TEST(LoopGeometry, PlacesPointsOnTheBoundaryWithinTheToleranceFollowingArcs) {
+    const double tolerance = 0.01;
+    struct Case {
+        double bulge;
+        double x, y;
+        PointPlace place;
+    };
+    const PointPlace in = PointPlace::kInside, out = PointPlace::kOutside,
+                     on = PointPlace::kOnBoundary;
+    const Case cases[] = {
+        {0.5, 12.5, 5.0, on},    // the arc's crown
+        {0.5, 12.495, 5.0, on},  // within the tolerance of it
+        {0.5, 12.52, 5.0, out},
+        {0.5, 12.48, 5.0, in},
+        {0.5, 10.0, 5.0, in},  // on the chord, which is no boundary
+        {0.5, 10.0, 0.0, on},  // a vertex
+        {0.5, 5.0, 0.005, on},
+        {0.5, 5.0, 0.02, in},
+        {0.5, 5.0, -0.02, out},
+        {-0.5, 7.5, 5.0, on},  // the crown of the arc bent in
+        {-0.5, 10.0, 5.0, out},
+        {-0.5, 7.48, 5.0, in},
+        // More than half a circle, r 6.25 about (13.75, 5): its far side is on it, the rest of
+        // the circle, left of the chord, is not.
+        {2.0, 20.0, 5.0, on},
+        {2.0, 13.75, 11.25, on},
+        {2.0, 7.5, 5.0, in},
+        {2.0, 20.02, 5.0, out},
+    };
+    for (const Case& c : cases) {
+        const PlanLoop anticlockwise = SquareWithBentRightEdge(c.bulge);
+        const PlanLoop clockwise = Reversed(anticlockwise);
+        for (const PlanLoop* way : {&anticlockwise, &clockwise}) {
+            SCOPED_TRACE("bulge " + std::to_string(c.bulge) + " at (" + std::to_string(c.x) + ", " +
+                         std::to_string(c.y) + "), " +
+                         (way == &anticlockwise ? "anticlockwise" : "clockwise"));
+            EXPECT_EQ(Place(*way, c.x, c.y, tolerance), c.place);
+        }
+    }
+    // A level chord: a point on it is inside when the arc bulges out below it, outside when
+    // the arc is bent in above it.
+    for (const double bulge : {0.5, -0.5}) {
+        PlanLoop bentBottom;
+        bentBottom.vertices = {{0, 0, bulge}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+        for (const PlanLoop& way : {bentBottom, Reversed(bentBottom)}) {
+            SCOPED_TRACE("bottom bent by " + std::to_string(bulge));
+            EXPECT_EQ(Place(way, 5.0, 0.0, tolerance), bulge > 0.0 ? in : out);
+            EXPECT_EQ(Place(way, 5.0, -5.0 * bulge, tolerance), on);  // the crown
+        }
+    }
+}
+
+TEST(LoopGeometry, NearlyStraightArcsFarAwayKeepTheirDistances) {
+    // A kilometre chord at 1e8 mm bent by a sagitta of 5e-7 mm: its centre lies 2.5e17 mm
+    // away, where a double's step is 32 mm, so the distance cannot come from the centre.
+    const PlanVertex p{1e8, 1e8, 1e-12};
+    const PlanVertex q{1e8 + 1e6, 1e8, 0.0};
+    const double sagitta = 0.5 * 1e6 * 1e-12;
+    const double mx = 1e8 + 5e5;
+    EXPECT_NEAR(DistanceToEdge(p, q, mx, 1e8), sagitta, 1e-9);
+    EXPECT_NEAR(DistanceToEdge(p, q, mx, 1e8 - 1.0), 1.0 - sagitta, 1e-8);
+    EXPECT_NEAR(DistanceToEdge(p, q, mx, 1e8 + 2.0), 2.0 + sagitta, 1e-8);
+    // Beyond its ends, the distance to the nearer end.
+    EXPECT_NEAR(DistanceToEdge(p, q, 1e8 - 3.0, 1e8 + 4.0), 5.0, 1e-8);
+    EXPECT_NEAR(DistanceToEdge(q, {p.x, p.y, 0.0}, 1e8 + 1e6 + 3.0, 1e8 - 4.0), 5.0, 1e-8);
+}
+
+TEST(LoopGeometry, PerimeterFollowsArcs) {
+    PlanLoop circle;
+    circle.vertices = {{3, 2, 1}, {-1, 2, 1}};  // r 2 about (1, 2)
+    EXPECT_NEAR(Perimeter(circle), 4.0 * kPi, 1e-12);
+    // The square of side 10 with its right side bent by 0.5: an arc of the circle of radius
+    // 6.25, of sweep 4 atan 0.5.
+    EXPECT_NEAR(Perimeter(SquareWithBentRightEdge(0.5)), 30.0 + 6.25 * 4.0 * std::atan(0.5), 1e-12);
+    PlanLoop open = circle;
+    open.closed = false;
+    EXPECT_EQ(Perimeter(open), 0.0);
 }
 
 TEST(LoopGeometry, ACirclesTwoHalfArcsHaveItsArea) {

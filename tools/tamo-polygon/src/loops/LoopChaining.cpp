@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace tamo::tool {
@@ -15,6 +16,10 @@ ChainEdge Reversed(const ChainEdge& s) {
 }
 
 }  // namespace
+
+std::string PolygonName(const NamedLoop& loop) {
+    return loop.layer + " #" + loop.name;
+}
 
 void LoopChainer::Add(const ChainEdge& edge, const std::string& layer, std::string name) {
     const auto [where, added] = m_layerIndex.emplace(layer, m_layerNames.size());

@@ -27,12 +27,23 @@ struct NamedLoop {
     std::string name;
 };
 
+// The name a polygon of the loop carries, and notes call it by: "LAYER #NAME".
+std::string PolygonName(const NamedLoop& loop);
+
 using NamedLoopSink = std::function<void(NamedLoop&&)>;
 
 // Collects edges and chains them into loops: per layer, in the order added, each edge not yet
 // used starts a chain in its own direction; the chain grows at its end, then at its start, each
 // time by the earliest edge (in the order added) with an end within the join tolerance, turned
 // round where needed; it is closed when its ends meet within the tolerance (two edges at least).
+// Where more than one way fits:
+//   - the end grows as long as it can before the start grows at all;
+//   - the closing test comes before each new edge: a chain whose ends meet is closed, and an
+//     edge that would also have fitted is left for a later chain;
+//   - of two edges with an end within reach the earlier added is joined, however much nearer
+//     the other's end lies;
+//   - an edge with both ends within reach is joined by its start: taken in its own direction at
+//     the chain's end, turned round at the chain's start.
 // Holds every edge until Chain: its memory is the caller's to bound.
 class LoopChainer {
 public:

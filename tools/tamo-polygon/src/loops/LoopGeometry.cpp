@@ -38,9 +38,15 @@ bool Contains(const PlanLoop& loop, double x, double y, ArcEdges arcs) {
     return ContainsPoint(loop.vertices.size(), vertexAt, x, y, arcs);
 }
 
-void FirstEdgeMiddle(const PlanLoop& loop, double& x, double& y) {
-    const PlanVertex& p = loop.vertices[0];
-    const PlanVertex& q = loop.vertices[1 % loop.vertices.size()];
+PointPlace Place(const PlanLoop& loop, double x, double y, double tolerance) {
+    const auto vertexAt = [&loop](std::size_t i) -> const PlanVertex& { return loop.vertices[i]; };
+    return PlacePoint(loop.vertices.size(), vertexAt, x, y, tolerance);
+}
+
+void EdgeMiddle(const PlanLoop& loop, std::size_t edge, double& x, double& y) {
+    const std::size_t n = loop.vertices.size();
+    const PlanVertex& p = loop.vertices[edge % n];
+    const PlanVertex& q = loop.vertices[(edge + 1) % n];
     // The arc's middle lies the sagitta (chord b / 2) right of the chord's middle.
     const double dx = q.x - p.x;
     const double dy = q.y - p.y;
@@ -48,11 +54,35 @@ void FirstEdgeMiddle(const PlanLoop& loop, double& x, double& y) {
     y = 0.5 * (p.y + q.y) - 0.5 * p.bulge * dx;
 }
 
+double Perimeter(const PlanLoop& loop) {
+    const std::size_t n = loop.vertices.size();
+    if (n < 2 || !loop.closed) {
+        return 0.0;
+    }
+    double length = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const PlanVertex& p = loop.vertices[i];
+        const PlanVertex& q = loop.vertices[(i + 1) % n];
+        const double chord = std::hypot(q.x - p.x, q.y - p.y);
+        // An arc of sweep theta = 4 atan|b| over a chord c is c (theta / 2) / sin(theta / 2).
+        const double half = 2.0 * std::atan(std::fabs(p.bulge));
+        length += half == 0.0 ? chord : chord * half / std::sin(half);
+    }
+    return length;
+}
+
 void LoopBox::Include(const LoopBox& other) {
     minX = std::min(minX, other.minX);
     minY = std::min(minY, other.minY);
     maxX = std::max(maxX, other.maxX);
     maxY = std::max(maxY, other.maxY);
+}
+
+void LoopBox::Grow(double margin) {
+    minX -= margin;
+    minY -= margin;
+    maxX += margin;
+    maxY += margin;
 }
 
 LoopBox BoxOf(const PlanLoop& loop) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "loops/LoopGeometry.h"
@@ -80,62 +81,142 @@ private:
     std::vector<std::size_t> m_wide;
 };
 
-// Per loop, the outline it is a hole of; none for an outline.
-std::vector<std::optional<std::size_t>> OutlinesOf(const std::vector<NamedLoop>& loops) {
+// How a loop stands to a loop at least as large.
+enum class Standing { kInside, kOutside, kSame };
+
+// Decided by the first of the inner loop's points (kNestingSamples) clear of the outer loop's
+// boundary by more than the tolerance; kSame when every one is on it.
+Standing StandingIn(const PlanLoop& inner, const PlanLoop& outer, double tolerance) {
+    const std::size_t n = inner.vertices.size();
+    const std::size_t count = std::min(n, kNestingSamples);
+    for (const bool middles : {true, false}) {
+        for (std::size_t s = 0; s < count; ++s) {
+            const std::size_t at = s * n / count;
+            double x = inner.vertices[at].x;
+            double y = inner.vertices[at].y;
+            if (middles) {
+                EdgeMiddle(inner, at, x, y);
+            }
+            const PointPlace place = Place(outer, x, y, tolerance);
+            if (place != PointPlace::kOnBoundary) {
+                return place == PointPlace::kInside ? Standing::kInside : Standing::kOutside;
+            }
+        }
+    }
+    return Standing::kSame;
+}
+
+// Why a loop is left out of nesting.
+enum class Alone : unsigned char { kNo, kNoArea, kCopy };
+
+struct Grouping {
+    std::vector<std::optional<std::size_t>> outlineOf;  // by loop: the loop it is a hole of
+    std::vector<Alone> alone;                           // by loop
+    std::vector<std::size_t> copyOf;                    // by loop, for a copy: the loop it repeats
+};
+
+// A loop no wider on average than the tolerance: 2 area / perimeter is a strip's width.
+bool HasNoArea(const PlanLoop& loop, double area, double tolerance) {
+    return std::fabs(area) <= 0.5 * tolerance * Perimeter(loop);
+}
+
+Grouping Group(const std::vector<NamedLoop>& loops, double tolerance) {
     const std::size_t n = loops.size();
+    Grouping g{std::vector<std::optional<std::size_t>>(n), std::vector<Alone>(n, Alone::kNo),
+               std::vector<std::size_t>(n, 0)};
     std::vector<double> area(n);
-    std::vector<LoopBox> box(n);
-    std::vector<std::size_t> bySize(n);
+    std::vector<LoopBox> box(n);  // grown by the tolerance: a loop touching from within is held
+    std::vector<std::size_t> bySize;
     LoopBox all;
     for (std::size_t i = 0; i < n; ++i) {
         area[i] = SignedArea(loops[i].loop);
+        if (HasNoArea(loops[i].loop, area[i], tolerance)) {
+            g.alone[i] = Alone::kNoArea;
+            continue;
+        }
         box[i] = BoxOf(loops[i].loop);
-        bySize[i] = i;
+        box[i].Grow(tolerance);
+        bySize.push_back(i);
         all.Include(box[i]);
     }
     // Largest first, so that every loop's possible containers come before it.
     std::stable_sort(bySize.begin(), bySize.end(), [&](std::size_t l, std::size_t r) {
         return std::fabs(area[l]) > std::fabs(area[r]);
     });
-    PlacedLoops placed(all, n);
-    std::vector<std::optional<std::size_t>> outlineOf(n);
-    for (std::size_t k = 0; k < n; ++k) {
+    PlacedLoops placed(all, bySize.size());
+    for (std::size_t k = 0; k < bySize.size(); ++k) {
         const std::size_t i = bySize[k];
         double x, y;
-        FirstEdgeMiddle(loops[i].loop, x, y);
-        // The smallest larger loop holding the point: the latest placed such loop.
+        EdgeMiddle(loops[i].loop, 0, x, y);
+        // The smallest loop at least as large that holds this one (the latest placed such
+        // loop), or the first it repeats.
         const std::optional<std::size_t> best = placed.LatestNear(x, y, [&](std::size_t rank) {
             const std::size_t c = bySize[rank];
-            return std::fabs(area[c]) > std::fabs(area[i]) && box[c].Holds(x, y) &&
-                   Contains(loops[c].loop, x, y);
+            if (!box[c].Holds(x, y)) {
+                return false;
+            }
+            const Standing standing = StandingIn(loops[i].loop, loops[c].loop, tolerance);
+            if (standing == Standing::kSame) {
+                g.alone[i] = Alone::kCopy;
+                g.copyOf[i] = c;
+            }
+            return standing != Standing::kOutside;
         });
+        if (g.alone[i] != Alone::kNo) {
+            continue;  // a copy contains nothing: its original is met first
+        }
         if (best) {
             const std::size_t container = bySize[*best];
-            if (!outlineOf[container] && (area[container] > 0.0) != (area[i] > 0.0)) {
-                outlineOf[i] = container;
+            if (!g.outlineOf[container] && (area[container] > 0.0) != (area[i] > 0.0)) {
+                g.outlineOf[i] = container;
             }
         }
         placed.Place(k, box[i]);
     }
-    return outlineOf;
+    return g;
+}
+
+// One note per loop left out, up to kMaxNestingNotes, then one for the rest.
+void NoteAlone(const std::vector<NamedLoop>& loops, const Grouping& g, const NoteSink& note) {
+    if (!note) {
+        return;
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        if (g.alone[i] == Alone::kNo || ++count > kMaxNestingNotes) {
+            continue;
+        }
+        const std::string why =
+            g.alone[i] == Alone::kNoArea
+                ? "a closed loop of no area (a line drawn there and back, or a strip no wider "
+                  "than the join tolerance)"
+                : "the same loop as " + PolygonName(loops[g.copyOf[i]]) + " (drawn twice)";
+        note(PolygonName(loops[i]) + ": " + why + ": a polygon of its own, not nested");
+    }
+    if (count > kMaxNestingNotes) {
+        note(std::to_string(count - kMaxNestingNotes) +
+             " more closed loops of no area or drawn twice: polygons of their own, not nested");
+    }
 }
 
 }  // namespace
 
-void NestLoops(std::vector<NamedLoop>& loops, const NestedPolygonSink& take) {
+void NestLoops(std::vector<NamedLoop>& loops, double tolerance, const NestedPolygonSink& take,
+               const NoteSink& note) {
     const std::size_t n = loops.size();
     if (n == 0) {
         return;
     }
-    const std::vector<std::optional<std::size_t>> outlineOf = OutlinesOf(loops);
+    const Grouping g = Group(loops, tolerance);
+    NoteAlone(loops, g, note);
     std::vector<std::vector<std::size_t>> holes(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (outlineOf[i]) {
-            holes[*outlineOf[i]].push_back(i);
+        if (g.outlineOf[i]) {
+            holes[*g.outlineOf[i]].push_back(i);
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (outlineOf[i]) {
+        if (g.outlineOf[i]) {
             continue;
         }
         std::vector<PlanLoop> inner;

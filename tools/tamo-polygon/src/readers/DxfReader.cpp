@@ -91,9 +91,12 @@ public:
                 Visit(std::move(loop), {});
             }
         });
-        NestLoops(m_nesting, [this](NamedLoop&& outline, std::vector<PlanLoop>&& holes) {
-            Visit(std::move(outline), std::move(holes));
-        });
+        NestLoops(
+            m_nesting, m_options.joinTolerance,
+            [this](NamedLoop&& outline, std::vector<PlanLoop>&& holes) {
+                Visit(std::move(outline), std::move(holes));
+            },
+            [this](const std::string& text) { m_context.Note(text); });
         return m_visited;
     }
 
@@ -276,7 +279,7 @@ private:
     void Visit(NamedLoop outline, std::vector<PlanLoop> holes) {
         PlanPolygon polygon;
         polygon.layer = outline.layer;
-        polygon.name = outline.layer + " #" + outline.name;
+        polygon.name = PolygonName(outline);
         polygon.loops.push_back(std::move(outline.loop));
         for (PlanLoop& hole : holes) {
             polygon.loops.push_back(std::move(hole));

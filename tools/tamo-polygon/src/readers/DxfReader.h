@@ -69,8 +69,12 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 //   - LINE and ARC chained into loops: per layer, in file order, each entity not yet used starts a
 //     chain in its own direction; the chain grows at its end, then at its start, each time by the
 //     earliest entity (in file order) with an end within joinTolerance, turned round where needed;
-//     it is closed when its ends meet within joinTolerance (two entities at least). Chains follow
-//     the polylines and circles of the ENTITIES section, in the order of their first entity;
+//     it is closed when its ends meet within joinTolerance (two entities at least). Where more
+//     than one way fits: the end grows as long as it can before the start does; a chain whose
+//     ends meet is closed before another entity is tried; of two entities within reach the
+//     earlier in the file is joined, however much nearer the other lies; an entity with both
+//     ends within reach is joined by its start point (LoopChainer). Chains follow the polylines
+//     and circles of the ENTITIES section, in the order of their first entity;
 //   - entities whose extrusion is (0, 0, -1) mirrored into the plane (x negated, arcs turned);
 //   - INSERT expanded: the block's entities moved by its base point, insertion point, rotation,
 //     uniform scale (a negative factor mirrors) and the INSERT's extrusion, blocks within blocks up
@@ -95,13 +99,22 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 // polylines and chains become open loops; a closed polyline's last vertices that repeat its
 // first exactly are dropped (the plan format does not repeat the first vertex).
 //
-// With options.nest, closed loops are grouped once the whole drawing is read: each loop's
-// container is the smallest loop (by area) containing the midpoint of its first edge; a loop whose
-// container is an outline and runs the other way round is a hole of it, every other loop an
-// outline. Polygons follow the order of their outlines, holes in their order; open loops stay
-// polygons of their own. Orientation and containment are computed here from the vertices and
-// bulges (signed area with the circular segments; crossing parity with them), so they agree with
-// the library's anticlockwise test but for loops of no area.
+// With options.nest, closed loops are grouped once the whole drawing is read, in the order
+// handed on (polylines and circles in file order, then the closed chains), by NestLoops with
+// joinTolerance: a loop of no area (|area| <= joinTolerance x perimeter / 2: a line drawn there
+// and back, a strip no wider than the tolerance) and a loop drawn on another one (every point
+// tried on the other's boundary; the smaller by area, of equal ones the later, is the copy) are
+// polygons of their own, each with a note ("LAYER #HANDLE: why", kMaxNestingNotes named, one
+// more counting the rest); every other loop's container is the smallest loop at least as large
+// holding it, decided by its
+// first point (edge middles, then vertices) farther than joinTolerance from the container's
+// boundary, so that an opening drawn on its footprint's line is inside and a box touching the
+// footprint from outside is not; a loop whose container is an outline and runs the other way
+// round is a hole of it, every other loop an outline. Polygons follow the order of their
+// outlines, holes in their order; open loops stay polygons of their own. Orientation and
+// containment are computed here from the vertices and bulges (signed area with the circular
+// segments; crossing parity and distances with the arcs followed), so they agree with the
+// library's anticlockwise test for every loop with an area.
 //
 // Only the section at hand is held: the header's units, the blocks (to insert them), the LINE and
 // ARC entities until they are chained at the end of the ENTITIES section, and with nest every

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the DXF test drawings, their reference answers and the DXF example plan.
 
-    tools/tamo-polygon/tests/dxf/make_drawings.py     (needs python3-ezdxf: scripts/install-deps.sh dxf)
+    tools/tamo-polygon/tests/dxf/make_drawings.py     (needs python3-ezdxf and python3-shapely:
+                                                       scripts/install-deps.sh dxf)
 
 ezdxf writes every drawing and is the oracle: the answers in references.json come from ezdxf's
 own reading of what it wrote, never from tamo-polygon's reader:
@@ -11,7 +12,9 @@ own reading of what it wrote, never from tamo-polygon's reader:
   - the box from ezdxf.bbox.extents over the loop's entities;
   - the signed area and the centroid in closed form from those lines and arcs (chord polygon plus
     circular segments);
-  - the curve count as the number of those lines and arcs.
+  - the curve count as the number of those lines and arcs;
+  - for touching.dxf, which loop is a hole of which: from those edges, with Shapely's distances
+    and containment on them (arcs flattened to within 1e-3 mm), by the nesting rule (nest()).
 The generated files are committed, so the test suite runs without Python.
 """
 
@@ -22,7 +25,8 @@ import sys
 
 import ezdxf
 from ezdxf import bbox
-from ezdxf.math import BoundingBox2d, ConstructionArc, Vec3
+from ezdxf.math import BoundingBox2d, ConstructionArc, Vec3, bulge_to_arc
+from shapely.geometry import Point, Polygon
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "..", "..", "examples")
@@ -153,7 +157,19 @@ def measures(edges, closed, unit):
             area += sign * seg
             mx += sign * seg * centroid.x
             my += sign * seg * centroid.y
+    if area == 0.0:
+        return 0.0, None  # a line drawn there and back: no centroid
     return area * unit * unit, [(o.x + mx / area) * unit, (o.y + my / area) * unit]
+
+
+def perimeter_of(edges):
+    return sum(abs(e[4]) * e[3] if e[2] is not None else e[0].distance(e[1]) for e in edges)
+
+
+def no_area(edges, area):
+    """The nesting's loops of no area: on average no wider than the join tolerance (a strip's
+    width is 2 area / perimeter). In drawing units."""
+    return abs(area) <= JOIN * perimeter_of(edges) / 2
 
 
 def exact_box(edges):
@@ -179,7 +195,7 @@ def loop_reference(entities, edges, closed, unit):
     area, centroid = measures(edges, closed, unit)
     size = max(abs(v) for v in (box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
     extent = max(box.size.x, box.size.y)
-    perimeter = sum(abs(e[4]) * e[3] if e[2] is not None else e[0].distance(e[1]) for e in edges)
+    perimeter = perimeter_of(edges)
     # A chain's vertices are its edges' own starts, so each gap (below JOIN) moves an edge end:
     # the area changes by at most gap x perimeter, twice that for an arc's bulge kept; beyond
     # that, the rounding of angles and of coordinates of the size of the drawing's numbers.
@@ -198,6 +214,9 @@ def loop_reference(entities, edges, closed, unit):
         "boxTolerance": (2 * gap + 1e-9 * extent + 1e-12 * size) * unit,
         "area": area,
         "centroid": centroid,
+        # No wider on average than the join tolerance: its orientation and centroid are
+        # rounding, not drawing (a line drawn there and back).
+        "noArea": bool(closed) and no_area(edges, area / unit / unit),
     }
 
 
@@ -547,6 +566,134 @@ def notes():
     return d
 
 
+# ---- nesting, decided here from ezdxf's geometry -------------------------------------------
+
+def _edge_middle(edge):
+    s, e, c, r, sweep = edge
+    if c is None:
+        return (s + e) * 0.5
+    return c + Vec3.from_angle((s - c).angle + sweep / 2, r)
+
+
+def _flattened(edges):
+    """The loop as a Shapely polygon, its arcs as chords at most 1e-3 mm off them."""
+    points = []
+    for s, e, c, r, sweep in edges:
+        points.append((s.x, s.y))
+        if c is not None:
+            steps = max(2, math.ceil(abs(sweep) / (2 * math.acos(1 - 1e-3 / r))))
+            for k in range(1, steps):
+                p = c + Vec3.from_angle((s - c).angle + sweep * k / steps, r)
+                points.append((p.x, p.y))
+    return Polygon(points)
+
+
+def _place(point, polygon):
+    """'on' within JOIN of the polygon's boundary, else 'in' or 'out'. The drawing keeps every
+    point tried either on a boundary or clear of it, so that the arcs' flattening cannot tip it."""
+    distance = polygon.exterior.distance(Point(point.x, point.y))
+    assert distance <= 0.01 * JOIN or distance >= 10 * JOIN, "a point near the join tolerance"
+    if distance <= JOIN:
+        return "on"
+    return "in" if polygon.contains(Point(point.x, point.y)) else "out"
+
+
+def nest(d, loops):
+    """Groups closed loops as the reader is to, from ezdxf's edges and Shapely's containment:
+    `loops` are (entities, edges) in the order the reader hands them on (polylines and circles
+    in file order, then chains). A loop with |area| <= JOIN x perimeter / 2 stands alone; the
+    rest, largest first, take the latest taken loop that holds them (their points, edge middles
+    and vertices, inside it or on its boundary) as container, or are copies of the latest whose
+    boundary holds all their points; a loop inside an outline and running the other way is its
+    hole. Returns the number of loops left alone (one note each)."""
+    area, polygon, points = [], [], []
+    alone = set()
+    for i, (entities, edges) in enumerate(loops):
+        a = measures(edges, True, 1.0)[0]
+        area.append(a)
+        if no_area(edges, a):
+            alone.add(i)
+            polygon.append(None)
+        else:
+            polygon.append(_flattened(edges))
+        points.append([_edge_middle(e) for e in edges] + [e[0] for e in edges])
+    order = sorted((i for i in range(len(loops)) if i not in alone), key=lambda i: -abs(area[i]))
+    outline_of = {}
+    for k, i in enumerate(order):
+        for c in reversed(order[:k]):
+            if c in alone:
+                continue
+            places = {_place(p, polygon[c]) for p in points[i]}
+            assert not {"in", "out"} <= places, "loops that cross: the order of points would tell"
+            if "in" in places:
+                if c not in outline_of and (area[c] > 0) != (area[i] > 0):
+                    outline_of[i] = c
+                break
+            if "out" not in places:
+                alone.add(i)  # a copy of c
+                break
+    for i, (entities, edges) in enumerate(loops):
+        if i in outline_of:
+            continue
+        holes = [h for h in range(len(loops)) if outline_of.get(h) == i]
+        first = entities[0]
+        d.polygon(f"{first.dxf.layer} #{first.dxf.handle}", first.dxf.layer,
+                  *[(loops[k][0], loops[k][1], True) for k in [i] + holes])
+    return len(alone)
+
+
+def touching():
+    """Loops drawn on one another's lines, as drawings have them: openings on the footprint's
+    sides and on its bulged side's arc (holes), boxes against it from outside (not holes), a
+    line drawn twice exactly and once more with its ends 0.4 mm apart (closed loops of no area:
+    polygons of their own), and an opening drawn twice (the second a polygon of its own)."""
+    doc = new_doc()
+    msp = doc.modelspace()
+    d = Drawing("touching.dxf", doc, nest=True)
+    S, O, N = {"layer": "S-SLAB"}, {"layer": "S-OPEN"}, {"layer": "S-NEXT"}
+    # The footprint, anticlockwise, its right side bulged out by 0.25: the arc about centre,
+    # radius r; a sub-arc of it from 15 degrees below its crown to 15 above, P0 to P1.
+    footprint = msp.add_lwpolyline([(0, 0, 0), (12000, 0, 0.25), (12000, 9000, 0), (0, 9000, 0)],
+                                   format="xyb", close=True, dxfattribs=S)
+    centre, _, _, r = bulge_to_arc((12000, 0), (12000, 9000), 0.25)
+    p0 = Vec3(centre) + Vec3.from_deg_angle(-15, r)
+    p1 = Vec3(centre) + Vec3.from_deg_angle(15, r)
+    sub = math.tan(math.radians(30) / 4)
+    polylines = [
+        footprint,
+        # Clockwise openings whose first edge lies on the footprint's left side, its bottom, its
+        # arc (the crown, which a chord would miss by 1125 mm).
+        msp.add_lwpolyline([(0, 2000), (0, 4000), (2000, 4000), (2000, 2000)], close=True,
+                           dxfattribs=O),
+        msp.add_lwpolyline([(5000, 0), (3000, 0), (3000, 1500), (5000, 1500)], close=True,
+                           dxfattribs=O),
+        msp.add_lwpolyline([(p1.x, p1.y, -sub), (p0.x, p0.y, 0), (11000, p0.y, 0),
+                            (11000, p1.y, 0)], format="xyb", close=True, dxfattribs=O),
+        # Clockwise boxes whose first edge lies on the footprint's left side, top and arc, from
+        # outside: a ray east from the left side's middle crosses the footprint once more.
+        msp.add_lwpolyline([(0, 7000), (0, 5000), (-2000, 5000), (-2000, 7000)], close=True,
+                           dxfattribs=N),
+        msp.add_lwpolyline([(6000, 9000), (2000, 9000), (2000, 11000), (6000, 11000)],
+                           close=True, dxfattribs=N),
+        msp.add_lwpolyline([(p0.x, p0.y, sub), (p1.x, p1.y, 0), (15000, p1.y, 0),
+                            (15000, p0.y, 0)], format="xyb", close=True, dxfattribs=N),
+        # An opening drawn twice, from another corner the second time.
+        msp.add_lwpolyline([(7000, 2000), (7000, 4000), (9000, 4000), (9000, 2000)], close=True,
+                           dxfattribs=O),
+        msp.add_lwpolyline([(9000, 4000), (9000, 2000), (7000, 2000), (7000, 4000)], close=True,
+                           dxfattribs=O),
+    ]
+    L = {"layer": "S-LINE"}
+    twice = [msp.add_line((4000, 7000), (9000, 7000), dxfattribs=L),
+             msp.add_line((4000, 7000), (9000, 7000), dxfattribs=L)]
+    gapped = [msp.add_line((4000, 6000), (9000, 6000), dxfattribs=L),
+              msp.add_line((9000.4, 6000.3), (4000, 6000.3), dxfattribs=L)]
+    loops = [([p], edges_of_entity(p)) for p in polylines]
+    loops += [(lines, chain(lines)) for lines in (twice, gapped)]
+    d.notes = nest(d, loops)
+    return d
+
+
 def example():
     """A slab a planner recognises: an outline with a curved edge drawn as a mirrored arc, an
     opening, a column block inserted three times, a sketched open edge and a strip narrower than
@@ -590,7 +737,7 @@ def example():
 
 def main():
     drawings = [polylines(), mirrored(), chains(), blocks(), units(), inches(), far(), r12(),
-                skipped(), layers(), nested(), arrays(), notes()]
+                skipped(), layers(), nested(), arrays(), notes(), touching()]
     out = os.path.join(HERE, "drawings")
     os.makedirs(out, exist_ok=True)
     for d in drawings:
