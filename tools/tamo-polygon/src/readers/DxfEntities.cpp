@@ -268,6 +268,7 @@ void DecodeContext::Note(const std::string& text) const {
 }
 
 void DecodeContext::Skip(const RawEntity& entity, const std::string& why) const {
+    ++skipped;
     const std::string handle = HandleOf(entity);
     Note("line " + std::to_string(entity.line) + ": " + PrintableText(entity.type) +
          (handle.empty() ? "" : " #" + PrintableText(handle)) + ": " + why + ", skipped");

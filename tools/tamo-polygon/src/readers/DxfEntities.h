@@ -39,6 +39,8 @@ struct Shape {
 struct DecodeContext {
     GroupReader& groups;
     const NoteSink& note;  // may be empty
+    // Entities skipped with a note so far (Skip), so that a caller can tell whether one was.
+    mutable std::size_t skipped = 0;
 
     // "SOURCE: text" to the note sink.
     void Note(const std::string& text) const;

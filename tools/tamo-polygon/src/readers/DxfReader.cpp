@@ -14,6 +14,7 @@
 #include "readers/DxfBlocks.h"
 #include "readers/DxfEntities.h"
 #include "readers/DxfGroups.h"
+#include "readers/DxfTables.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -50,6 +51,9 @@ public:
     std::size_t Run() {
         if (!(m_options.joinTolerance > 0.0) || !std::isfinite(m_options.joinTolerance)) {
             throw InputError(m_groups.Source() + ": the join tolerance must be finite and > 0");
+        }
+        if (m_options.seen.begin) {
+            m_options.seen.begin();
         }
         Group group;
         bool ended = false;
@@ -113,6 +117,8 @@ private:
                                  });
         } else if (name == "ENTITIES") {
             Entities(line);
+        } else if (name == "TABLES" && m_options.seen.layer) {
+            dxf::ReadLayerTable(m_groups, line, m_options.seen.layer);
         } else {
             SkipSection(line);
         }
@@ -172,22 +178,28 @@ private:
     // a block, else at once into the drawing.
     void Entity(const Group& first, std::size_t sectionLine, std::vector<Shape>* block) {
         const RawEntity entity = m_groups.ReadEntity(first, sectionLine);
+        const std::size_t skippedBefore = m_context.skipped;
         std::optional<Shape> shape = entity.type == "INSERT"
                                          ? dxf::DecodeInsert(m_context, entity, sectionLine)
                                          : dxf::DecodeCurve(m_context, entity, sectionLine);
-        if (!shape) {
-            return;
-        }
         // Paper space (group 67 = 1) holds sheets and title blocks, not the plan.
         const bool paperSpace =
             std::any_of(entity.groups.begin(), entity.groups.end(),
                         [](const Group& g) { return g.code == 67 && Trimmed(g.value) == "1"; });
-        if (paperSpace) {
+        if (shape && paperSpace) {
             m_context.Skip(entity, "in paper space");
+            shape.reset();
+        }
+        const std::string layer = dxf::LayerOf(entity);
+        if (!block && m_options.seen.entity) {
+            m_options.seen.entity(
+                {entity.type, layer, paperSpace, m_context.skipped != skippedBefore});
+        }
+        if (!shape) {
             return;
         }
         shape->handle = dxf::HandleOf(entity);
-        shape->layer = dxf::LayerOf(entity);
+        shape->layer = layer;
         shape->line = entity.line;
         if (block) {
             CountKept(shape->kind == Shape::Kind::kLoop ? shape->loop.vertices.size() : 1, entity);
