@@ -68,7 +68,7 @@ json ReferenceOf(const std::string& file) {
 std::vector<std::string> ArgsFor(const json& reference) {
     std::vector<std::string> args;
     if (reference.at("nest").get<bool>()) {
-        args.push_back("--nest");
+        args.emplace_back("--nest");
     }
     for (const json& pattern : reference.at("layers")) {
         args.push_back("--layer=" + pattern.get<std::string>());

@@ -1,6 +1,8 @@
 #include "views/LayerListing.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <utility>
 
 #include "text/Text.h"
@@ -33,8 +35,36 @@ std::string PadLeft(const std::string& text, std::size_t width) {
 // by type come last, since only they run long.
 constexpr std::size_t kTableWidth = 80;
 constexpr std::size_t kNarrowestEntities = 24;
-const char* const kNumberHeadings[] = {"polygons", "loops", "open", "skipped"};
+constexpr std::array<const char*, 4> kNumberHeadings = {"polygons", "loops", "open", "skipped"};
 const char* const kNotInTable = "*";
+
+// "1 ARC, 4 LINE": the types in name order, broken between them onto lines of their own,
+// indented to `column`, where a line would run past kTableWidth; "-" for none.
+std::string EntitiesText(const std::map<std::string, std::size_t>& entities, std::size_t column) {
+    if (entities.empty()) {
+        return "-";
+    }
+    const std::size_t width =
+        std::max(kNarrowestEntities, kTableWidth - std::min(kTableWidth, column));
+    std::string text;
+    std::size_t used = 0;
+    for (auto type = entities.begin(); type != entities.end(); ++type) {
+        std::string item = std::to_string(type->second) + " " + PrintableText(type->first);
+        if (std::next(type) != entities.end()) {
+            item += ",";
+        }
+        if (used > 0 && used + 1 + Columns(item) > width) {
+            text += "\n" + std::string(column, ' ');
+            used = 0;
+        } else if (used > 0) {
+            text += ' ';
+            ++used;
+        }
+        text += item;
+        used += Columns(item);
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -115,73 +145,53 @@ std::string LayerListing::Text() const {
         if (!text.empty()) {
             text += '\n';
         }
-        const std::string source = PrintableText(input.source);
-        if (!input.drawing) {
-            text += source + ": a plan or GeoJSON, which has no layers; " +
-                    Counted(input.polygons, "polygon", "polygons") + "\n";
-            continue;
-        }
-        text += source + ": " + Counted(input.layers.size(), "layer", "layers") + ", " +
-                Counted(input.entityCount, "entity", "entities") + " in model space";
-        if (input.paperSpaceEntities > 0) {
-            text +=
-                " (" + std::to_string(input.paperSpaceEntities) + " more in paper space, skipped)";
-        }
-        text += ", " + Counted(input.polygons, "polygon", "polygons") + "\n";
-
-        bool unlisted = false;
-        std::vector<std::string> names;
-        std::size_t nameWidth = Columns("layer");
-        for (const Layer& layer : input.layers) {
-            names.push_back(PrintableText(layer.name) + (layer.inLayerTable ? "" : kNotInTable));
-            unlisted = unlisted || !layer.inLayerTable;
-            nameWidth = std::max(nameWidth, Columns(names.back()));
-        }
-        std::string heading = PadRight("layer", nameWidth);
-        for (const char* number : kNumberHeadings) {
-            heading += std::string("  ") + number;
-        }
-        const std::size_t entitiesColumn = Columns(heading) + 2;
-        const std::size_t entitiesWidth =
-            std::max(kNarrowestEntities, kTableWidth - std::min(kTableWidth, entitiesColumn));
-        text += heading + "  entities\n";
-        for (std::size_t i = 0; i < input.layers.size(); ++i) {
-            const Layer& layer = input.layers[i];
-            std::string line = PadRight(names[i], nameWidth);
-            const std::size_t numbers[] = {layer.polygons, layer.loops, layer.openLoops,
-                                           layer.skipped};
-            for (std::size_t c = 0; c < std::size(numbers); ++c) {
-                line += "  " + PadLeft(std::to_string(numbers[c]), Columns(kNumberHeadings[c]));
-            }
-            line += "  ";
-            if (layer.entities.empty()) {
-                line += "-";
-            }
-            // The types in name order, broken between them where the line would run past 80.
-            std::size_t used = 0;
-            for (auto type = layer.entities.begin(); type != layer.entities.end(); ++type) {
-                std::string item = std::to_string(type->second) + " " + PrintableText(type->first);
-                if (std::next(type) != layer.entities.end()) {
-                    item += ",";
-                }
-                if (used > 0 && used + 1 + Columns(item) > entitiesWidth) {
-                    line += "\n" + std::string(entitiesColumn, ' ');
-                    used = 0;
-                } else if (used > 0) {
-                    line += ' ';
-                    ++used;
-                }
-                line += item;
-                used += Columns(item);
-            }
-            text += line + "\n";
-        }
-        if (unlisted) {
-            text += std::string(kNotInTable) + " not in the drawing's LAYER table\n";
-        }
+        text += DrawingText(input);
     }
     for (const std::string& note : m_notes.All()) {
         text += "note: " + PrintableText(note) + '\n';
+    }
+    return text;
+}
+
+std::string LayerListing::DrawingText(const Input& input) {
+    const std::string source = PrintableText(input.source);
+    if (!input.drawing) {
+        return source + ": a plan or GeoJSON, which has no layers; " +
+               Counted(input.polygons, "polygon", "polygons") + "\n";
+    }
+    std::string text = source + ": " + Counted(input.layers.size(), "layer", "layers") + ", " +
+                       Counted(input.entityCount, "entity", "entities") + " in model space";
+    if (input.paperSpaceEntities > 0) {
+        text += " (" + std::to_string(input.paperSpaceEntities) + " more in paper space, skipped)";
+    }
+    text += ", " + Counted(input.polygons, "polygon", "polygons") + "\n";
+
+    bool unlisted = false;
+    std::vector<std::string> names;
+    std::size_t nameWidth = Columns("layer");
+    for (const Layer& layer : input.layers) {
+        names.push_back(PrintableText(layer.name) + (layer.inLayerTable ? "" : kNotInTable));
+        unlisted = unlisted || !layer.inLayerTable;
+        nameWidth = std::max(nameWidth, Columns(names.back()));
+    }
+    std::string heading = PadRight("layer", nameWidth);
+    for (const char* number : kNumberHeadings) {
+        heading += std::string("  ") + number;
+    }
+    const std::size_t entitiesColumn = Columns(heading) + 2;
+    text += heading + "  entities\n";
+    for (std::size_t i = 0; i < input.layers.size(); ++i) {
+        const Layer& layer = input.layers[i];
+        std::string line = PadRight(names[i], nameWidth);
+        const std::array<std::size_t, kNumberHeadings.size()> numbers = {
+            layer.polygons, layer.loops, layer.openLoops, layer.skipped};
+        for (std::size_t c = 0; c < numbers.size(); ++c) {
+            line += "  " + PadLeft(std::to_string(numbers[c]), Columns(kNumberHeadings[c]));
+        }
+        text += line + "  " + EntitiesText(layer.entities, entitiesColumn) + "\n";
+    }
+    if (unlisted) {
+        text += std::string(kNotInTable) + " not in the drawing's LAYER table\n";
     }
     return text;
 }

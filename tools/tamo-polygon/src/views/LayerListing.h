@@ -66,6 +66,8 @@ private:
         std::size_t names = 0;  // layers and entity types held, against kMaxListedNames
     };
 
+    // The input's line, and for a drawing its table.
+    static std::string DrawingText(const Input& input);
     Layer& LayerNamed(const std::string& name);
     void CountName();
 
