@@ -266,6 +266,47 @@ TEST(LayerListingTest, TableSaysWhatTheJsonSaysWithin80Columns) {
     }
 }
 
+// Where each word of a line ends, in columns.
+std::vector<std::size_t> WordEnds(const std::string& line) {
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ' ' && (i + 1 == line.size() || line[i + 1] == ' ')) {
+            ends.push_back(i + 1);
+        }
+    }
+    return ends;
+}
+
+// Numbers wider than their headings widen their columns: each stays right-aligned under its
+// heading, and the entities start where the heading says.
+TEST(LayerListingTest, WideNumbersWidenTheirColumns) {
+    LayerListing listing;
+    listing.BeginInput("big.dxf");
+    listing.Drawing();
+    listing.DefineLayer("S-SLAB");
+    PlanPolygon polygon;
+    polygon.layer = "W";
+    polygon.loops = {PlanLoop{}, PlanLoop{}};
+    for (int i = 0; i < 123456; ++i) {
+        listing.CountEntity("W", "LINE", false, false);
+        listing.CountPolygon(polygon);
+    }
+    const std::vector<std::string> lines = Lines(listing.Text());
+    ASSERT_EQ(lines.size(), 5u) << listing.Text();
+    EXPECT_EQ(lines[0], "big.dxf: 2 layers, 123456 entities in model space, 123456 polygons");
+    const std::vector<std::size_t> heading = WordEnds(lines[1]);
+    const std::vector<std::size_t> wide = WordEnds(lines[3]);
+    ASSERT_EQ(heading.size(), 6u) << lines[1];
+    ASSERT_EQ(wide.size(), 7u) << lines[3];
+    EXPECT_EQ(lines[3].substr(0, 2), "W*");
+    for (std::size_t c = 1; c < 5; ++c) {
+        EXPECT_EQ(wide[c], heading[c]) << lines[1] << "\n" << lines[3];
+        EXPECT_EQ(WordEnds(lines[2])[c], heading[c]) << lines[1] << "\n" << lines[2];
+    }
+    EXPECT_EQ(lines[3].substr(lines[1].find("entities")), "123456 LINE");
+    EXPECT_EQ(lines[4], "* not in the drawing's LAYER table");
+}
+
 // A plan or GeoJSON has no layers: the listing says so and counts its polygons, in the table
 // and in the JSON, beside a drawing; --layer keeps its note that it leaves the plan whole.
 TEST(LayerListingTest, SaysThatAPlanHasNoLayers) {

@@ -174,21 +174,29 @@ std::string LayerListing::DrawingText(const Input& input) {
         unlisted = unlisted || !layer.inLayerTable;
         nameWidth = std::max(nameWidth, Columns(names.back()));
     }
+    using Numbers = std::array<std::string, kNumberHeadings.size()>;
+    std::vector<Numbers> numbers;
+    std::array<std::size_t, kNumberHeadings.size()> widths{};
+    for (const Layer& layer : input.layers) {
+        numbers.push_back({std::to_string(layer.polygons), std::to_string(layer.loops),
+                           std::to_string(layer.openLoops), std::to_string(layer.skipped)});
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            widths[c] =
+                std::max({widths[c], Columns(kNumberHeadings[c]), numbers.back()[c].size()});
+        }
+    }
     std::string heading = PadRight("layer", nameWidth);
-    for (const char* number : kNumberHeadings) {
-        heading += std::string("  ") + number;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        heading += "  " + PadLeft(kNumberHeadings[c], widths[c]);
     }
     const std::size_t entitiesColumn = Columns(heading) + 2;
     text += heading + "  entities\n";
     for (std::size_t i = 0; i < input.layers.size(); ++i) {
-        const Layer& layer = input.layers[i];
         std::string line = PadRight(names[i], nameWidth);
-        const std::array<std::size_t, kNumberHeadings.size()> numbers = {
-            layer.polygons, layer.loops, layer.openLoops, layer.skipped};
-        for (std::size_t c = 0; c < numbers.size(); ++c) {
-            line += "  " + PadLeft(std::to_string(numbers[c]), Columns(kNumberHeadings[c]));
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            line += "  " + PadLeft(numbers[i][c], widths[c]);
         }
-        text += line + "  " + EntitiesText(layer.entities, entitiesColumn) + "\n";
+        text += line + "  " + EntitiesText(input.layers[i].entities, entitiesColumn) + "\n";
     }
     if (unlisted) {
         text += std::string(kNotInTable) + " not in the drawing's LAYER table\n";
