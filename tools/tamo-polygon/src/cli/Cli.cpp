@@ -1,10 +1,5 @@
 #include "cli/Cli.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -29,8 +24,6 @@
 #endif
 
 namespace tamo::tool {
-
-namespace fs = std::filesystem;
 
 namespace {
 
