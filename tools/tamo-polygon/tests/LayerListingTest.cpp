@@ -439,6 +439,11 @@ TEST(LayerListingTest, AnUnmatchedLayerEndsWithItsOwnStatus) {
     const fs::path dir = ScratchDir();
     WriteFile(dir / "plan.json", kSquare);
     const std::string plan = (dir / "plan.json").string();
+    WriteFile(dir / "sheet.dxf",
+              "0\nSECTION\n2\nENTITIES\n"
+              "0\nLINE\n8\nSHEET\n67\n1\n10\n0\n20\n0\n11\n5\n21\n0\n"
+              "0\nLINE\n8\nA\n10\n0\n20\n0\n11\n5\n21\n0\n0\nENDSEC\n0\nEOF\n");
+    const std::string sheet = (dir / "sheet.dxf").string();
 
     struct Case {
         std::vector<std::string> args;
@@ -465,6 +470,10 @@ TEST(LayerListingTest, AnUnmatchedLayerEndsWithItsOwnStatus) {
          kExitUnmatchedLayer,
          "--layer \"S-SLB\" matches no layer of " + layers +
              "; its layers: " + Quoted(LayersOf(ReferenceOf("layers.dxf")))},
+        // The layer of a line in paper space is none of the drawing's.
+        {{"--layer", "SHEET", sheet},
+         kExitUnmatchedLayer,
+         "--layer \"SHEET\" matches no layer of " + sheet + "; its layers: \"A\""},
         // The listing shows what there is.
         {{"--list-layers", "--layer", "SLAB", layers}, kExitOk, ""},
     };

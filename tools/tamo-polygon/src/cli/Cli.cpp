@@ -154,8 +154,9 @@ private:
     std::optional<SvgPicture> m_picture;
 };
 
-// Has `check` told of every layer the drawings read hold: their LAYER tables, their entities'
-// layers (the polygons' are told as they are read). Only --layer patterns need it.
+// Has `check` told of every layer the drawings read hold, as the listing lists them: their
+// LAYER tables, the layers of their entities of model space (the polygons' are told as they
+// are read). Only --layer patterns need it.
 void WatchLayers(LayerCheck& check, InputOptions& readOptions) {
     if (readOptions.dxf.layers.empty()) {
         return;
@@ -163,7 +164,9 @@ void WatchLayers(LayerCheck& check, InputOptions& readOptions) {
     readOptions.dxf.seen.begin = [&check] { check.Drawing(); };
     readOptions.dxf.seen.layer = [&check](const std::string& name) { check.Seen(name); };
     readOptions.dxf.seen.entity = [&check](const DxfEntitySeen& entity) {
-        check.Seen(entity.layer);
+        if (!entity.paperSpace) {
+            check.Seen(entity.layer);
+        }
     };
 }
 

@@ -12,8 +12,9 @@ inline constexpr std::size_t kShownLayers = 10;
 
 // Whether each --layer pattern matches a layer of the drawings read, over all of them: a
 // drawing's layer is one its LAYER table defines, one an entity of its model space is on, or
-// one a polygon read from it is on. Plans and GeoJSON, which have no layers, take no part.
-// Holds a flag per pattern and the first kShownLayers + 1 layer names, whatever the drawings.
+// one a polygon read from it is on: the layers --list-layers lists. Plans and GeoJSON, which have
+// no layers, take no part. Holds a flag per pattern and the first kShownLayers + 1 layer names,
+// whatever the drawings.
 class LayerCheck {
 public:
     // `patterns` (LayerMatches) must outlive the check.
