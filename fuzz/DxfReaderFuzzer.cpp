@@ -4,8 +4,9 @@
 // Bad input must end as an InputError whose message is one printable line naming the source;
 // every polygon handed on has loops of two vertices or more, finite coordinates within the
 // coordinate limit, bulges within ±1e3 and a name that starts with its layer; reading in pieces
-// must give what reading the whole text gives; nesting must regroup the same loops, neither
-// losing nor adding one. Any other exception escapes and counts as a crash.
+// must give what reading the whole text gives, and so must reading with a sink told what the
+// drawing holds; nesting must regroup the same loops, neither losing nor adding one. Any other
+// exception escapes and counts as a crash.
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < flat.polygons.size(); ++i) {
         TAMO_FUZZ_CHECK(streamed.polygons[i].name == flat.polygons[i].name);
         TAMO_FUZZ_CHECK(Same(streamed.polygons[i].loops[0], flat.polygons[i].loops[0]));
+    }
+
+    // Told what the drawing holds, the reader reads the same; the LAYER table is then read on
+    // the way, which may only refuse an entry too large to hold. Each skipped entity is noted.
+    tool::DxfOptions watching = options;
+    std::size_t begun = 0;
+    std::size_t skipped = 0;
+    watching.seen.begin = [&begun] { ++begun; };
+    watching.seen.layer = [](const std::string&) {};
+    watching.seen.entity = [&skipped](const tool::DxfEntitySeen& entity) {
+        skipped += entity.skipped ? 1 : 0;
+    };
+    std::istringstream watchedText(text);
+    const Reading watched = Read(watchedText, watching);
+    TAMO_FUZZ_CHECK(begun <= 1);
+    TAMO_FUZZ_CHECK(skipped <= watched.notes.size());
+    if (watched.error.empty() && flat.error.empty()) {
+        TAMO_FUZZ_CHECK(watched.notes == flat.notes);
+        TAMO_FUZZ_CHECK(watched.polygons.size() == flat.polygons.size());
+        for (std::size_t i = 0; i < flat.polygons.size(); ++i) {
+            TAMO_FUZZ_CHECK(watched.polygons[i].name == flat.polygons[i].name);
+        }
+    } else if (watched.error.find("more groups than") == std::string::npos) {
+        TAMO_FUZZ_CHECK(watched.error == flat.error);
     }
 
     options.nest = true;

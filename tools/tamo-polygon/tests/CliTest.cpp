@@ -237,8 +237,8 @@ TEST(CliTest, BadDrawingsWriteNothing) {
 // reads the same as the file.
 TEST(CliTest, ReadsDrawingsByLayerNestedOrNot) {
     const std::string file = TAMO_EXAMPLES_DIR "/slab-plan.dxf";
-    const auto polygons = [](const testing::RunResult& result) {
-        EXPECT_EQ(result.status, kExitOk) << result.err;
+    const auto polygons = [](const testing::RunResult& result, int status = kExitOk) {
+        EXPECT_EQ(result.status, status) << result.err;
         std::vector<std::string> found;
         const json report = json::parse(result.out);
         for (const json& polygon : report["polygons"]) {
@@ -261,10 +261,11 @@ TEST(CliTest, ReadsDrawingsByLayerNestedOrNot) {
         polygons(RunInProcess({"--json", "--layer", "s-col", file})),
         ElementsAre("S-COL #3A/36 [S-COL] 1", "S-COL #3C/36 [S-COL] 1", "S-COL #3E/36 [S-COL] 1"));
 
-    // Patterns add up; one that selects nothing is noted, on stderr and in the report.
+    // Patterns add up; one that selects nothing is noted, on stderr and in the report, and
+    // since it matches no layer at all the run ends with a status of its own (LayerCheckTest).
     const testing::RunResult picked =
         RunInProcess({"--json", "--layer=S-?DGE", "--layer", "*SLAB", "--layer", "S-SLB*", file});
-    EXPECT_THAT(polygons(picked), ElementsAre("S-EDGE #38 [S-EDGE] 1", "S-EDGE #39 [S-EDGE] 1",
+    EXPECT_THAT(polygons(picked, kExitUnmatchedLayer), ElementsAre("S-EDGE #38 [S-EDGE] 1", "S-EDGE #39 [S-EDGE] 1",
                                               "S-SLAB #40 [S-SLAB] 1"));
     const std::string note = file + ": --layer \"S-SLB*\" matches no polygon's layer";
     EXPECT_EQ(json::parse(picked.out)["notes"], json::array({note}));

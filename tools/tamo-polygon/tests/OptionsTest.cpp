@@ -22,7 +22,8 @@ std::string Describe(const Options& options) {
                                                   {options.version, "version"},
                                                   {options.json, "json"},
                                                   {options.all, "all"},
-                                                  {options.nest, "nest"}};
+                                                  {options.nest, "nest"},
+                                                  {options.listLayers, "list-layers"}};
     for (const auto& [set, name] : flags) {
         if (set) {
             text << name << ' ';
@@ -67,6 +68,7 @@ TEST(OptionsTest, ReadsTheCommandLine) {
         {{"a.json"}, "files: [a.json]"},
         {{"--json", "--all", "--nest", "a.dxf"}, "json all nest files: [a.dxf]"},
         {{"--layer", "S-*", "a.dxf", "--layer=*SLAB"}, "layer=S-* layer=*SLAB files: [a.dxf]"},
+        {{"--list-layers", "--json", "a.dxf"}, "json list-layers files: [a.dxf]"},
         {{"--name-property=a=b", "a.json"}, "name-property=a=b files: [a.json]"},
         {{"--name-property", "id", "a.json"}, "name-property=id files: [a.json]"},
         // The last of an option given twice holds.

@@ -1,10 +1,5 @@
 #include "cli/Cli.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -12,6 +7,9 @@
 
 #include "analysis/Analysis.h"
 #include "analysis/Pipeline.h"
+#include "cli/InputFile.h"
+#include "cli/LayerCheck.h"
+#include "cli/ListLayers.h"
 #include "io/OutputSet.h"
 #include "io/StandardOutput.h"
 #include "readers/Plan.h"
@@ -27,74 +25,7 @@
 
 namespace tamo::tool {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::string SystemReason() {
-    return std::strerror(errno);
-}
-
-// One input, read in pieces as the reader asks for them. A read error (a closed standard
-// input, a folder, an I/O error) is bad input, named as the file.
-class Input {
-public:
-    Input(const std::string& file, std::istream& in, const std::string& source) : m_source(source) {
-        if (file == "-") {
-            // std::cin reads through C's stdin, which keeps a read error (a closed descriptor, a
-            // folder) that the stream itself takes for the end of the input.
-            m_cin = &in == &std::cin;
-            if (m_cin) {
-                std::clearerr(stdin);
-            }
-            m_stream = &in;
-        } else {
-            std::error_code error;
-            if (fs::is_directory(fs::path(file), error)) {
-                throw InputError(m_source + ": cannot read: is a folder");
-            }
-            errno = 0;
-            m_file.open(file, std::ios::binary);
-            if (!m_file) {
-                throw InputError(m_source + ": cannot open: " + SystemReason());
-            }
-            m_stream = &m_file;
-            // Only a regular file reads the same twice; see kMaxHeldFeatureBytes.
-            m_rewindable = fs::is_regular_file(fs::path(file), error);
-        }
-    }
-
-    ChunkedInput Chunks() {
-        ChunkedInput chunks;
-        chunks.read = [this](char* buffer, std::size_t size) { return Read(buffer, size); };
-        if (m_rewindable) {
-            chunks.rewind = [this] {
-                m_file.clear();
-                m_file.seekg(0);
-                return static_cast<bool>(m_file);
-            };
-        }
-        return chunks;
-    }
-
-private:
-    std::size_t Read(char* buffer, std::size_t size) {
-        errno = 0;
-        m_stream->read(buffer, static_cast<std::streamsize>(size));
-        const auto got = static_cast<std::size_t>(m_stream->gcount());
-        if (m_stream->bad() || (m_cin && std::ferror(stdin))) {
-            throw InputError(m_source + ": cannot read: " +
-                             (errno != 0 ? SystemReason() : std::string("read error")));
-        }
-        return got;
-    }
-
-    std::string m_source;
-    std::ifstream m_file;
-    std::istream* m_stream = nullptr;
-    bool m_cin = false;
-    bool m_rewindable = false;
-};
 
 // "SOURCE: N polygons done" on one terminal line, rewritten in place; cleared before anything
 // else goes to the same stream and when the work ends.
@@ -223,6 +154,22 @@ private:
     std::optional<SvgPicture> m_picture;
 };
 
+// Has `check` told of every layer the drawings read hold, as the listing lists them: their
+// LAYER tables, the layers of their entities of model space (the polygons' are told as they
+// are read). Only --layer patterns need it.
+void WatchLayers(LayerCheck& check, InputOptions& readOptions) {
+    if (readOptions.dxf.layers.empty()) {
+        return;
+    }
+    readOptions.dxf.seen.begin = [&check] { check.Drawing(); };
+    readOptions.dxf.seen.layer = [&check](const std::string& name) { check.Seen(name); };
+    readOptions.dxf.seen.entity = [&check](const DxfEntitySeen& entity) {
+        if (!entity.paperSpace) {
+            check.Seen(entity.layer);
+        }
+    };
+}
+
 // `doing` is kept saying what the run does now, for a message if memory runs out.
 int Process(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
             bool showProgress, std::string& doing) {
@@ -262,11 +209,14 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     readOptions.plan.nameProperty = options.nameProperty;
     readOptions.dxf.nest = options.nest;
     readOptions.dxf.layers = options.layers;
+    LayerCheck check(options.layers);
+    WatchLayers(check, readOptions);
     for (const std::string& file : options.files) {
         // The file as messages and the report name it, on one line whatever its name holds.
         const std::string source = file == "-" ? "<stdin>" : PrintableText(file);
         doing = "reading and analysing " + source;
-        Input input(file, in, source);
+        InputFile input(file, in, source);
+        check.BeginInput(source);
         int index = 0;
         // Ends of lines and arcs join within the platform's length tolerance, as it stands now.
         readOptions.dxf.joinTolerance = LengthTolerance();
@@ -274,6 +224,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
             ReadInput(
                 input.Chunks(), source, readOptions,
                 [&](PlanPolygon&& polygon) {
+                    check.Seen(polygon.layer);
                     pipeline.SubmitPolygon(std::move(polygon), source, index++);
                 },
                 [&](const std::string& note) { pipeline.SubmitNote(note); });
@@ -290,6 +241,10 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     progress.Clear();
     doing = "writing the outputs";
     outputs.Finish();
+    if (const std::optional<std::string> unmatched = check.Message()) {
+        err << "tamo-polygon: " << *unmatched << '\n';
+        return kExitUnmatchedLayer;
+    }
     return kExitOk;
 }
 
@@ -319,6 +274,11 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         }
         if (options.version) {
             WriteStandardOutput(out, VersionText());
+            return kExitOk;
+        }
+        if (options.listLayers) {
+            doing = "listing the layers";
+            ListLayers(options, in, out, err);
             return kExitOk;
         }
         return Process(options, in, out, err, showProgress, doing);

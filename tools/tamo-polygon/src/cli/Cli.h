@@ -13,6 +13,9 @@ namespace tamo::tool {
 inline constexpr int kExitOk = 0;             // done, warnings of the library included
 inline constexpr int kExitInternalError = 1;  // the tool or the platform failed
 inline constexpr int kExitBadInput = 2;       // bad options or input; no output file written
+// A --layer pattern matched no layer of any drawing read (see LayerCheck); the outputs are
+// written as for a run that went well.
+inline constexpr int kExitUnmatchedLayer = 3;
 
 std::string VersionText();
 

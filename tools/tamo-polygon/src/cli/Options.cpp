@@ -93,6 +93,9 @@ void CheckCommandLine(const Options& options) {
     if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
         throw UsageError("standard input ('-') can be read only once");
     }
+    if (options.listLayers && (!options.svgPath.empty() || !options.htmlPath.empty())) {
+        throw UsageError("option '--list-layers' writes no picture or page (--svg, --html)");
+    }
 }
 
 // --help's layout: an option's names from the third column, its description from
@@ -161,8 +164,16 @@ const std::vector<OptionDefinition>& OptionTable() {
          "have no layers and are read whole (with a note)",
          "DXF: read only the layers that match PATTERN (`*` any run, `?` any one character, "
          "letters compared regardless of case); repeatable, a layer matching any pattern is "
-         "read; a pattern that matches no polygon's layer is noted",
+         "read; a pattern that matches no polygon's layer is noted, one that matches no layer "
+         "of any drawing read ends the run with exit status 3 (below)",
          AddLayer},
+        {"", "--list-layers", "", "",
+         "instead of the report, list each input's layers: entities by\n"
+         "type, and the polygons, loops and skipped entities read",
+         "instead of the report, list each drawing's layers with their entities by type and what "
+         "would be read from them (see [Listing the layers](#listing-the-layers)); nothing is "
+         "analysed",
+         SetFlag<&Options::listLayers>},
         {"", "--nest", "", "",
          "DXF: group closed loops by containment, a loop inside an\n"
          "outline and running the other way being its hole (else each\n"
@@ -244,7 +255,8 @@ std::string UsageText() {
            "The library's warnings go to standard error (and into the JSON report).\n"
            "Exit status: 0 done, warnings included; 1 internal error; 2 bad options or bad\n"
            "input, in which case no output file is written (standard output keeps the\n"
-           "report as far as it got).\n";
+           "report as far as it got); 3 a --layer pattern matched no layer of any drawing\n"
+           "read (the outputs are written; the message names the layers).\n";
 }
 
 std::string OptionTableMarkdown() {

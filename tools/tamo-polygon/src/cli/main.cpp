@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
     // Run writes and checks standard output itself; this catches what is still buffered or an
     // error the stream no longer shows.
     errno = 0;
-    if (status == tamo::tool::kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) {
+    const bool wroteOutputs =
+        status == tamo::tool::kExitOk || status == tamo::tool::kExitUnmatchedLayer;
+    if (wroteOutputs && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) {
         std::cerr << "tamo-polygon: write error: " << std::strerror(errno != 0 ? errno : EIO)
                   << '\n';
         status = tamo::tool::kExitBadInput;

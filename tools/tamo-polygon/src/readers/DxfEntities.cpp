@@ -268,6 +268,7 @@ void DecodeContext::Note(const std::string& text) const {
 }
 
 void DecodeContext::Skip(const RawEntity& entity, const std::string& why) const {
+    ++skipped;
     skips.Skip(entity, why);
 }
 

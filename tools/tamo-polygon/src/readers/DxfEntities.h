@@ -47,6 +47,8 @@ struct DecodeContext {
     GroupReader& groups;
     const NoteSink& note;  // may be empty
     SkipNotes& skips;      // where skip notes go: out at once, held with a block, or counted
+    // Entities skipped with a note so far (Skip), so that a caller can tell whether one was.
+    mutable std::size_t skipped = 0;
 
     // "SOURCE: text" to the note sink.
     void Note(const std::string& text) const;

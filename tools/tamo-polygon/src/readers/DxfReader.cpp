@@ -15,6 +15,7 @@
 #include "readers/DxfEntities.h"
 #include "readers/DxfGroups.h"
 #include "readers/DxfSkipNotes.h"
+#include "readers/DxfTables.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -52,6 +53,9 @@ public:
     std::size_t Run() {
         if (!(m_options.joinTolerance > 0.0) || !std::isfinite(m_options.joinTolerance)) {
             throw InputError(m_groups.Source() + ": the join tolerance must be finite and > 0");
+        }
+        if (m_options.seen.begin) {
+            m_options.seen.begin();
         }
         Group group;
         bool ended = false;
@@ -119,6 +123,8 @@ private:
                                  });
         } else if (name == "ENTITIES") {
             Entities(line);
+        } else if (name == "TABLES" && m_options.seen.layer) {
+            dxf::ReadLayerTable(m_groups, line, m_options.seen.layer);
         } else {
             SkipSection(line);
         }
@@ -183,16 +189,23 @@ private:
         const bool paperSpace =
             std::any_of(entity.groups.begin(), entity.groups.end(),
                         [](const Group& g) { return g.code == 67 && Trimmed(g.value) == "1"; });
+        const std::size_t skippedBefore = m_context.skipped;
         m_skips.BeginEntity(paperSpace);
         std::optional<Shape> shape = entity.type == "INSERT"
                                          ? dxf::DecodeInsert(m_context, entity, sectionLine)
                                          : dxf::DecodeCurve(m_context, entity, sectionLine);
         m_skips.EndEntity(entity, shape.has_value());
+        const std::string layer = dxf::LayerOf(entity);
+        if (!block && m_options.seen.entity) {
+            // A shape in paper space is skipped too, though its note is one summary at the end.
+            const bool skipped = m_context.skipped != skippedBefore || (paperSpace && shape);
+            m_options.seen.entity({entity.type, layer, paperSpace, skipped});
+        }
         if (!shape || paperSpace) {
             return;
         }
         shape->handle = dxf::HandleOf(entity);
-        shape->layer = dxf::LayerOf(entity);
+        shape->layer = layer;
         shape->line = entity.line;
         if (block) {
             CountKept(shape->kind == Shape::Kind::kLoop ? shape->loop.vertices.size() : 1, entity);

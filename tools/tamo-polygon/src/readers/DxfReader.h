@@ -25,6 +25,28 @@ DxfKind DetectDxf(const std::string& head);
 // without regard to ASCII case (layer names are case-insensitive in DXF).
 bool LayerMatches(const std::string& pattern, const std::string& layer);
 
+// An entity of a drawing's model space as written, told to DxfDrawingSink::entity.
+struct DxfEntitySeen {
+    const std::string& type;   // the group 0's value, as written
+    const std::string& layer;  // group 8 as written ("0" where it names none)
+    bool paperSpace;           // group 67 = 1: in paper space, skipped
+    bool skipped;              // skipped with a note (paper space included)
+};
+
+// What the reader meets in a drawing, for a caller that lists it; every member may be empty.
+// The reader tells it as it reads, and keeps nothing of it.
+struct DxfDrawingSink {
+    // The input is a drawing: told once, before anything else.
+    std::function<void()> begin;
+    // Each entry's name (group 2) in the LAYER table of the TABLES section, in the table's order.
+    std::function<void(const std::string& name)> layer;
+    // Each entity of the ENTITIES section, once it is decoded and before any polygon it makes
+    // is visited: an INSERT is one entity on its own layer (its block's entities are not told),
+    // a POLYLINE with its VERTEX and SEQEND one, an INSERT with its ATTRIB and SEQEND one.
+    // Entities on layers that `layers` leaves out are told too.
+    std::function<void(const DxfEntitySeen& entity)> entity;
+};
+
 struct DxfOptions {
     // Distance in millimetres within which the ends of LINE and ARC entities are joined, and a
     // chain counts as closed. The caller passes the platform's length tolerance, read at the call
@@ -35,6 +57,8 @@ struct DxfOptions {
     bool nest = false;
     // Layer patterns (LayerMatches); empty takes every layer.
     std::vector<std::string> layers;
+    // Told what the drawing holds (its layers, its entities), for a listing of its layers.
+    DxfDrawingSink seen;
 };
 
 // Receives each polygon read from a drawing: its loops in millimetres (y up, the plan's bulge
@@ -118,7 +142,8 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 //
 // Only the section at hand is held: the header's units, the blocks (to insert them), the LINE and
 // ARC entities until they are chained at the end of the ENTITIES section, and with nest every
-// loop until the end; each polyline is handed on when its entity ends.
+// loop until the end; each polyline is handed on when its entity ends. The TABLES section is
+// passed over, but for the LAYER table's names where options.seen.layer asks for them.
 //
 // Throws InputError "SOURCE:LINE: why" or "SOURCE:LINE: TYPE #HANDLE: why" (LINE counts from 1,
 // the line of the group at fault) for: binary DXF; a truncated file (a group code without its

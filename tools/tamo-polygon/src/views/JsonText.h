@@ -79,6 +79,7 @@ public:
     void Null() { m_out += "null"; }
     void Value(double value) { AppendJson(m_out, value); }
     void Value(int value) { AppendJson(m_out, value); }
+    void Value(std::size_t value) { m_out += std::to_string(value); }
     void Value(bool value) { AppendJson(m_out, value); }
     void Value(const std::string& value) { AppendJson(m_out, value); }
     // Would be taken for a bool.

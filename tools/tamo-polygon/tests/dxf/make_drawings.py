@@ -249,7 +249,34 @@ class Drawing:
 
     def reference(self):
         return {"file": self.name, "nest": self.nest, "layers": self.layers,
-                "notes": self.notes, "polygons": self.polygons + self.chains}
+                "notes": self.notes, "polygons": self.polygons + self.chains,
+                "contents": self.contents}
+
+    def save(self, folder):
+        """Writes the drawing, and reads back what it holds (see contents)."""
+        path = os.path.join(folder, self.name)
+        self.doc.saveas(path)
+        self.contents = contents(path)
+
+
+def contents(path):
+    """What ezdxf reads back from the drawing written: the LAYER table's names in its order, the
+    entities of model space counted by layer and type (an INSERT or a POLYLINE is one entity),
+    their layers in the order of their first entity, and the entities of the paper space that
+    the ENTITIES section holds."""
+    doc = ezdxf.readfile(path)
+    counts = {}
+    used = []
+    for entity in doc.modelspace():
+        key = (entity.dxf.layer, entity.dxftype())
+        counts[key] = counts.get(key, 0) + 1
+        if entity.dxf.layer not in used:
+            used.append(entity.dxf.layer)
+    return {"layerTable": [layer.dxf.name for layer in doc.layers],
+            "usedLayers": used,
+            "modelSpace": [{"layer": layer, "type": kind, "count": n}
+                           for (layer, kind), n in sorted(counts.items())],
+            "paperSpace": len(doc.active_layout())}
 
 
 # ---- the drawings ----------------------------------------------------------------------------
@@ -694,6 +721,34 @@ def touching():
     return d
 
 
+def layer_table():
+    """More layers than a message names (12): some only in the LAYER table, holding nothing,
+    some only used; an open and a closed polyline, a skipped ellipse and a text beside them, an
+    insert whose block draws on a layer of its own and on layer 0, and a line in paper space."""
+    doc = new_doc()
+    for name in ("S-SLAB", "S-WALL", "S-COL", "S-EMPTY", "A-NOTE", "A-GRID", "A-DIMS", "S-SHEET",
+                 "A-SPARE1", "A-SPARE2"):
+        doc.layers.add(name)
+    msp = doc.modelspace()
+    d = Drawing("layer-table.dxf", doc)
+    col = doc.blocks.new("COL", base_point=(0, 0))
+    col.add_lwpolyline([(0, 0), (300, 0), (300, 300), (0, 300)], close=True)
+    col.add_circle((150, 150), 40, dxfattribs={"layer": "S-REBAR"})
+    d.single(msp.add_lwpolyline([(0, 0), (6000, 0), (6000, 4000), (0, 4000)], close=True,
+                                dxfattribs={"layer": "S-SLAB"}))
+    d.single(msp.add_lwpolyline([(0, 5000), (6000, 5000), (6000, 5200)],
+                                dxfattribs={"layer": "S-WALL"}))
+    msp.add_ellipse((0, 0), major_axis=(1000, 0), ratio=0.5, dxfattribs={"layer": "S-WALL"})
+    msp.add_text("N1", dxfattribs={"layer": "A-NOTE"})
+    insert = msp.add_blockref("COL", (1000, 1000), dxfattribs={"layer": "S-COL"})
+    for original, part in zip(list(col), list(insert.virtual_entities())):
+        _add_part(d, original, part, f"{insert.dxf.handle}/", insert.dxf.layer)
+    d.single(msp.add_circle((9000, 0), 250, dxfattribs={"layer": "X-LOOSE"}))
+    doc.active_layout().add_line((0, 0), (100, 0), dxfattribs={"layer": "S-SHEET"})
+    d.notes = 3  # the ellipse, "not read" (the text), the paper space summary
+    return d
+
+
 def example():
     """A slab a planner recognises: an outline with a curved edge drawn as a mirrored arc, an
     opening, a column block inserted three times, a sketched open edge and a strip narrower than
@@ -737,17 +792,17 @@ def example():
 
 def main():
     drawings = [polylines(), mirrored(), chains(), blocks(), units(), inches(), far(), r12(),
-                skipped(), layers(), nested(), arrays(), notes(), touching()]
+                skipped(), layers(), nested(), arrays(), notes(), touching(), layer_table()]
     out = os.path.join(HERE, "drawings")
     os.makedirs(out, exist_ok=True)
     for d in drawings:
-        d.doc.saveas(os.path.join(out, d.name))
+        d.save(out)
     with open(os.path.join(HERE, "references.json"), "w") as f:
         json.dump({"generator": f"ezdxf {ezdxf.__version__}", "joinTolerance": JOIN,
                    "drawings": [d.reference() for d in drawings]}, f, indent=1)
         f.write("\n")
     ex = example()
-    ex.doc.saveas(os.path.join(EXAMPLES, ex.name))
+    ex.save(EXAMPLES)
     with open(os.path.join(HERE, "example-reference.json"), "w") as f:
         json.dump(ex.reference(), f, indent=1)
         f.write("\n")
