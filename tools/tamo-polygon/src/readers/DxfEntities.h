@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/PlanPolygon.h"
 #include "readers/DxfGroups.h"
@@ -25,20 +26,24 @@ struct Insert {
 };
 
 struct Shape {
-    enum class Kind { kLoop, kSegment, kInsert } kind = Kind::kLoop;
+    enum class Kind { kLoop, kSegment, kSegments, kInsert } kind = Kind::kLoop;
     std::string handle;
     std::string layer;
     std::size_t line = 0;
     PlanLoop loop;
     Segment2 segment{};
+    std::vector<Segment2> segments;  // kSegments: edges of their own, as many (MLINE's elements)
     Insert insert;
 };
+
+struct FlatReading;
 
 // What decoding reads on from (a POLYLINE's vertices and an INSERT's attributes are entities
 // that follow it) and where it says what it passes over.
 struct DecodeContext {
     GroupReader& groups;
-    const NoteSink& note;  // may be empty
+    const NoteSink& note;         // may be empty
+    FlatReading* flat = nullptr;  // 3D linework's rule and counts (DxfFlat.h); none: skipped
 
     // "SOURCE: text" to the note sink.
     void Note(const std::string& text) const;
@@ -50,6 +55,10 @@ struct DecodeContext {
 // coordinate system: the identity for (0, 0, 1), x negated for (0, 0, -1) (the arbitrary axis
 // algorithm gives the OCS x axis (-1, 0, 0), its y axis (0, 1, 0)); none for any other direction.
 std::optional<Transform> ExtrusionOf(const GroupReader& reader, const RawEntity& entity);
+
+// A loop as a polyline makes it: none, with a note, for fewer than two vertices; an open loop's
+// last bulge dropped, a closed loop's last vertices that repeat its first exactly dropped.
+std::optional<Shape> FinishLoop(const DecodeContext& context, const RawEntity& entity, Shape shape);
 
 // The shape of a curve entity (handle, layer and line left for the caller), reading on through
 // the VERTEX ... SEQEND entities of a POLYLINE; none, with a note, for entities that are no

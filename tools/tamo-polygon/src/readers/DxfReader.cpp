@@ -13,6 +13,7 @@
 #include "loops/LoopNesting.h"
 #include "readers/DxfBlocks.h"
 #include "readers/DxfEntities.h"
+#include "readers/DxfFlat.h"
 #include "readers/DxfGroups.h"
 #include "text/Text.h"
 
@@ -40,7 +41,8 @@ public:
     Reader(std::istream& in, const std::string& source, const std::string& head,
            const DxfOptions& options, const DxfPolygonVisitor& visit, const NoteSink& note)
         : m_groups(in, source, head),
-          m_context{m_groups, note},
+          m_flat{options.flatten},
+          m_context{m_groups, note, &m_flat},
           m_options(options),
           m_visit(visit),
           m_blocks([this](const std::string& layer) { return Selected(layer); }),
@@ -77,6 +79,7 @@ public:
         if (!m_sawUnits) {
             m_context.Note("no $INSUNITS in the header: lengths taken as millimetres");
         }
+        dxf::NoteFlatReading(m_context);
         if (m_blocks.CutAName()) {
             m_context.Note("names longer than " + std::to_string(kMaxDxfNameBytes) +
                            " bytes of handles cut, ending in \"...\"");
@@ -190,7 +193,10 @@ private:
         shape->layer = dxf::LayerOf(entity);
         shape->line = entity.line;
         if (block) {
-            CountKept(shape->kind == Shape::Kind::kLoop ? shape->loop.vertices.size() : 1, entity);
+            CountKept(shape->kind == Shape::Kind::kLoop       ? shape->loop.vertices.size()
+                      : shape->kind == Shape::Kind::kSegments ? shape->segments.size()
+                                                              : 1,
+                      entity);
             block->push_back(std::move(*shape));
         } else {
             m_blocks.Place(m_groups, *shape, m_place);
@@ -209,16 +215,13 @@ private:
     void PlaceShape(const Shape& shape, const Placement& at) {
         const bool mirrors = at.to.Mirrors();
         if (shape.kind == Shape::Kind::kSegment) {
-            ChainEdge edge;
-            World(at.to, shape.segment.x0, shape.segment.y0, edge.x0, edge.y0, at);
-            World(at.to, shape.segment.x1, shape.segment.y1, edge.x1, edge.y1, at);
-            edge.bulge = mirrors ? -shape.segment.bulge : shape.segment.bulge;
-            if (++m_kept > kMaxDxfKept) {
-                dxf::FailAtShape(
-                    m_groups, at.line, shape,
-                    "more than " + std::to_string(kMaxDxfKept) + " vertices and segments held");
+            PlaceSegment(shape.segment, shape, at);
+            return;
+        }
+        if (shape.kind == Shape::Kind::kSegments) {
+            for (const dxf::Segment2& segment : shape.segments) {
+                PlaceSegment(segment, shape, at);
             }
-            m_chainer.Add(edge, at.layer, at.name);
             return;
         }
         NamedLoop piece;
@@ -233,6 +236,20 @@ private:
         piece.layer = at.layer;
         piece.name = at.name;
         Hand(std::move(piece), at.line, shape);
+    }
+
+    // An edge of its own, kept for chaining.
+    void PlaceSegment(const dxf::Segment2& segment, const Shape& shape, const Placement& at) {
+        ChainEdge edge;
+        World(at.to, segment.x0, segment.y0, edge.x0, edge.y0, at);
+        World(at.to, segment.x1, segment.y1, edge.x1, edge.y1, at);
+        edge.bulge = at.to.Mirrors() ? -segment.bulge : segment.bulge;
+        if (++m_kept > kMaxDxfKept) {
+            dxf::FailAtShape(
+                m_groups, at.line, shape,
+                "more than " + std::to_string(kMaxDxfKept) + " vertices and segments held");
+        }
+        m_chainer.Add(edge, at.layer, at.name);
     }
 
     // A point in the drawing's coordinates in millimetres, checked against kMaxCoordinate.
@@ -284,6 +301,7 @@ private:
     }
 
     GroupReader m_groups;
+    dxf::FlatReading m_flat;
     DecodeContext m_context;
     const DxfOptions& m_options;
     const DxfPolygonVisitor& m_visit;

@@ -34,6 +34,10 @@ struct DxfOptions {
     bool nest = false;
     // Layer patterns (LayerMatches); empty takes every layer.
     std::vector<std::string> layers;
+    // Project tilted linework onto the plan (z dropped) instead of skipping it: LINE and 3D
+    // POLYLINE not at one elevation, SOLID and 3DFACE, MLINE, and the straight-edged entities of
+    // an OCS whose extrusion is not (0, 0, ±1) (see ForEachDxfPolygon).
+    bool flatten = false;
 };
 
 // Receives each polygon read from a drawing: its loops in millimetres (y up, the plan's bulge
