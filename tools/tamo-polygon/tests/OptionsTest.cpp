@@ -18,11 +18,9 @@ using ::testing::Not;
 // Everything ParseOptions set, in one line, defaults left out.
 std::string Describe(const Options& options) {
     std::ostringstream text;
-    const std::pair<bool, const char*> flags[] = {{options.help, "help"},
-                                                  {options.version, "version"},
-                                                  {options.json, "json"},
-                                                  {options.all, "all"},
-                                                  {options.nest, "nest"}};
+    const std::pair<bool, const char*> flags[] = {
+        {options.help, "help"}, {options.version, "version"}, {options.json, "json"},
+        {options.all, "all"},   {options.nest, "nest"},       {options.flatten, "flatten"}};
     for (const auto& [set, name] : flags) {
         if (set) {
             text << name << ' ';
@@ -66,6 +64,7 @@ TEST(OptionsTest, ReadsTheCommandLine) {
     const Case cases[] = {
         {{"a.json"}, "files: [a.json]"},
         {{"--json", "--all", "--nest", "a.dxf"}, "json all nest files: [a.dxf]"},
+        {{"--flatten", "a.dxf"}, "flatten files: [a.dxf]"},
         {{"--layer", "S-*", "a.dxf", "--layer=*SLAB"}, "layer=S-* layer=*SLAB files: [a.dxf]"},
         {{"--name-property=a=b", "a.json"}, "name-property=a=b files: [a.json]"},
         {{"--name-property", "id", "a.json"}, "name-property=id files: [a.json]"},

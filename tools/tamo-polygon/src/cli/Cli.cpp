@@ -261,6 +261,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     InputOptions readOptions;
     readOptions.plan.nameProperty = options.nameProperty;
     readOptions.dxf.nest = options.nest;
+    readOptions.dxf.flatten = options.flatten;
     readOptions.dxf.layers = options.layers;
     for (const std::string& file : options.files) {
         // The file as messages and the report name it, on one line whatever its name holds.
