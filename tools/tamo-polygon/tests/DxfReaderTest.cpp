@@ -99,7 +99,8 @@ std::vector<std::string> DrawingNames() {
 // the area of the loop as read.
 void ExpectMatches(const std::string& file, const nlohmann::json& reference) {
     std::vector<std::string> layers = reference.at("layers");
-    const DxfOptions options = Options(reference.at("nest"), layers);
+    DxfOptions options = Options(reference.at("nest"), layers);
+    options.flatten = reference.value("flatten", false);
     Read read;
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in) << file;

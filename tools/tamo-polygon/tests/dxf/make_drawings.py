@@ -202,8 +202,9 @@ def loop_reference(entities, edges, closed, unit):
 
 
 class Drawing:
-    def __init__(self, name, doc, nest=False, layers=(), notes=0):
+    def __init__(self, name, doc, nest=False, layers=(), notes=0, flatten=False):
         self.name, self.doc, self.nest, self.layers, self.notes = name, doc, nest, list(layers), notes
+        self.flatten = flatten
         self.polygons = []
         self.chains = []  # the reader hands chains on after the polylines and circles
         self.unit = MM_PER_UNIT[doc.header.get("$INSUNITS", 4)]
@@ -230,7 +231,7 @@ class Drawing:
 
     def reference(self):
         return {"file": self.name, "nest": self.nest, "layers": self.layers,
-                "notes": self.notes, "polygons": self.polygons + self.chains}
+                "flatten": self.flatten, "notes": self.notes, "polygons": self.polygons + self.chains}
 
 
 # ---- the drawings ----------------------------------------------------------------------------
@@ -471,6 +472,175 @@ def nested():
     return d
 
 
+def plan_edges(edges):
+    """Edges seen from above: z dropped (the plan position of flat linework, the projection of
+    tilted linework)."""
+    return [(Vec3(s.x, s.y, 0), Vec3(e.x, e.y, 0), None if c is None else Vec3(c.x, c.y, 0), r, w)
+            for s, e, c, r, w in edges]
+
+
+def point_edges(points):
+    """The closed loop of straight edges through ezdxf's points, in their order."""
+    points = [Vec3(p) for p in points]
+    return [(p, q, None, 0.0, 0.0) for p, q in zip(points, points[1:] + points[:1])]
+
+
+def polyline3d_edges(polyline):
+    """A 3D polyline's edges from ezdxf's virtual LINEs, which for a closed one start with the
+    closing edge: turned round to start at the first vertex, as the reader walks it."""
+    edges = [line_edge(part) for part in polyline.virtual_entities()]
+    first = Vec3(polyline.vertices[0].dxf.location)
+    start = next(i for i, edge in enumerate(edges) if edge[0].isclose(first))
+    return edges[start:] + edges[:start]
+
+
+def face_loop(face):
+    """A SOLID or 3DFACE as a closed loop: ezdxf's wcs_vertices, in its outline order (SOLID's
+    1, 2, 4, 3) and without a triangle's repeated point."""
+    return [face], plan_edges(point_edges(face.wcs_vertices())), True
+
+
+def wall_style(doc):
+    """A two-line wall 250 wide without caps, so that ezdxf's virtual entities are the element
+    lines only (the reader does not read caps: the style lies after the entities)."""
+    style = doc.mline_styles.new("WALL250")
+    style.dxf.flags = 0
+    style.elements.append(125.0)
+    style.elements.append(-125.0)
+    return style
+
+
+def mline_chain(d, mline, closing=()):
+    """An MLINE's element lines (ezdxf's virtual entities, segment by segment) and the closing
+    LINEs drawn after it, chained as the reader chains them, named by the MLINE."""
+    parts = [e for e in mline.virtual_entities() if e.dxftype() == "LINE"]
+    assert len(parts) == len(list(mline.virtual_entities())), "a style with caps"
+    rest = parts + list(closing)
+    while rest:
+        walked = chain_from(rest)
+        closed = walked[-1][1][1].isclose(walked[0][1][0], abs_tol=JOIN) and len(walked) > 1
+        layer = mline.dxf.layer
+        d.polygon(f"{layer} #{mline.dxf.handle}", layer,
+                  ([e for e, _ in walked], plan_edges([edge for _, edge in walked]), closed),
+                  chain=True)
+
+
+def chain_from(rest):
+    """Takes from `rest` (entities in file order) the chain its first entity starts, grown at its
+    end only (enough for the loops drawn here), as [(entity, edge)]."""
+    first = rest.pop(0)
+    walked = [(first, edges_of_entity(first)[0])]
+    while True:
+        end = walked[-1][1][1]
+        if walked[-1][1][1].isclose(walked[0][1][0], abs_tol=JOIN) and len(walked) > 1:
+            return walked
+        for i, entity in enumerate(rest):
+            edge = edges_of_entity(entity)[0]
+            if edge[0].isclose(end, abs_tol=JOIN):
+                walked.append((rest.pop(i), edge))
+                break
+            if edge[1].isclose(end, abs_tol=JOIN):
+                walked.append((rest.pop(i), reverse_edge(edge)))
+                break
+        else:
+            return walked
+
+
+def flat():
+    """Linework drawn in 3D that lies flat, read at its plan position: survey lines at an
+    elevation, a 3D polyline at one z, a polyline, circle and arc at an elevation, a SOLID and a
+    3DFACE, an open MLINE closed by two lines and a closed one."""
+    doc = new_doc()
+    msp = doc.modelspace()
+    d = Drawing("flat.dxf", doc)
+    z = 123.4
+    S = {"layer": "SURVEY"}
+    survey = [msp.add_line((0, 0, z), (4000, 0, z), dxfattribs=S),
+              msp.add_line((4000, 0, z), (4000, 3000, z), dxfattribs=S),
+              msp.add_line((0, 3000, z), (4000, 3000, z), dxfattribs=S),
+              msp.add_line((0, 3000, z), (0, 0, z), dxfattribs=S)]
+    d.chained(survey)
+    p3 = msp.add_polyline3d([(6000, 0, 50), (9000, 0, 50), (9000, 2000, 50), (6000, 2500, 50)],
+                            close=True, dxfattribs={"layer": "3D"})
+    d.polygon(f"3D #{p3.dxf.handle}", "3D", ([p3], plan_edges(polyline3d_edges(p3)), True))
+    E = {"layer": "SLAB", "elevation": 300}
+    lw = msp.add_lwpolyline([(0, 5000), (3000, 5000, 0.5), (3000, 7000), (0, 7000)],
+                            format="xyb", close=True, dxfattribs=E)
+    d.single(lw)
+    d.single(msp.add_circle((5000, 6000, 300), 400, dxfattribs={"layer": "COL"}))
+    A = {"layer": "EDGE"}
+    a1 = msp.add_line((7000, 5000, 300), (9000, 5000, 300), dxfattribs=A)
+    a2 = msp.add_arc((9000, 6000, 300), 1000, 270, 90, dxfattribs=A)
+    a3 = msp.add_line((9000, 7000, 300), (7000, 7000, 300), dxfattribs=A)
+    a4 = msp.add_line((7000, 7000, 300), (7000, 5000, 300), dxfattribs=A)
+    d.chained([a1, a2, a3, a4])
+    F = {"layer": "FILL"}
+    solid = msp.add_solid([(0, 9000, 20), (600, 9000, 20), (0, 9400, 20), (600, 9400, 20)],
+                          dxfattribs=F)
+    d.polygon(f"FILL #{solid.dxf.handle}", "FILL", face_loop(solid))
+    tri = msp.add_solid([(1000, 9000), (1600, 9000), (1300, 9500)], dxfattribs=F)
+    d.polygon(f"FILL #{tri.dxf.handle}", "FILL", face_loop(tri))
+    face = msp.add_3dface([(2000, 9000, 10), (2800, 9000, 10), (2800, 9600, 10), (2000, 9600, 10)],
+                          dxfattribs=F)
+    d.polygon(f"FILL #{face.dxf.handle}", "FILL", face_loop(face))
+    face3 = msp.add_3dface([(3000, 9000, 10), (3800, 9000, 10), (3400, 9600, 10)], dxfattribs=F)
+    d.polygon(f"FILL #{face3.dxf.handle}", "FILL", face_loop(face3))
+    # Tilted: skipped with a note each.
+    msp.add_line((0, 12000, 0), (1000, 12000, 500), dxfattribs=S)
+    msp.add_polyline3d([(2000, 12000, 0), (3000, 12000, 0), (3000, 13000, 400)],
+                       dxfattribs={"layer": "3D"})
+    wall_style(doc)
+    W = {"layer": "WALL", "style_name": "WALL250", "scale_factor": 1.0}
+    wall = msp.add_mline([(0, 15000, 100), (5000, 15000, 100), (5000, 18000, 100)], dxfattribs=W)
+    # The closing lines across the wall's ends, between its two element lines' end points.
+    ends = [[v.location + v.miter_direction * params[0] for params in v.line_params]
+            for v in (wall.vertices[0], wall.vertices[-1])]
+    caps = [msp.add_line(a, b, dxfattribs={"layer": "WALL"}) for a, b in ends]
+    mline_chain(d, wall, caps)
+    ring = msp.add_mline([(8000, 15000), (12000, 15000), (12000, 18000), (8000, 18000)], close=True,
+                         dxfattribs=W)
+    mline_chain(d, ring)
+    d.notes = 3  # the tilted line and 3D polyline; the faces read as loops
+    return d
+
+
+def flatten():
+    """Tilted linework read with flatten: projected onto the plan (z dropped), except what is
+    curved in a tilted plane (an ellipse in plan) or upright to the plan."""
+    doc = new_doc()
+    msp = doc.modelspace()
+    d = Drawing("flatten.dxf", doc, flatten=True)
+    R = {"layer": "ROOF"}
+    roof = [msp.add_line((0, 0, 0), (5000, 0, 0), dxfattribs=R),
+            msp.add_line((5000, 0, 0), (5000, 4000, 2000), dxfattribs=R),
+            msp.add_line((5000, 4000, 2000), (0, 4000, 2000), dxfattribs=R),
+            msp.add_line((0, 4000, 2000), (0, 0, 0), dxfattribs=R)]
+    d.polygon(f"ROOF #{roof[0].dxf.handle}", "ROOF",
+              (roof, plan_edges(chain(roof)), True), chain=True)
+    ramp = msp.add_polyline3d([(7000, 0, 0), (10000, 0, 0), (10000, 3000, 1500), (7000, 3000, 1500)],
+                              close=True, dxfattribs={"layer": "RAMP"})
+    d.polygon(f"RAMP #{ramp.dxf.handle}", "RAMP",
+              ([ramp], plan_edges(polyline3d_edges(ramp)), True))
+    tilt = {"extrusion": (0, -0.6, 0.8)}
+    lw = msp.add_lwpolyline([(0, 6000), (3000, 6000), (3000, 8000), (0, 8000)], close=True,
+                            dxfattribs=dict(tilt, layer="SLOPE", elevation=100))
+    d.polygon(f"SLOPE #{lw.dxf.handle}", "SLOPE", ([lw], plan_edges(edges_of_entity(lw)), True))
+    face = msp.add_3dface([(5000, 6000, 0), (6000, 6000, 0), (6000, 7000, 700), (5000, 7000, 700)],
+                          dxfattribs={"layer": "FILL"})
+    d.polygon(f"FILL #{face.dxf.handle}", "FILL", face_loop(face))
+    solid = msp.add_solid([(7000, 6000), (8000, 6000), (7000, 7000), (8000, 7000)],
+                          dxfattribs={"layer": "FILL", "extrusion": (0.6, 0, 0.8)})
+    d.polygon(f"FILL #{solid.dxf.handle}", "FILL", face_loop(solid))
+    # Skipped with a note each: a tilted circle, a tilted polyline with an arc, an upright one.
+    msp.add_circle((0, 0), 500, dxfattribs=dict(tilt, layer="SLOPE"))
+    msp.add_lwpolyline([(0, 0, 0.5), (1000, 0), (1000, 1000)], format="xyb", close=True,
+                       dxfattribs=dict(tilt, layer="SLOPE"))
+    msp.add_lwpolyline([(0, 0), (1000, 0), (1000, 1000)], close=True,
+                       dxfattribs={"layer": "SLOPE", "extrusion": (1, 0, 0)})
+    d.notes = 5  # those three; the faces read as loops; the entities projected
+    return d
+
+
 def example():
     """A slab a planner recognises: an outline with a curved edge drawn as a mirrored arc, an
     opening, a column block inserted three times, a sketched open edge and a strip narrower than
@@ -514,7 +684,7 @@ def example():
 
 def main():
     drawings = [polylines(), mirrored(), chains(), blocks(), units(), inches(), far(), r12(),
-                skipped(), layers(), nested()]
+                skipped(), layers(), nested(), flat(), flatten()]
     out = os.path.join(HERE, "drawings")
     os.makedirs(out, exist_ok=True)
     for d in drawings:
