@@ -258,6 +258,31 @@ TEST(DxfFlat, SolidsAndFacesAreClosedLoopsInTheirOutlineOrder) {
     }
 }
 
+// The faces are counted where they land: once per insert of their block, not at all in a block
+// that nothing inserts (a dimension's arrowheads), nor on a layer not read.
+TEST(DxfFlat, FacesAreCountedWhereTheyArePlaced) {
+    const std::string face = Corners("SOLID", {{0, 0, 0}, {10, 0, 0}, {0, 4, 0}, {10, 4, 0}});
+    const std::string blocks = "0\nBLOCK\n2\nFILLS\n10\n0\n20\n0\n" + face +
+                               "0\nENDBLK\n0\nBLOCK\n2\n*D1\n10\n0\n20\n0\n" + face + "0\nENDBLK\n";
+    const std::string inserts =
+        "0\nINSERT\n5\nI1\n8\nL\n2\nFILLS\n10\n0\n20\n0\n"
+        "0\nINSERT\n5\nI2\n8\nL\n2\nFILLS\n10\n100\n20\n0\n"
+        "0\nINSERT\n5\nI3\n8\nL\n2\nFILLS\n10\n200\n20\n0\n";
+    const Read read = ReadText(inserts, false, blocks);
+    EXPECT_EQ(read.polygons.size(), 3u);
+    EXPECT_EQ(read.notes, std::vector<std::string>{"t.dxf: 3 SOLID and 3DFACE read as loops"});
+
+    DxfOptions other = Options(false);
+    other.layers = {"OTHER"};
+    std::istringstream in(Drawing(face));
+    std::vector<std::string> notes;
+    EXPECT_EQ(ForEachDxfPolygon(
+                  in, "t.dxf", other, [](PlanPolygon&&) {},
+                  [&](const std::string& note) { notes.push_back(note); }),
+              0u);
+    EXPECT_THAT(notes, IsEmpty());
+}
+
 // An MLINE: its start, vertex count and element count, then per vertex its point, segment
 // direction and miter direction, and per element its parameters (74, 41...) and fill parameters
 // (75, 42...). `offsets` are the elements' first parameters, the same at every vertex.

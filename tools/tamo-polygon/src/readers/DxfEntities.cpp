@@ -161,12 +161,10 @@ std::optional<Shape> Line(const DecodeContext& context, const RawEntity& entity)
         context.Skip(entity, "a line of zero length");
         return std::nullopt;
     }
-    if (tilted) {
-        CountProjected(context);
-    }
     Shape shape;
     shape.kind = Shape::Kind::kSegment;
     shape.segment = {p[0], p[1], p[3], p[4], 0.0};
+    shape.projected = tilted;
     return shape;
 }
 

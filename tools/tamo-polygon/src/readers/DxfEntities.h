@@ -34,16 +34,17 @@ struct Shape {
     Segment2 segment{};
     std::vector<Segment2> segments;  // kSegments: edges of their own, as many (MLINE's elements)
     Insert insert;
+    // For the drawing's notes, counted where the shape is placed (FlatReading in DxfFlat.h).
+    bool face = false;       // a SOLID or 3DFACE
+    bool projected = false;  // tilted linework projected onto the plan
 };
-
-struct FlatReading;
 
 // What decoding reads on from (a POLYLINE's vertices and an INSERT's attributes are entities
 // that follow it) and where it says what it passes over.
 struct DecodeContext {
     GroupReader& groups;
-    const NoteSink& note;         // may be empty
-    FlatReading* flat = nullptr;  // 3D linework's rule and counts (DxfFlat.h); none: skipped
+    const NoteSink& note;  // may be empty
+    bool flatten = false;  // DxfOptions::flatten: tilted linework projected, not skipped
 
     // "SOURCE: text" to the note sink.
     void Note(const std::string& text) const;

@@ -78,12 +78,8 @@ std::optional<Shape> Face(const DecodeContext& context, const RawEntity& entity)
         context.Skip(entity, "fewer than three points in plan");
         return std::nullopt;
     }
-    if (context.flat != nullptr) {
-        ++context.flat->faces;
-    }
-    if (tilted) {
-        CountProjected(context);
-    }
+    shape.face = true;
+    shape.projected = tilted;
     return shape;
 }
 

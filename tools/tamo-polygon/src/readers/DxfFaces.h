@@ -13,7 +13,7 @@ namespace tamo::tool::dxf {
 // missing point 13 is taken so), and a point that repeats the one before is dropped. Flat where
 // every point has one elevation (a SOLID also needs an extrusion of (0, 0, ±1)); tilted ones are
 // projected with flatten (TakeTilted), else skipped with a note. None, with a note, for a face of
-// fewer than three points in plan. Counted in the context's FlatReading.faces.
+// fewer than three points in plan. Marked Shape::face (and projected).
 std::optional<Shape> Face(const DecodeContext& context, const RawEntity& entity);
 
 }  // namespace tamo::tool::dxf

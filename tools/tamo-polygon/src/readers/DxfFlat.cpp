@@ -35,10 +35,6 @@ Point3 ExtrusionVectorOf(const GroupReader& groups, const RawEntity& entity) {
     return n;
 }
 
-bool Flattens(const DecodeContext& context) {
-    return context.flat != nullptr && context.flat->flatten;
-}
-
 // One VERTEX of a 3D polyline: its world point and its flags (group 70).
 Point3 WorldVertex(const GroupReader& groups, const RawEntity& vertex, std::int64_t& flags) {
     Point3 p;
@@ -76,31 +72,27 @@ Ocs OcsOf(const Point3& extrusion) {
     return ocs;
 }
 
-void NoteFlatReading(const DecodeContext& context) {
-    if (context.flat == nullptr) {
-        return;
+void FlatReading::Count(const Shape& shape) {
+    faces += shape.face ? 1 : 0;
+    projected += shape.projected ? 1 : 0;
+}
+
+void NoteFlatReading(const DecodeContext& context, const FlatReading& reading) {
+    if (reading.faces > 0) {
+        context.Note(std::to_string(reading.faces) + " SOLID and 3DFACE read as loops");
     }
-    if (context.flat->faces > 0) {
-        context.Note(std::to_string(context.flat->faces) + " SOLID and 3DFACE read as loops");
-    }
-    if (context.flat->projected > 0) {
-        context.Note(std::to_string(context.flat->projected) +
+    if (reading.projected > 0) {
+        context.Note(std::to_string(reading.projected) +
                      " tilted entities projected onto the plan (z dropped)");
     }
 }
 
 bool TakeTilted(const DecodeContext& context, const RawEntity& entity, const std::string& why) {
-    if (!Flattens(context)) {
+    if (!context.flatten) {
         context.Skip(entity, why);
         return false;
     }
     return true;
-}
-
-void CountProjected(const DecodeContext& context) {
-    if (context.flat != nullptr) {
-        ++context.flat->projected;
-    }
 }
 
 Transform PlaneMap::At(double z) const {
@@ -157,7 +149,7 @@ std::optional<Shape> ProjectedLoop(const DecodeContext& context, const RawEntity
         context.Skip(entity, "a tilted polyline with arcs (an elliptic arc in plan)");
         return std::nullopt;
     }
-    CountProjected(context);
+    shape->projected = true;
     return shape;
 }
 
@@ -196,11 +188,8 @@ std::optional<Shape> Polyline3d(const DecodeContext& context, const RawEntity& e
         }
         v.push_back({p.x, p.y, 0.0});
     }
-    std::optional<Shape> loop = FinishLoop(context, entity, std::move(shape));
-    if (loop && !flat) {
-        CountProjected(context);
-    }
-    return loop;
+    shape.projected = !flat;
+    return FinishLoop(context, entity, std::move(shape));
 }
 
 }  // namespace tamo::tool::dxf

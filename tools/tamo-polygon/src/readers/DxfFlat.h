@@ -31,22 +31,23 @@ struct Ocs {
 // The OCS of `extrusion` (not of zero length).
 Ocs OcsOf(const Point3& extrusion);
 
-// What a drawing's 3D linework came to, for its notes.
+// What a drawing's 3D linework came to, for its notes: counted as shapes are placed, so that a
+// block counts once per insert and a block never inserted (a dimension's) not at all.
 struct FlatReading {
-    bool flatten = false;       // DxfOptions::flatten
     std::size_t faces = 0;      // SOLID and 3DFACE read as loops (projected ones too)
     std::size_t projected = 0;  // tilted entities projected onto the plan
+
+    void Count(const Shape& shape);
 };
 
 // The notes a drawing gets once: "N SOLID and 3DFACE read as loops", "N tilted entities
 // projected onto the plan (z dropped)"; nothing for a count of 0.
-void NoteFlatReading(const DecodeContext& context);
+void NoteFlatReading(const DecodeContext& context, const FlatReading& reading);
 
 // Whether an entity that leaves the plan's plane (`why` says how: "a 3D line") is projected: with
-// flatten true; without, false, and it is skipped with a note.
+// flatten true (its shape is then marked Shape::projected); without, false, and it is skipped
+// with a note.
 bool TakeTilted(const DecodeContext& context, const RawEntity& entity, const std::string& why);
-// Counts one entity projected onto the plan (once its shape is made).
-void CountProjected(const DecodeContext& context);
 
 // The OCS of an entity whose extrusion is not (0, 0, ±1), to project it; none, with a note, for
 // one upright to the plan (whose projection has no area) or of no length.
@@ -72,7 +73,7 @@ std::optional<PlaneMap> PlaneMapOf(const DecodeContext& context, const RawEntity
                                    int elevationCode);
 
 // A loop made through a plane map: as it is where the map is exact; where it projects, the loop
-// counted as projected, or none with a note where it has a bulged edge (whose plan is an
+// marked projected, or none with a note where it has a bulged edge (whose plan is an
 // elliptic arc, which the plan's edges are not).
 std::optional<Shape> ProjectedLoop(const DecodeContext& context, const RawEntity& entity,
                                    std::optional<Shape> shape, const PlaneMap& map);

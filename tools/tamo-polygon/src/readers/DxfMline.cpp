@@ -192,9 +192,7 @@ std::optional<Shape> Mline(const DecodeContext& context, const RawEntity& entity
         context.Skip(entity, "no element line of any length");
         return std::nullopt;
     }
-    if (!level) {
-        CountProjected(context);
-    }
+    shape.projected = !level;
     return shape;
 }
 

@@ -41,8 +41,7 @@ public:
     Reader(std::istream& in, const std::string& source, const std::string& head,
            const DxfOptions& options, const DxfPolygonVisitor& visit, const NoteSink& note)
         : m_groups(in, source, head),
-          m_flat{options.flatten},
-          m_context{m_groups, note, &m_flat},
+          m_context{m_groups, note, options.flatten},
           m_options(options),
           m_visit(visit),
           m_blocks([this](const std::string& layer) { return Selected(layer); }),
@@ -79,7 +78,7 @@ public:
         if (!m_sawUnits) {
             m_context.Note("no $INSUNITS in the header: lengths taken as millimetres");
         }
-        dxf::NoteFlatReading(m_context);
+        dxf::NoteFlatReading(m_context, m_flat);
         if (m_blocks.CutAName()) {
             m_context.Note("names longer than " + std::to_string(kMaxDxfNameBytes) +
                            " bytes of handles cut, ending in \"...\"");
@@ -213,6 +212,7 @@ private:
 
     // A shape where it lands: a segment kept for chaining, a loop handed on (or kept).
     void PlaceShape(const Shape& shape, const Placement& at) {
+        m_flat.Count(shape);
         const bool mirrors = at.to.Mirrors();
         if (shape.kind == Shape::Kind::kSegment) {
             PlaceSegment(shape.segment, shape, at);
@@ -301,7 +301,6 @@ private:
     }
 
     GroupReader m_groups;
-    dxf::FlatReading m_flat;
     DecodeContext m_context;
     const DxfOptions& m_options;
     const DxfPolygonVisitor& m_visit;
@@ -310,6 +309,7 @@ private:
     double m_unit = 1.0;
     bool m_sawUnits = false;
     std::size_t m_kept = 0;
+    dxf::FlatReading m_flat;
     std::size_t m_keptForNesting = 0;
     LoopChainer m_chainer;
     std::vector<NamedLoop> m_nesting;

@@ -70,15 +70,26 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 //     it is closed when its ends meet within joinTolerance (two entities at least). Chains follow
 //     the polylines and circles of the ENTITIES section, in the order of their first entity;
 //   - entities whose extrusion is (0, 0, -1) mirrored into the plane (x negated, arcs turned);
+//   - linework drawn in 3D that lies flat, at its plan position whatever its elevation: LINE whose
+//     ends share one z, 3D POLYLINE (flag 8) whose vertices do, LWPOLYLINE, POLYLINE, CIRCLE and
+//     ARC at an elevation (group 38, the z of their points) in an OCS of (0, 0, ±1);
+//   - SOLID and 3DFACE as closed loops (readers/DxfFaces.h), one note per drawing counting them;
+//   - MLINE's element lines as edges chained with the LINEs and ARCs (readers/DxfMline.h);
+//   - with options.flatten, tilted linework projected onto the plan, z dropped
+//     (readers/DxfFlat.h): LINE and 3D POLYLINE not at one z, SOLID, 3DFACE and MLINE not flat,
+//     and polylines of straight edges in an OCS of any other extrusion (its axes by the arbitrary
+//     axis algorithm), one note per drawing counting them;
 //   - INSERT expanded: the block's entities moved by its base point, insertion point, rotation,
 //     uniform scale (a negative factor mirrors) and the INSERT's extrusion, blocks within blocks up
 //     to kMaxDxfInsertDepth; entities on layer "0" in a block take the INSERT's layer.
-// Skipped with a note: other extrusions, a non-uniform or zero scale, INSERT with rows or columns,
-// ELLIPSE, SPLINE, HATCH, 3D entities (3DFACE, 3DSOLID, MESH, POLYLINE meshes and 3D polylines,
-// ...), polylines of fewer than two vertices, zero-length lines, entities in paper space (group
-// 67 = 1); other entity types (TEXT, DIMENSION, POINT, ...) are passed over silently. Open
-// polylines and chains become open loops; a closed polyline's last vertices that repeat its
-// first exactly are dropped (the plan format does not repeat the first vertex).
+// Skipped with a note: tilted linework without flatten; with it, arcs, circles and bulged edges in
+// a tilted OCS (an elliptic arc in plan) and entities in a plane upright to the plan; a
+// non-uniform or zero scale, INSERT with rows or columns, ELLIPSE, SPLINE, HATCH, 3D entities
+// (3DSOLID, MESH, polygon and polyface mesh POLYLINEs, ...), polylines of fewer than two
+// vertices, zero-length lines, entities in paper space (group 67 = 1); other entity types (TEXT,
+// DIMENSION, POINT, ...) are passed over silently. Open polylines and chains become open loops; a
+// closed polyline's last vertices that repeat its first exactly are dropped (the plan format
+// does not repeat the first vertex).
 //
 // With options.nest, closed loops are grouped once the whole drawing is read: each loop's
 // container is the smallest loop (by area) containing the midpoint of its first edge; a loop whose
@@ -88,9 +99,9 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 // bulges (signed area with the circular segments; crossing parity with them), so they agree with
 // the library's anticlockwise test but for loops of no area.
 //
-// Only the section at hand is held: the header's units, the blocks (to insert them), the LINE and
-// ARC entities until they are chained at the end of the ENTITIES section, and with nest every
-// loop until the end; each polyline is handed on when its entity ends.
+// Only the section at hand is held: the header's units, the blocks (to insert them), the LINE,
+// ARC and MLINE edges until they are chained at the end of the ENTITIES section, and with nest
+// every loop until the end; each polyline is handed on when its entity ends.
 //
 // Throws InputError "SOURCE:LINE: why" or "SOURCE:LINE: TYPE #HANDLE: why" (LINE counts from 1,
 // the line of the group at fault) for: binary DXF; a truncated file (a group code without its
