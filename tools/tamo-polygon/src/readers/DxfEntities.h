@@ -10,9 +10,10 @@
 #include "readers/DxfTransform.h"
 
 // A drawing's entities as shapes: the curves a plan is made of (LWPOLYLINE, POLYLINE with its
-// VERTEX entities, CIRCLE, LINE, ARC), and INSERT as a reference to a block. Shapes are in
-// drawing units, in the coordinates of the block (or drawing) they belong to, their own
-// extrusion already applied.
+// VERTEX entities, CIRCLE, LINE, ARC; SOLID, 3DFACE and MLINE in files of their own), and INSERT
+// as a reference to a block. Shapes are in drawing units, in the coordinates of the block (or
+// drawing) they belong to, their own extrusion already applied (or, with flatten, projected onto
+// the plan: DxfFlat.h).
 namespace tamo::tool::dxf {
 
 // An edge of its own (LINE, ARC), joined to others into loops once the drawing is read.
@@ -63,10 +64,10 @@ std::optional<Shape> FinishLoop(const DecodeContext& context, const RawEntity& e
 
 // The shape of a curve entity (handle, layer and line left for the caller), reading on through
 // the VERTEX ... SEQEND entities of a POLYLINE; none, with a note, for entities that are no
-// plan curve or none the reader takes (ELLIPSE, SPLINE, HATCH, 3D entities, other extrusions,
-// fewer than two vertices, zero length or radius, ...), and none, silently, for every other
-// type (TEXT, DIMENSION, INSERT, ...). Fails for VERTEX or SEQEND on their own, and for numbers
-// the drawing cannot hold.
+// plan curve or none the reader takes (ELLIPSE, SPLINE, HATCH, 3D solids and meshes, tilted
+// linework without flatten, fewer than two vertices, zero length or radius, ...), and none,
+// silently, for every other type (TEXT, DIMENSION, INSERT, ...). Fails for VERTEX or SEQEND on
+// their own, and for numbers the drawing cannot hold.
 std::optional<Shape> DecodeCurve(const DecodeContext& context, const RawEntity& entity,
                                  std::size_t sectionLine);
 
