@@ -1,6 +1,7 @@
 // Linework drawn in 3D: which entities lie flat, which are tilted, how flatten projects them,
 // SOLID and 3DFACE as loops, MLINE's element lines. The drawings ezdxf wrote (flat.dxf,
 // flatten.dxf) are checked against ezdxf in DxfReaderTest; these are the rules case by case.
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,6 +182,35 @@ TEST(DxfFlat, ObjectAxesFollowTheArbitraryAxisAlgorithm) {
                               ocs.ax.y * (y.x * ocs.az.z - y.z * ocs.az.x) +
                               ocs.ax.z * (y.x * ocs.az.y - y.y * ocs.az.x);
         EXPECT_NEAR(handed, 1.0, 1e-12);
+    }
+}
+
+// A circular arc in a tilted OCS projects onto an elliptic arc through the same points: the
+// projection of the OCS point at angle a0 + s (anticlockwise) or a0 - s (clockwise) is the
+// ellipse's point at start + s, for s from 0 to the sweep.
+TEST(DxfFlat, ArcsInATiltedPlaneProjectOntoEllipticArcs) {
+    const dxf::Ocs ocs = dxf::OcsOf({0.3, -0.5, 0.8});
+    dxf::PlaneMap map;
+    map.to = {ocs.ax.x, ocs.ay.x, ocs.ax.y, ocs.ay.y, 0.0, 0.0};
+    map.zx = ocs.az.x;
+    map.zy = ocs.az.y;
+    map.projected = true;
+    map.to = map.At(250.0);
+    const double cx = 400.0, cy = -100.0, r = 300.0, a0 = 0.7;
+    for (const double sweep : {1.9, -1.9, 2 * dxf::kPi}) {
+        SCOPED_TRACE(sweep);
+        const EllipticArc arc = dxf::ProjectedArc(map, cx, cy, r, a0, sweep);
+        EXPECT_LT(arc.start, arc.end);
+        EXPECT_NEAR(arc.end - arc.start, std::fabs(sweep), 1e-12);
+        for (const double s : {0.0, 0.4, std::fabs(sweep)}) {
+            const double angle = sweep < 0 ? a0 - s : a0 + s;
+            // The world point of the OCS point, z dropped.
+            const dxf::Point3 world =
+                ocs.ToWorld({cx + r * std::cos(angle), cy + r * std::sin(angle), 250.0});
+            const double t = arc.start + s;
+            EXPECT_NEAR(arc.cx + arc.ux * std::cos(t) + arc.vx * std::sin(t), world.x, 1e-9);
+            EXPECT_NEAR(arc.cy + arc.uy * std::cos(t) + arc.vy * std::sin(t), world.y, 1e-9);
+        }
     }
 }
 

@@ -139,6 +139,22 @@ std::optional<PlaneMap> PlaneMapOf(const DecodeContext& context, const RawEntity
     return map;
 }
 
+EllipticArc ProjectedArc(const PlaneMap& map, double cx, double cy, double r, double a0,
+                         double sweep) {
+    // C + r (cos t, sin t) for t from a0 to a0 + sweep; a clockwise arc is C + r (cos t, -sin t)
+    // for t from -a0 to -a0 + |sweep|, so that t still increases.
+    const double vy = sweep < 0.0 ? -r : r;
+    EllipticArc arc;
+    map.to.Apply(cx, cy, arc.cx, arc.cy);
+    arc.ux = map.to.a * r;
+    arc.uy = map.to.c * r;
+    arc.vx = map.to.b * vy;
+    arc.vy = map.to.d * vy;
+    arc.start = sweep < 0.0 ? -a0 : a0;
+    arc.end = arc.start + std::fabs(sweep);
+    return arc;
+}
+
 std::optional<Shape> ProjectedLoop(const DecodeContext& context, const RawEntity& entity,
                                    std::optional<Shape> shape, const PlaneMap& map) {
     if (!shape || !map.projected) {

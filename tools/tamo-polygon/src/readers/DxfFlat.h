@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "loops/CurveFitting.h"
 #include "readers/DxfEntities.h"
 #include "readers/DxfGroups.h"
 #include "readers/DxfTransform.h"
@@ -71,6 +72,13 @@ struct PlaneMap {
 // TiltedOcsOf has none.
 std::optional<PlaneMap> PlaneMapOf(const DecodeContext& context, const RawEntity& entity,
                                    int elevationCode);
+
+// The plan of a circular arc drawn in its OCS, through `map`: centre (cx, cy), radius r, from the
+// angle a0 (radians) sweeping `sweep` (anticlockwise in the OCS where > 0, clockwise where < 0,
+// at most 2 pi either way). Exact: an elliptic arc where the map projects, the circle's own arc
+// where it is exact.
+EllipticArc ProjectedArc(const PlaneMap& map, double cx, double cy, double r, double a0,
+                         double sweep);
 
 // A loop made through a plane map: as it is where the map is exact; where it projects, the loop
 // marked projected, or none with a note where it has a bulged edge (whose plan is an
