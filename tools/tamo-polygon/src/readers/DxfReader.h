@@ -83,11 +83,11 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 //     uniform scale (a negative factor mirrors) and the INSERT's extrusion, blocks within blocks up
 //     to kMaxDxfInsertDepth; entities on layer "0" in a block take the INSERT's layer.
 // Skipped with a note: tilted linework without flatten; with it, arcs, circles and bulged edges in
-// a tilted OCS (an elliptic arc in plan) and entities in a plane upright to the plan; a
-// non-uniform or zero scale, INSERT with rows or columns, ELLIPSE, SPLINE, HATCH, 3D entities
-// (3DSOLID, MESH, polygon and polyface mesh POLYLINEs, ...), polylines of fewer than two
-// vertices, zero-length lines, entities in paper space (group 67 = 1); other entity types (TEXT,
-// DIMENSION, POINT, ...) are passed over silently. Open polylines and chains become open loops; a
+// a tilted OCS (an elliptic arc in plan), INSERT in a tilted OCS, and entities in a plane upright
+// to the plan; a non-uniform or zero scale, INSERT with rows or columns, ELLIPSE, SPLINE, HATCH,
+// 3D entities (3DSOLID, MESH, polygon and polyface mesh POLYLINEs, ...), polylines of fewer than
+// two vertices, zero-length lines, entities in paper space (group 67 = 1); other entity types
+// (TEXT, DIMENSION, POINT, ...) are passed over silently. Open polylines and chains become open loops; a
 // closed polyline's last vertices that repeat its first exactly are dropped (the plan format
 // does not repeat the first vertex).
 //
