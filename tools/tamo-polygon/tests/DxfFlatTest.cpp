@@ -131,6 +131,9 @@ TEST(DxfFlat, FlatEntitiesAreReadAndTiltedOnesSkippedOrProjected) {
          "10,0 0,0", ""},
         {"tilted circle, flatten", "0\nCIRCLE\n5\n4\n8\nL\n10\n5\n20\n0\n40\n5\n" + tilt, true, "",
          "CIRCLE #4: a tilted circle or arc (an elliptic arc in plan), skipped"},
+        // Its block would be moved by an affine map, not a similarity.
+        {"tilted insert, flatten", "0\nINSERT\n5\n5\n8\nL\n2\nB\n10\n0\n20\n0\n" + tilt, true, "",
+         "INSERT #5: extrusion out of the plan's plane, skipped"},
         {"upright polyline, flatten",
          "0\nLWPOLYLINE\n5\n3\n8\nL\n70\n1\n210\n1\n220\n0\n230\n0\n" + square, true, "",
          "LWPOLYLINE #3: in a plane upright to the plan, nothing to project, skipped"},
