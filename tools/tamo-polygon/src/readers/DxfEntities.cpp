@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "readers/DxfCurves.h"
 #include "readers/DxfFaces.h"
 #include "readers/DxfFlat.h"
 #include "readers/DxfMline.h"
@@ -325,7 +326,10 @@ std::optional<Shape> DecodeCurve(const DecodeContext& context, const RawEntity& 
     if (type == "MLINE") {
         return Mline(context, entity);
     }
-    if (type == "ELLIPSE" || type == "SPLINE" || type == "HATCH") {
+    if (type == "ELLIPSE" || type == "SPLINE") {
+        return DecodeSmoothCurve(context, entity);
+    }
+    if (type == "HATCH") {
         context.Skip(entity, "not a line or circular arc");
     } else if (type == "3DSOLID" || type == "MESH" || type == "BODY" || type == "REGION" ||
                type == "SURFACE" || type == "POLYFACE" || type == "TRACE") {

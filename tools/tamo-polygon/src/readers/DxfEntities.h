@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "loops/CurveFitting.h"
 #include "model/PlanPolygon.h"
 #include "readers/DxfGroups.h"
 #include "readers/DxfTransform.h"
@@ -27,7 +28,7 @@ struct Insert {
 };
 
 struct Shape {
-    enum class Kind { kLoop, kSegment, kSegments, kInsert } kind = Kind::kLoop;
+    enum class Kind { kLoop, kSegment, kSegments, kInsert, kCurve } kind = Kind::kLoop;
     std::string handle;
     std::string layer;
     std::size_t line = 0;
@@ -35,6 +36,10 @@ struct Shape {
     Segment2 segment{};
     std::vector<Segment2> segments;  // kSegments: edges of their own, as many (MLINE's elements)
     Insert insert;
+    // kCurve: an ELLIPSE or SPLINE kept exact, so that it is moved exactly and fitted with arcs
+    // once placed, in millimetres; `curveType` the entity's type, for the reader's note.
+    SmoothCurve curve;
+    std::string curveType;
     // For the drawing's notes, counted where the shape is placed (FlatReading in DxfFlat.h).
     bool face = false;       // a SOLID or 3DFACE
     bool projected = false;  // tilted linework projected onto the plan
@@ -64,10 +69,10 @@ std::optional<Shape> FinishLoop(const DecodeContext& context, const RawEntity& e
 
 // The shape of a curve entity (handle, layer and line left for the caller), reading on through
 // the VERTEX ... SEQEND entities of a POLYLINE; none, with a note, for entities that are no
-// plan curve or none the reader takes (ELLIPSE, SPLINE, HATCH, 3D solids and meshes, tilted
-// linework without flatten, fewer than two vertices, zero length or radius, ...), and none,
-// silently, for every other type (TEXT, DIMENSION, INSERT, ...). Fails for VERTEX or SEQEND on
-// their own, and for numbers the drawing cannot hold.
+// plan curve or none the reader takes (HATCH, 3D solids and meshes, tilted linework without
+// flatten, fewer than two vertices, zero length or radius, ...), and none, silently, for every
+// other type (TEXT, DIMENSION, INSERT, ...). Fails for VERTEX or SEQEND on their own, and for
+// numbers the drawing cannot hold.
 std::optional<Shape> DecodeCurve(const DecodeContext& context, const RawEntity& entity,
                                  std::size_t sectionLine);
 
