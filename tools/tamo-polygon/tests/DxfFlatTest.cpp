@@ -129,8 +129,6 @@ TEST(DxfFlat, FlatEntitiesAreReadAndTiltedOnesSkippedOrProjected) {
          true, "", "LWPOLYLINE #3: a tilted polyline with arcs (an elliptic arc in plan), skipped"},
         {"circle at elevation", "0\nCIRCLE\n5\n4\n8\nL\n10\n5\n20\n0\n30\n300\n40\n5\n", false,
          "10,0 0,0", ""},
-        {"tilted circle, flatten", "0\nCIRCLE\n5\n4\n8\nL\n10\n5\n20\n0\n40\n5\n" + tilt, true, "",
-         "CIRCLE #4: a tilted circle or arc (an elliptic arc in plan), skipped"},
         // Its block would be moved by an affine map, not a similarity.
         {"tilted insert, flatten", "0\nINSERT\n5\n5\n8\nL\n2\nB\n10\n0\n20\n0\n" + tilt, true, "",
          "INSERT #5: extrusion out of the plan's plane, skipped"},
@@ -215,6 +213,40 @@ TEST(DxfFlat, ArcsInATiltedPlaneProjectOntoEllipticArcs) {
             EXPECT_NEAR(arc.cy + arc.uy * std::cos(t) + arc.vy * std::sin(t), world.y, 1e-9);
         }
     }
+}
+
+// Read with flatten, a tilted circle is the ellipse it projects onto, fitted with arcs within
+// the curve tolerance, and a tilted arc the part of it from its start to its end.
+TEST(DxfFlat, TiltedCirclesAndArcsAreReadAsTheirEllipses) {
+    // Extrusion (0, -0.6, 0.8): (x, y) in the OCS lands on (x, 0.8 y), so the circle of radius
+    // 500 about (2000, 1000) on the ellipse about (2000, 800) of semi-axes 500 and 400.
+    const std::string tilt = "210\n0\n220\n-0.6\n230\n0.8\n";
+    const Read circle =
+        ReadText("0\nCIRCLE\n5\n4\n8\nL\n10\n2000\n20\n1000\n40\n500\n" + tilt, true);
+    ASSERT_EQ(circle.polygons.size(), 1u);
+    const PlanLoop& loop = circle.polygons[0].loops[0];
+    EXPECT_TRUE(loop.closed);
+    EXPECT_GT(loop.vertices.size(), 2u);
+    const double tolerance = DxfOptions().curveTolerance;
+    for (const PlanVertex& v : loop.vertices) {
+        // A point within d of the ellipse is within d / 400 of 1 in this measure.
+        const double f = std::hypot((v.x - 2000.0) / 500.0, (v.y - 800.0) / 400.0);
+        EXPECT_LE(std::fabs(f - 1.0) * 400.0, tolerance + 1e-9) << v.x << ',' << v.y;
+    }
+    EXPECT_THAT(circle.notes, Contains(HasSubstr("1 tilted entities projected")));
+    EXPECT_THAT(circle.notes, Contains(HasSubstr("1 curve (CIRCLE 1) approximated")));
+
+    // From 0 to 90 degrees: from (2500, 800) to (2000, 1200), anticlockwise seen from above.
+    const Read arc =
+        ReadText("0\nARC\n5\n6\n8\nL\n10\n2000\n20\n1000\n40\n500\n50\n0\n51\n90\n" + tilt, true);
+    ASSERT_EQ(arc.polygons.size(), 1u);
+    const PlanLoop& open = arc.polygons[0].loops[0];
+    EXPECT_FALSE(open.closed);
+    EXPECT_NEAR(open.vertices.front().x, 2500.0, 1e-9);
+    EXPECT_NEAR(open.vertices.front().y, 800.0, 1e-9);
+    EXPECT_NEAR(open.vertices.back().x, 2000.0, 1e-9);
+    EXPECT_NEAR(open.vertices.back().y, 1200.0, 1e-9);
+    EXPECT_GT(open.vertices.front().bulge, 0.0);
 }
 
 std::string Corners(const char* type, const std::vector<dxf::Point3>& points,

@@ -172,7 +172,7 @@ std::optional<Shape> Line(const DecodeContext& context, const RawEntity& entity)
 // An ARC's or CIRCLE's centre (in its OCS), radius and angles (degrees): 0 where one is missing,
 // the end angle 360.
 struct CircleGroups {
-    Transform ocs;
+    PlaneMap map;
     double cx = 0.0;
     double cy = 0.0;
     double r = 0.0;
@@ -180,19 +180,15 @@ struct CircleGroups {
     double a1 = 360.0;
 };
 
-// The circle's groups, or none (with a note) where its extrusion leaves the plan's plane (with
-// flatten too: its plan is an ellipse).
+// The circle's groups, or none (with a note) where its extrusion leaves the plan's plane and it
+// is not projected (PlaneMapOf).
 std::optional<CircleGroups> PlaneCircleOf(const DecodeContext& context, const RawEntity& entity) {
     const GroupReader& groups = context.groups;
     const std::optional<PlaneMap> map = PlaneMapOf(context, entity, 30);
     if (!map) {
         return std::nullopt;
     }
-    if (map->projected) {
-        context.Skip(entity, "a tilted circle or arc (an elliptic arc in plan)");
-        return std::nullopt;
-    }
-    CircleGroups circle{map->to};
+    CircleGroups circle{*map};
     for (const Group& group : entity.groups) {
         if (group.code == 10) {
             circle.cx = NumberOf(groups, entity, group);
@@ -214,7 +210,7 @@ std::optional<Shape> Arc(const DecodeContext& context, const RawEntity& entity) 
     if (!circle) {
         return std::nullopt;
     }
-    const auto& [ocs, cx, cy, r, a0, a1] = *circle;
+    const auto& [map, cx, cy, r, a0, a1] = *circle;
     double sweep = std::fmod(a1 - a0, 360.0);
     if (sweep < 0.0) {
         sweep += 360.0;
@@ -226,6 +222,10 @@ std::optional<Shape> Arc(const DecodeContext& context, const RawEntity& entity) 
     }
     const double s0 = a0 * kPi / 180.0;
     const double s1 = s0 + sweep * kPi / 180.0;
+    if (map.projected) {
+        return ProjectedCircle("ARC", map, cx, cy, r, s0, sweep * kPi / 180.0);
+    }
+    const Transform& ocs = map.to;
     Shape shape;
     shape.kind = Shape::Kind::kSegment;
     const PlanVertex start = Vertex(ocs, cx + r * std::cos(s0), cy + r * std::sin(s0), bulge);
@@ -239,11 +239,15 @@ std::optional<Shape> Circle(const DecodeContext& context, const RawEntity& entit
     if (!circle) {
         return std::nullopt;
     }
-    const auto& [ocs, cx, cy, r, a0, a1] = *circle;
+    const auto& [map, cx, cy, r, a0, a1] = *circle;
     if (!(r > 0.0)) {
         context.Skip(entity, "a circle of no radius");
         return std::nullopt;
     }
+    if (map.projected) {
+        return ProjectedCircle("CIRCLE", map, cx, cy, r, 0.0, 2.0 * kPi);
+    }
+    const Transform& ocs = map.to;
     Shape shape;
     shape.loop.closed = true;
     shape.loop.vertices = {Vertex(ocs, cx + r, cy, 1.0), Vertex(ocs, cx - r, cy, 1.0)};

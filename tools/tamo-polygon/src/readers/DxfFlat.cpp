@@ -155,6 +155,16 @@ EllipticArc ProjectedArc(const PlaneMap& map, double cx, double cy, double r, do
     return arc;
 }
 
+Shape ProjectedCircle(const std::string& type, const PlaneMap& map, double cx, double cy, double r,
+                      double a0, double sweep) {
+    Shape shape;
+    shape.kind = Shape::Kind::kCurve;
+    shape.curve = ProjectedArc(map, cx, cy, r, a0, sweep);
+    shape.curveType = type;
+    shape.projected = true;
+    return shape;
+}
+
 std::optional<Shape> ProjectedLoop(const DecodeContext& context, const RawEntity& entity,
                                    std::optional<Shape> shape, const PlaneMap& map) {
     if (!shape || !map.projected) {

@@ -80,6 +80,11 @@ std::optional<PlaneMap> PlaneMapOf(const DecodeContext& context, const RawEntity
 EllipticArc ProjectedArc(const PlaneMap& map, double cx, double cy, double r, double a0,
                          double sweep);
 
+// A tilted ARC or CIRCLE (`type`) projected: ProjectedArc's exact elliptic arc as a curve shape
+// (Shape::Kind::kCurve, fitted with arcs once placed, in millimetres), marked projected.
+Shape ProjectedCircle(const std::string& type, const PlaneMap& map, double cx, double cy, double r,
+                      double a0, double sweep);
+
 // A loop made through a plane map: as it is where the map is exact; where it projects, the loop
 // marked projected, or none with a note where it has a bulged edge (whose plan is an
 // elliptic arc, which the plan's edges are not).

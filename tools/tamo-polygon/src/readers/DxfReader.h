@@ -39,8 +39,8 @@ struct DxfOptions {
     // Layer patterns (LayerMatches); empty takes every layer.
     std::vector<std::string> layers;
     // Project tilted linework onto the plan (z dropped) instead of skipping it: LINE and 3D
-    // POLYLINE not at one elevation, SOLID and 3DFACE, MLINE, and the straight-edged entities of
-    // an OCS whose extrusion is not (0, 0, ±1) (see ForEachDxfPolygon).
+    // POLYLINE not at one elevation, SOLID and 3DFACE, MLINE, and polylines of straight edges,
+    // circles and arcs in an OCS whose extrusion is not (0, 0, ±1) (see ForEachDxfPolygon).
     bool flatten = false;
 };
 
@@ -82,18 +82,19 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 //   - with options.flatten, tilted linework projected onto the plan, z dropped
 //     (readers/DxfFlat.h): LINE and 3D POLYLINE not at one z, SOLID, 3DFACE and MLINE not flat,
 //     and polylines of straight edges in an OCS of any other extrusion (its axes by the arbitrary
-//     axis algorithm), one note per drawing counting them;
+//     axis algorithm), one note per drawing counting them; CIRCLE and ARC there as the elliptic
+//     arcs they project onto, fitted like an ELLIPSE;
 //   - INSERT expanded: the block's entities moved by its base point, insertion point, rotation,
 //     uniform scale (a negative factor mirrors) and the INSERT's extrusion, blocks within blocks up
 //     to kMaxDxfInsertDepth; entities on layer "0" in a block take the INSERT's layer.
-// Skipped with a note: tilted linework without flatten; with it, arcs, circles and bulged edges in
-// a tilted OCS (an elliptic arc in plan), INSERT in a tilted OCS, and entities in a plane upright
-// to the plan; a non-uniform or zero scale, INSERT with rows or columns, ELLIPSE, SPLINE, HATCH,
-// 3D entities (3DSOLID, MESH, polygon and polyface mesh POLYLINEs, ...), polylines of fewer than
-// two vertices, zero-length lines, entities in paper space (group 67 = 1); other entity types
-// (TEXT, DIMENSION, POINT, ...) are passed over silently. Open polylines and chains become open loops; a
-// closed polyline's last vertices that repeat its first exactly are dropped (the plan format
-// does not repeat the first vertex).
+// Skipped with a note: tilted linework without flatten; with it, polylines with bulged edges in a
+// tilted OCS (lines and elliptic arcs in plan), INSERT in a tilted OCS, and entities in a plane
+// upright to the plan; a non-uniform or zero scale, INSERT with rows or columns, ELLIPSE, SPLINE,
+// HATCH, 3D entities (3DSOLID, MESH, polygon and polyface mesh POLYLINEs, ...), polylines of fewer
+// than two vertices, zero-length lines, entities in paper space (group 67 = 1); other entity types
+// (TEXT, DIMENSION, POINT, ...) are passed over silently. Open polylines and chains become open
+// loops; a closed polyline's last vertices that repeat its first exactly are dropped (the plan
+// format does not repeat the first vertex).
 //
 // With options.nest, closed loops are grouped once the whole drawing is read: each loop's
 // container is the smallest loop (by area) containing the midpoint of its first edge; a loop whose

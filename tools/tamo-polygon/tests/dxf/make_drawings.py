@@ -675,8 +675,9 @@ def flat():
 
 
 def flatten():
-    """Tilted linework read with flatten: projected onto the plan (z dropped), except what is
-    curved in a tilted plane (an ellipse in plan) or upright to the plan."""
+    """Tilted linework read with flatten: projected onto the plan (z dropped), a circle or arc
+    onto an ellipse fitted with arcs, except a polyline with arcs in a tilted plane and what is
+    upright to the plan."""
     doc = new_doc()
     msp = doc.modelspace()
     d = Drawing("flatten.dxf", doc, flatten=True)
@@ -701,13 +702,27 @@ def flatten():
     solid = msp.add_solid([(7000, 6000), (8000, 6000), (7000, 7000), (8000, 7000)],
                           dxfattribs={"layer": "FILL", "extrusion": (0.6, 0, 0.8)})
     d.polygon(f"FILL #{solid.dxf.handle}", "FILL", face_loop(solid))
-    # Skipped with a note each: a tilted circle, a tilted polyline with an arc, an upright one.
-    msp.add_circle((0, 0), 500, dxfattribs=dict(tilt, layer="SLOPE"))
+    # A tilted circle and a tilted arc project onto ellipses, which the reader fits with arcs:
+    # checked against ezdxf's own flattening of them in 3D (a projection only shortens its
+    # distances), z dropped.
+    circle = msp.add_circle((12000, 2000, 50), 500, dxfattribs=dict(tilt, layer="SLOPE"))
+    d.approximated(f"SLOPE #{circle.dxf.handle}", "SLOPE",
+                   [[Vec3(p) for p in circle.flattening(FLATTENING)]], True, chain=False)
+    # Half an ellipse closed by two tilted lines through a point on the ground: one chain.
+    arc = msp.add_arc((12000, 9000), 1000, 0, 180, dxfattribs=dict(tilt, layer="HIP"))
+    arc_points = [Vec3(p) for p in arc.flattening(FLATTENING)]
+    ground = Vec3(12000, 5000, 0)
+    msp.add_line(arc_points[-1], ground, dxfattribs={"layer": "HIP"})
+    msp.add_line(ground, arc_points[0], dxfattribs={"layer": "HIP"})
+    d.approximated(f"HIP #{arc.dxf.handle}", "HIP",
+                   [arc_points, [arc_points[-1], ground], [ground, arc_points[0]]], True, chain=True)
+    # Skipped with a note each: a tilted polyline with an arc (its plan a line and an elliptic
+    # arc, which no one curve is), one in a plane upright to the plan.
     msp.add_lwpolyline([(0, 0, 0.5), (1000, 0), (1000, 1000)], format="xyb", close=True,
                        dxfattribs=dict(tilt, layer="SLOPE"))
     msp.add_lwpolyline([(0, 0), (1000, 0), (1000, 1000)], close=True,
                        dxfattribs={"layer": "SLOPE", "extrusion": (1, 0, 0)})
-    d.notes = 5  # those three; the faces read as loops; the entities projected
+    d.notes = 5  # those two; the faces read as loops; the entities projected; the curves fitted
     return d
 
 
