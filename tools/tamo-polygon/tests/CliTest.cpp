@@ -317,7 +317,8 @@ TEST(CliTest, DrawingOptionsOnAPlanAreNotedAndLeaveItWhole) {
     WriteFile(dir / "good.json", kSquare);
     const std::string good = (dir / "good.json").string();
 
-    const testing::RunResult result = RunInProcess({"--json", "--layer", "S-*", "--nest", good});
+    const testing::RunResult result =
+        RunInProcess({"--json", "--layer", "S-*", "--nest", "--flatten", good});
 
     EXPECT_EQ(result.status, kExitOk) << result.err;
     const json report = json::parse(result.out);
@@ -328,8 +329,10 @@ TEST(CliTest, DrawingOptionsOnAPlanAreNotedAndLeaveItWhole) {
               json::array({good + ": not DXF, so --layer is not used (a plan or GeoJSON has no "
                                   "layers)",
                            good + ": not DXF, so --nest is not used (a plan's or GeoJSON's "
-                                  "polygons have their loops already)"}));
-    EXPECT_EQ(Lines(result.err).size(), 2u) << result.err;
+                                  "polygons have their loops already)",
+                           good + ": not DXF, so --flatten is not used (a plan's or GeoJSON's "
+                                  "loops are flat)"}));
+    EXPECT_EQ(Lines(result.err).size(), 3u) << result.err;
 
     const testing::RunResult plain = RunInProcess({"--json", good});
     EXPECT_EQ(json::parse(plain.out)["polygons"], report["polygons"]);

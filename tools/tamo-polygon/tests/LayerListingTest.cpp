@@ -70,6 +70,9 @@ std::vector<std::string> ArgsFor(const json& reference) {
     if (reference.at("nest").get<bool>()) {
         args.emplace_back("--nest");
     }
+    if (reference.value("flatten", false)) {
+        args.emplace_back("--flatten");
+    }
     for (const json& pattern : reference.at("layers")) {
         args.push_back("--layer=" + pattern.get<std::string>());
     }
@@ -170,11 +173,12 @@ TEST(LayerListingTest, CountsSkippedEntitiesOnTheirLayers) {
         std::map<std::string, std::size_t> skipped;  // the layers with any
     };
     const Case cases[] = {
-        // The ellipse, spline, hatch, 3D face, 3D line and 3D polyline; the text is passed over.
-        {"skipped.dxf", {{"0", 6}}},
+        // The spline of fit points only, hatch, 3D face, 3D line and 3D polyline; the text is
+        // passed over.
+        {"skipped.dxf", {{"0", 5}}},
         // The insert scaled unevenly.
         {"blocks.dxf", {{"S-COL", 1}}},
-        // The ellipse; the line in paper space is counted apart.
+        // The 3D line; the line in paper space is counted apart.
         {"layer-table.dxf", {{"S-WALL", 1}}},
         {"layers.dxf", {}},
     };
@@ -565,22 +569,22 @@ TEST(LayerListingTest, TheReaderTellsWhatTheDrawingHolds) {
         "0\nINSERT\n8\nS-COL\n66\n1\n2\nB\n10\n50\n20\n50\n"
         "0\nATTRIB\n8\nS-COL\n1\nC1\n0\nSEQEND\n"
         "0\nTEXT\n1\nnote\n"
-        "0\nELLIPSE\n8\nS-WALL\n10\n0\n20\n0\n11\n5\n21\n0\n40\n0.5\n"
+        "0\nLINE\n8\nS-WALL\n10\n0\n20\n0\n30\n0\n11\n5\n21\n0\n31\n1\n"
         "0\nLINE\n8\nSHEET\n67\n1\n10\n0\n20\n0\n11\n5\n21\n0\n"
         "0\nCIRCLE\n8\nOTHER\n10\n0\n20\n0\n40\n1\n"
         "0\nENDSEC\n0\nEOF\n";
     const Told told = Tell(drawing);
     EXPECT_TRUE(told.begun);
-    EXPECT_THAT(told.events,
-                ElementsAre("table S-SLAB", "table S-EMPTY", "POLYLINE on S-SLAB",
-                            "polygon on S-SLAB", "INSERT on S-COL", "polygon on IN-BLOCK",
-                            "TEXT on 0", "ELLIPSE on S-WALL skipped", "LINE on SHEET paper skipped",
-                            "CIRCLE on OTHER", "polygon on OTHER"));
+    EXPECT_THAT(
+        told.events,
+        ElementsAre("table S-SLAB", "table S-EMPTY", "POLYLINE on S-SLAB", "polygon on S-SLAB",
+                    "INSERT on S-COL", "polygon on IN-BLOCK", "TEXT on 0", "LINE on S-WALL skipped",
+                    "LINE on SHEET paper skipped", "CIRCLE on OTHER", "polygon on OTHER"));
 
     const Told picked = Tell(drawing, {"OTHER"});
     EXPECT_THAT(picked.events,
                 ElementsAre("table S-SLAB", "table S-EMPTY", "POLYLINE on S-SLAB",
-                            "INSERT on S-COL", "TEXT on 0", "ELLIPSE on S-WALL skipped",
+                            "INSERT on S-COL", "TEXT on 0", "LINE on S-WALL skipped",
                             "LINE on SHEET paper skipped", "CIRCLE on OTHER", "polygon on OTHER"));
 
     // A drawing without tables or entities is still a drawing.

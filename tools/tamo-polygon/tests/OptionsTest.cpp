@@ -23,6 +23,7 @@ std::string Describe(const Options& options) {
                                                   {options.json, "json"},
                                                   {options.all, "all"},
                                                   {options.nest, "nest"},
+                                                  {options.flatten, "flatten"},
                                                   {options.listLayers, "list-layers"}};
     for (const auto& [set, name] : flags) {
         if (set) {
@@ -67,6 +68,7 @@ TEST(OptionsTest, ReadsTheCommandLine) {
     const Case cases[] = {
         {{"a.json"}, "files: [a.json]"},
         {{"--json", "--all", "--nest", "a.dxf"}, "json all nest files: [a.dxf]"},
+        {{"--flatten", "a.dxf"}, "flatten files: [a.dxf]"},
         {{"--layer", "S-*", "a.dxf", "--layer=*SLAB"}, "layer=S-* layer=*SLAB files: [a.dxf]"},
         {{"--list-layers", "--json", "a.dxf"}, "json list-layers files: [a.dxf]"},
         {{"--name-property=a=b", "a.json"}, "name-property=a=b files: [a.json]"},

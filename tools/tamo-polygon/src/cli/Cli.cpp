@@ -205,10 +205,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     // the file. A fault late in a file therefore comes after the answers about the polygons
     // before it: the output files are then left as they were, and standard output keeps what
     // it got, every polygon before the fault included.
-    InputOptions readOptions;
-    readOptions.plan.nameProperty = options.nameProperty;
-    readOptions.dxf.nest = options.nest;
-    readOptions.dxf.layers = options.layers;
+    InputOptions readOptions = ReadingOptions(options);
     LayerCheck check(options.layers);
     WatchLayers(check, readOptions);
     for (const std::string& file : options.files) {

@@ -21,6 +21,15 @@ std::string SystemReason() {
 
 }  // namespace
 
+InputOptions ReadingOptions(const Options& options) {
+    InputOptions reading;
+    reading.plan.nameProperty = options.nameProperty;
+    reading.dxf.nest = options.nest;
+    reading.dxf.flatten = options.flatten;
+    reading.dxf.layers = options.layers;
+    return reading;
+}
+
 InputFile::InputFile(const std::string& file, std::istream& in, const std::string& source)
     : m_source(source) {
     if (file == "-") {

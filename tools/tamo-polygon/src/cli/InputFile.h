@@ -5,7 +5,9 @@
 #include <istream>
 #include <string>
 
+#include "cli/Options.h"
 #include "io/ChunkedInput.h"
+#include "readers/ReadInput.h"
 
 namespace tamo::tool {
 
@@ -31,5 +33,10 @@ private:
     bool m_cin = false;
     bool m_rewindable = false;
 };
+
+// How every input of the command line is read: the reading options the command line gives (the
+// join tolerance is set per input, from the platform at the time; the listing's sinks are the
+// caller's).
+InputOptions ReadingOptions(const Options& options);
 
 }  // namespace tamo::tool

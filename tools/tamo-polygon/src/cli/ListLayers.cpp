@@ -23,10 +23,7 @@ void ListLayers(const Options& options, std::istream& in, std::ostream& out, std
     files.Open();
 
     LayerListing listing;
-    InputOptions readOptions;
-    readOptions.plan.nameProperty = options.nameProperty;
-    readOptions.dxf.nest = options.nest;
-    readOptions.dxf.layers = options.layers;
+    InputOptions readOptions = ReadingOptions(options);
     readOptions.dxf.seen.begin = [&listing] { listing.Drawing(); };
     readOptions.dxf.seen.layer = [&listing](const std::string& name) { listing.DefineLayer(name); };
     readOptions.dxf.seen.entity = [&listing](const DxfEntitySeen& entity) {

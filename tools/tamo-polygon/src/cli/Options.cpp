@@ -182,6 +182,15 @@ const std::vector<OptionDefinition>& OptionTable() {
          "without it "
          "each loop is a polygon of its own",
          SetFlag<&Options::nest>},
+        {"", "--flatten", "", "",
+         "DXF: project linework drawn tilted in 3D onto the plan (z\n"
+         "dropped) instead of skipping it; flat 3D linework is read\n"
+         "either way",
+         "DXF: project linework drawn tilted in 3D (lines and polylines whose ends differ in z, "
+         "entities in a tilted plane) onto the plan, z dropped, instead of skipping it with a "
+         "note (see [DXF](input-formats.md)); linework that lies flat is read at any elevation "
+         "either way",
+         SetFlag<&Options::flatten>},
         {"-o", "--output", "FILE", kFileName, "write the report to FILE instead of standard output",
          "the report into FILE instead of standard output", SetText<&Options::outputPath>},
         {"", "--svg", "FILE", kFileName, "also draw the plan with the answers marked, as SVG",

@@ -22,6 +22,7 @@ struct Options {
     bool all = false;                   // the table shows every polygon
     std::string nameProperty = "name";  // names GeoJSON features
     bool nest = false;                  // DXF: closed loops grouped into polygons by containment
+    bool flatten = false;               // DXF: tilted linework projected onto the plan
     std::vector<std::string> layers;    // DXF: the layers read (patterns); empty: every layer
     bool listLayers = false;            // the inputs' layers listed instead of the report
     std::string outputPath;             // empty: the report goes to standard output

@@ -22,9 +22,13 @@ struct EllipticArc {
     double end = 0.0;
 };
 
-// A non-uniform rational B-spline in the plane: `degree` >= 1, control points (x, y) with their
-// weights (empty: every weight 1, a plain B-spline), and control count + degree + 1 knots, not
-// decreasing. The curve runs over [knots[degree], knots[control count]].
+// The highest spline degree fitted: far beyond drawing practice (CAD programs stop at 11 or so),
+// and it bounds the work of evaluating a point.
+inline constexpr int kMaxSplineDegree = 31;
+
+// A non-uniform rational B-spline in the plane: `degree` from 1 to kMaxSplineDegree, control points
+// (x, y) with their weights (empty: every weight 1, a plain B-spline), and control count + degree +
+// 1 knots, not decreasing. The curve runs over [knots[degree], knots[control count]].
 struct PlaneSpline {
     int degree = 3;
     std::vector<double> knots;
@@ -38,6 +42,10 @@ using SmoothCurve = std::variant<EllipticArc, PlaneSpline>;
 // (an ellipse's image is an ellipse, a spline's that of its control points).
 SmoothCurve Mapped(const SmoothCurve& curve, double a, double b, double c, double d, double tx,
                    double ty);
+
+// Whether the curve has a shape to fit: finite numbers, the knots, weights and points a curve
+// needs (see FitCurve), some length. FitCurve gives none for every curve that has none.
+bool HasShape(const SmoothCurve& curve);
 
 // The curve as an open chain of circular arcs and lines from its start point to its end point:
 // each vertex starts an edge (its bulge the plan's), the last vertex is the curve's end point

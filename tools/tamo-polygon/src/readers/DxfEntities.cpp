@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "readers/DxfCurves.h"
+#include "readers/DxfFaces.h"
+#include "readers/DxfFlat.h"
+#include "readers/DxfMline.h"
 #include "readers/DxfReader.h"
 #include "text/Text.h"
 
@@ -27,31 +31,10 @@ void CheckBulge(const GroupReader& groups, const RawEntity& entity, const Group&
     }
 }
 
-// A loop of fewer than two vertices is skipped; an open loop's last bulge means nothing.
-std::optional<Shape> FinishLoop(const DecodeContext& context, const RawEntity& entity,
-                                Shape shape) {
-    if (shape.loop.vertices.size() < 2) {
-        context.Skip(entity, "fewer than two vertices");
-        return std::nullopt;
-    }
-    if (!shape.loop.closed) {
-        shape.loop.vertices.back().bulge = 0.0;
-    } else {
-        // A closed polyline drawn back onto its first point: that vertex again adds an edge of
-        // no length, which the plan format leaves out.
-        std::vector<PlanVertex>& v = shape.loop.vertices;
-        while (v.size() > 2 && v.back().x == v.front().x && v.back().y == v.front().y) {
-            v.pop_back();
-        }
-    }
-    return shape;
-}
-
 std::optional<Shape> LwPolyline(const DecodeContext& context, const RawEntity& entity) {
     const GroupReader& groups = context.groups;
-    const auto ocs = ExtrusionOf(groups, entity);
-    if (!ocs) {
-        context.Skip(entity, "extrusion out of the plan's plane");
+    const std::optional<PlaneMap> map = PlaneMapOf(context, entity, 38);
+    if (!map) {
         return std::nullopt;
     }
     Shape shape;
@@ -97,9 +80,9 @@ std::optional<Shape> LwPolyline(const DecodeContext& context, const RawEntity& e
     }
     shape.loop.closed = (flags & 1) != 0;
     for (const PlanVertex& p : points) {
-        shape.loop.vertices.push_back(Vertex(*ocs, p.x, p.y, p.bulge));
+        shape.loop.vertices.push_back(Vertex(map->to, p.x, p.y, p.bulge));
     }
-    return FinishLoop(context, entity, std::move(shape));
+    return ProjectedLoop(context, entity, FinishLoop(context, entity, std::move(shape)), *map);
 }
 
 // One VERTEX of a POLYLINE: its point and bulge, and its flags (group 70).
@@ -130,9 +113,13 @@ std::optional<Shape> Polyline(const DecodeContext& context, const RawEntity& ent
             flags = IntegerOf(groups, entity, group);
         }
     }
-    const auto ocs = ExtrusionOf(groups, entity);
-    // Flags 8 (3D polyline), 16 (3D mesh) and 64 (polyface mesh) are no plan curves.
-    const bool plane = (flags & (8 | 16 | 64)) == 0;
+    // Flags 16 (polygon mesh) and 64 (polyface mesh) are surfaces, no plan curves.
+    const bool mesh = (flags & (16 | 64)) != 0;
+    if (!mesh && (flags & 8) != 0) {
+        return Polyline3d(context, entity, sectionLine);
+    }
+    // Its elevation is the z of its own point (group 30).
+    const std::optional<PlaneMap> map = mesh ? std::nullopt : PlaneMapOf(context, entity, 30);
     Shape shape;
     shape.loop.closed = (flags & 1) != 0;
     ForEachUntilSeqend(groups, entity, sectionLine, "VERTEX", "POLYLINE", [&](RawEntity&& vertex) {
@@ -143,19 +130,18 @@ std::optional<Shape> Polyline(const DecodeContext& context, const RawEntity& ent
         std::int64_t vertexFlags = 0;
         const PlanVertex v = PolylineVertex(groups, vertex, vertexFlags);
         // Flag 16: a spline frame control point, not on the curve.
-        if (plane && ocs && (vertexFlags & 16) == 0) {
-            shape.loop.vertices.push_back(Vertex(*ocs, v.x, v.y, v.bulge));
+        if (map && (vertexFlags & 16) == 0) {
+            shape.loop.vertices.push_back(Vertex(map->to, v.x, v.y, v.bulge));
         }
     });
-    if (!plane) {
-        context.Skip(entity, "a 3D polyline or mesh");
+    if (mesh) {
+        context.Skip(entity, "a polygon or polyface mesh");
         return std::nullopt;
     }
-    if (!ocs) {
-        context.Skip(entity, "extrusion out of the plan's plane");
+    if (!map) {
         return std::nullopt;
     }
-    return FinishLoop(context, entity, std::move(shape));
+    return ProjectedLoop(context, entity, FinishLoop(context, entity, std::move(shape)), *map);
 }
 
 std::optional<Shape> Line(const DecodeContext& context, const RawEntity& entity) {
@@ -167,9 +153,9 @@ std::optional<Shape> Line(const DecodeContext& context, const RawEntity& entity)
             p[3 + (group.code - 11) / 10] = NumberOf(context.groups, entity, group);
         }
     }
-    // A LINE is in world coordinates; one that leaves the plan's plane is no plan edge.
-    if (p[2] != p[5]) {
-        context.Skip(entity, "a 3D line");
+    // A LINE is in world coordinates: flat where its ends share one z, at any elevation.
+    const bool tilted = p[2] != p[5];
+    if (tilted && !TakeTilted(context, entity, "a 3D line")) {
         return std::nullopt;
     }
     if (p[0] == p[3] && p[1] == p[4]) {
@@ -179,13 +165,14 @@ std::optional<Shape> Line(const DecodeContext& context, const RawEntity& entity)
     Shape shape;
     shape.kind = Shape::Kind::kSegment;
     shape.segment = {p[0], p[1], p[3], p[4], 0.0};
+    shape.projected = tilted;
     return shape;
 }
 
 // An ARC's or CIRCLE's centre (in its OCS), radius and angles (degrees): 0 where one is missing,
 // the end angle 360.
 struct CircleGroups {
-    Transform ocs;
+    PlaneMap map;
     double cx = 0.0;
     double cy = 0.0;
     double r = 0.0;
@@ -193,15 +180,15 @@ struct CircleGroups {
     double a1 = 360.0;
 };
 
-// The circle's groups, or none (with a note) where its extrusion leaves the plan's plane.
+// The circle's groups, or none (with a note) where its extrusion leaves the plan's plane and it
+// is not projected (PlaneMapOf).
 std::optional<CircleGroups> PlaneCircleOf(const DecodeContext& context, const RawEntity& entity) {
     const GroupReader& groups = context.groups;
-    const auto ocs = ExtrusionOf(groups, entity);
-    if (!ocs) {
-        context.Skip(entity, "extrusion out of the plan's plane");
+    const std::optional<PlaneMap> map = PlaneMapOf(context, entity, 30);
+    if (!map) {
         return std::nullopt;
     }
-    CircleGroups circle{*ocs};
+    CircleGroups circle{*map};
     for (const Group& group : entity.groups) {
         if (group.code == 10) {
             circle.cx = NumberOf(groups, entity, group);
@@ -223,7 +210,7 @@ std::optional<Shape> Arc(const DecodeContext& context, const RawEntity& entity) 
     if (!circle) {
         return std::nullopt;
     }
-    const auto& [ocs, cx, cy, r, a0, a1] = *circle;
+    const auto& [map, cx, cy, r, a0, a1] = *circle;
     double sweep = std::fmod(a1 - a0, 360.0);
     if (sweep < 0.0) {
         sweep += 360.0;
@@ -235,6 +222,10 @@ std::optional<Shape> Arc(const DecodeContext& context, const RawEntity& entity) 
     }
     const double s0 = a0 * kPi / 180.0;
     const double s1 = s0 + sweep * kPi / 180.0;
+    if (map.projected) {
+        return ProjectedCircle("ARC", map, cx, cy, r, s0, sweep * kPi / 180.0);
+    }
+    const Transform& ocs = map.to;
     Shape shape;
     shape.kind = Shape::Kind::kSegment;
     const PlanVertex start = Vertex(ocs, cx + r * std::cos(s0), cy + r * std::sin(s0), bulge);
@@ -248,11 +239,15 @@ std::optional<Shape> Circle(const DecodeContext& context, const RawEntity& entit
     if (!circle) {
         return std::nullopt;
     }
-    const auto& [ocs, cx, cy, r, a0, a1] = *circle;
+    const auto& [map, cx, cy, r, a0, a1] = *circle;
     if (!(r > 0.0)) {
         context.Skip(entity, "a circle of no radius");
         return std::nullopt;
     }
+    if (map.projected) {
+        return ProjectedCircle("CIRCLE", map, cx, cy, r, 0.0, 2.0 * kPi);
+    }
+    const Transform& ocs = map.to;
     Shape shape;
     shape.loop.closed = true;
     shape.loop.vertices = {Vertex(ocs, cx + r, cy, 1.0), Vertex(ocs, cx - r, cy, 1.0)};
@@ -260,6 +255,25 @@ std::optional<Shape> Circle(const DecodeContext& context, const RawEntity& entit
 }
 
 }  // namespace
+
+std::optional<Shape> FinishLoop(const DecodeContext& context, const RawEntity& entity,
+                                Shape shape) {
+    if (shape.loop.vertices.size() < 2) {
+        context.Skip(entity, "fewer than two vertices");
+        return std::nullopt;
+    }
+    if (!shape.loop.closed) {
+        shape.loop.vertices.back().bulge = 0.0;
+    } else {
+        // A closed polyline drawn back onto its first point: that vertex again adds an edge of
+        // no length, which the plan format leaves out.
+        std::vector<PlanVertex>& v = shape.loop.vertices;
+        while (v.size() > 2 && v.back().x == v.front().x && v.back().y == v.front().y) {
+            v.pop_back();
+        }
+    }
+    return shape;
+}
 
 void DecodeContext::Note(const std::string& text) const {
     if (note) {
@@ -314,11 +328,19 @@ std::optional<Shape> DecodeCurve(const DecodeContext& context, const RawEntity& 
                                                : "an image (a raster picture, not an outline)");
         return std::nullopt;
     }
-    if (type == "ELLIPSE" || type == "SPLINE" || type == "HATCH") {
+    if (type == "SOLID" || type == "3DFACE") {
+        return Face(context, entity);
+    }
+    if (type == "MLINE") {
+        return Mline(context, entity);
+    }
+    if (type == "ELLIPSE" || type == "SPLINE") {
+        return DecodeSmoothCurve(context, entity);
+    }
+    if (type == "HATCH") {
         context.Skip(entity, "not a line or circular arc");
-    } else if (type == "3DFACE" || type == "3DSOLID" || type == "MESH" || type == "SOLID" ||
-               type == "BODY" || type == "REGION" || type == "SURFACE" || type == "POLYFACE" ||
-               type == "TRACE") {
+    } else if (type == "3DSOLID" || type == "MESH" || type == "BODY" || type == "REGION" ||
+               type == "SURFACE" || type == "POLYFACE" || type == "TRACE") {
         context.Skip(entity, "not a plan curve");
     } else if (type == "VERTEX" || type == "SEQEND") {
         context.groups.Fail(entity.line, PrintableText(type) + " outside a POLYLINE");

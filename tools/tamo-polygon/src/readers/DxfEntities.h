@@ -4,16 +4,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "loops/CurveFitting.h"
 #include "model/PlanPolygon.h"
 #include "readers/DxfGroups.h"
 #include "readers/DxfSkipNotes.h"
 #include "readers/DxfTransform.h"
 
 // A drawing's entities as shapes: the curves a plan is made of (LWPOLYLINE, POLYLINE with its
-// VERTEX entities, CIRCLE, LINE, ARC), and INSERT as a reference to a block. Shapes are in
-// drawing units, in the coordinates of the block (or drawing) they belong to, their own
-// extrusion already applied.
+// VERTEX entities, CIRCLE, LINE, ARC; SOLID, 3DFACE and MLINE in files of their own), and INSERT
+// as a reference to a block. Shapes are in drawing units, in the coordinates of the block (or
+// drawing) they belong to, their own extrusion already applied (or, with flatten, projected onto
+// the plan: DxfFlat.h).
 namespace tamo::tool::dxf {
 
 // An edge of its own (LINE, ARC), joined to others into loops once the drawing is read.
@@ -32,13 +35,21 @@ struct Insert {
 };
 
 struct Shape {
-    enum class Kind { kLoop, kSegment, kInsert } kind = Kind::kLoop;
+    enum class Kind { kLoop, kSegment, kSegments, kInsert, kCurve } kind = Kind::kLoop;
     std::string handle;
     std::string layer;
     std::size_t line = 0;
     PlanLoop loop;
     Segment2 segment{};
+    std::vector<Segment2> segments;  // kSegments: edges of their own, as many (MLINE's elements)
     Insert insert;
+    // kCurve: an ELLIPSE or SPLINE kept exact, so that it is moved exactly and fitted with arcs
+    // once placed, in millimetres; `curveType` the entity's type, for the reader's note.
+    SmoothCurve curve;
+    std::string curveType;
+    // For the drawing's notes, counted where the shape is placed (FlatReading in DxfFlat.h).
+    bool face = false;       // a SOLID or 3DFACE
+    bool projected = false;  // tilted linework projected onto the plan
 };
 
 // What decoding reads on from (a POLYLINE's vertices and an INSERT's attributes are entities
@@ -49,6 +60,7 @@ struct DecodeContext {
     SkipNotes& skips;      // where skip notes go: out at once, held with a block, or counted
     // Entities skipped with a note so far (Skip), so that a caller can tell whether one was.
     mutable std::size_t skipped = 0;
+    bool flatten = false;  // DxfOptions::flatten: tilted linework projected, not skipped
 
     // "SOURCE: text" to the note sink.
     void Note(const std::string& text) const;
@@ -62,12 +74,16 @@ struct DecodeContext {
 // algorithm gives the OCS x axis (-1, 0, 0), its y axis (0, 1, 0)); none for any other direction.
 std::optional<Transform> ExtrusionOf(const GroupReader& reader, const RawEntity& entity);
 
+// A loop as a polyline makes it: none, with a note, for fewer than two vertices; an open loop's
+// last bulge dropped, a closed loop's last vertices that repeat its first exactly dropped.
+std::optional<Shape> FinishLoop(const DecodeContext& context, const RawEntity& entity, Shape shape);
+
 // The shape of a curve entity (handle, layer and line left for the caller), reading on through
 // the VERTEX ... SEQEND entities of a POLYLINE; none, with a skip note, for entities that are no
-// plan curve or none the reader takes (ELLIPSE, SPLINE, HATCH, 3D entities, WIPEOUT and IMAGE,
-// other extrusions, fewer than two vertices, zero length or radius, ...), and none without a
-// note for every other type (TEXT, DIMENSION, POINT, ...), which SkipNotes counts as not read.
-// Fails for VERTEX or SEQEND on their own, and for numbers the drawing cannot hold.
+// plan curve or none the reader takes (HATCH, 3D solids and meshes, tilted linework without
+// flatten, WIPEOUT and IMAGE, fewer than two vertices, zero length or radius, ...), and none
+// without a note for every other type (TEXT, DIMENSION, POINT, ...), which SkipNotes counts as
+// not read. Fails for VERTEX or SEQEND on their own, and for numbers the drawing cannot hold.
 std::optional<Shape> DecodeCurve(const DecodeContext& context, const RawEntity& entity,
                                  std::size_t sectionLine);
 

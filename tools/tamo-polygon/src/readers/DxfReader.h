@@ -55,10 +55,18 @@ struct DxfOptions {
     // Group closed loops into polygons by containment (see ForEachDxfPolygon); otherwise each
     // loop is a polygon of its own.
     bool nest = false;
+    // Distance in millimetres within which ELLIPSE and SPLINE entities are approximated by
+    // circular arcs, both ways (every point of the curve within it of the arcs, and every point
+    // of the arcs within it of the curve). Must be finite and > 0.
+    double curveTolerance = 0.01;
     // Layer patterns (LayerMatches); empty takes every layer.
     std::vector<std::string> layers;
     // Told what the drawing holds (its layers, its entities), for a listing of its layers.
     DxfDrawingSink seen;
+    // Project tilted linework onto the plan (z dropped) instead of skipping it: LINE and 3D
+    // POLYLINE not at one elevation, SOLID and 3DFACE, MLINE, and polylines of straight edges,
+    // circles and arcs in an OCS whose extrusion is not (0, 0, ±1) (see ForEachDxfPolygon).
+    bool flatten = false;
 };
 
 // Receives each polygon read from a drawing: its loops in millimetres (y up, the plan's bulge
@@ -100,6 +108,16 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 //     ends within reach is joined by its start point (LoopChainer). Chains follow the polylines
 //     and circles of the ENTITIES section, in the order of their first entity;
 //   - entities whose extrusion is (0, 0, -1) mirrored into the plane (x negated, arcs turned);
+//   - linework drawn in 3D that lies flat, at its plan position whatever its elevation: LINE whose
+//     ends share one z, 3D POLYLINE (flag 8) whose vertices do, LWPOLYLINE, POLYLINE, CIRCLE and
+//     ARC at an elevation (group 38, the z of their points) in an OCS of (0, 0, ±1);
+//   - SOLID and 3DFACE as closed loops (readers/DxfFaces.h), one note per drawing counting them;
+//   - MLINE's element lines as edges chained with the LINEs and ARCs (readers/DxfMline.h);
+//   - with options.flatten, tilted linework projected onto the plan, z dropped
+//     (readers/DxfFlat.h): LINE and 3D POLYLINE not at one z, SOLID, 3DFACE and MLINE not flat,
+//     and polylines of straight edges in an OCS of any other extrusion (its axes by the arbitrary
+//     axis algorithm), one note per drawing counting them; CIRCLE and ARC there as the elliptic
+//     arcs they project onto, fitted like an ELLIPSE;
 //   - INSERT expanded: the block's entities moved by its base point, insertion point, rotation,
 //     uniform scale (a negative factor mirrors) and the INSERT's extrusion, blocks within blocks up
 //     to kMaxDxfInsertDepth; entities on layer "0" in a block take the INSERT's layer. An INSERT
@@ -107,9 +125,11 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 //     a copy row by row, each column by the column spacing (group 44) and each row by the row
 //     spacing (group 45) along the insert's rotated axes in its OCS, not scaled by its scale; a
 //     spacing of 0 makes one row (or column), as the copies would lie on one another.
-// Skipped with a note: other extrusions, a non-uniform or zero scale, ELLIPSE, SPLINE, HATCH, 3D
-// entities (3DFACE, 3DSOLID, MESH, POLYLINE meshes and 3D polylines, ...), WIPEOUT and IMAGE,
-// polylines of fewer than two vertices, zero-length lines. Notes speak of what is drawn: an
+// Skipped with a note: tilted linework without flatten; with it, polylines with bulged edges in a
+// tilted OCS (lines and elliptic arcs in plan), INSERT in a tilted OCS, and entities in a plane
+// upright to the plan; a non-uniform or zero scale, HATCH, 3D entities (3DSOLID, MESH, polygon and
+// polyface mesh POLYLINEs, ...), WIPEOUT and IMAGE, polylines of fewer than two vertices,
+// zero-length lines. Notes speak of what is drawn: an
 // entity's in a block is held with the block and given once, when an INSERT first places it
 // (at most kMaxDxfBlockNotes of them, the others in one note "block "NAME": N more entities
 // skipped (TYPE COUNT, ...)"); at the end of the drawing one note each, where there is anything
@@ -140,10 +160,10 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 // segments; crossing parity and distances with the arcs followed), so they agree with the
 // library's anticlockwise test for every loop with an area.
 //
-// Only the section at hand is held: the header's units, the blocks (to insert them), the LINE and
-// ARC entities until they are chained at the end of the ENTITIES section, and with nest every
-// loop until the end; each polyline is handed on when its entity ends. The TABLES section is
-// passed over, but for the LAYER table's names where options.seen.layer asks for them.
+// Only the section at hand is held: the header's units, the blocks (to insert them), the LINE,
+// ARC and MLINE edges until they are chained at the end of the ENTITIES section, and with nest
+// every loop until the end; each polyline is handed on when its entity ends. The TABLES section
+// is passed over, but for the LAYER table's names where options.seen.layer asks for them.
 //
 // Throws InputError "SOURCE:LINE: why" or "SOURCE:LINE: TYPE #HANDLE: why" (LINE counts from 1,
 // the line of the group at fault) for: binary DXF; a truncated file (a group code without its

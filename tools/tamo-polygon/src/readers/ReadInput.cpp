@@ -175,6 +175,9 @@ std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
              ": not DXF, so --nest is not used (a plan's or GeoJSON's polygons have "
              "their loops already)");
     }
+    if (note && options.dxf.flatten) {
+        note(source + ": not DXF, so --flatten is not used (a plan's or GeoJSON's loops are flat)");
+    }
     return ReadPolygons(WithHead(input, std::move(head)), source, visit, note, options.plan);
 }
 

@@ -21,6 +21,7 @@ The generated files are committed, so the test suite runs without Python.
 import json
 import math
 import os
+import re
 import sys
 
 import ezdxf
@@ -220,9 +221,65 @@ def loop_reference(entities, edges, closed, unit):
     }
 
 
+# ---- curves the reader approximates by arcs ------------------------------------------------
+
+CURVE_TOLERANCE = 0.01  # the reader's default curve tolerance, mm
+# ezdxf's flattening distance, in drawing units. ezdxf measures it at each chord's middle only,
+# so the reference allows twice it as the polyline's distance from the true curve.
+FLATTENING = 1e-3
+
+
+def curve_points(entity):
+    """Points of the true curve of an ELLIPSE or SPLINE, from ezdxf's own flattening, in the
+    curve's direction; of a LINE, its ends."""
+    if entity.dxftype() == "LINE":
+        return [Vec3(entity.dxf.start), Vec3(entity.dxf.end)]
+    return [Vec3(p) for p in entity.flattening(distance=FLATTENING)]
+
+
+def approximated_reference(parts, closed, unit):
+    """A loop the reader fits with arcs: its boundary as ezdxf's polyline through the points of
+    `parts` (point lists in the loop's order, each starting where the last ended), measured as
+    lines; the check is on distances both ways (see ExpectMatches), so no curve count."""
+    points = []
+    for part in parts:
+        for p in part:
+            if not points or not p.isclose(points[-1], abs_tol=1e-9):
+                points.append(p)
+    if closed and points[0].isclose(points[-1], abs_tol=JOIN):
+        points.pop()
+    pairs = list(zip(points, points[1:] + ([points[0]] if closed else [])))
+    edges = [(a, b, None, 0.0, 0.0) for a, b in pairs]
+    box = exact_box(edges)
+    area, centroid = measures(edges, closed, unit)
+    perimeter = sum(a.distance(b) for a, b in pairs)
+    extent = max(box.size.x, box.size.y)
+    # Every point of the loop read within the curve tolerance of the curve, the polyline within
+    # its flattening error of it: the areas differ by at most their sum times the perimeter.
+    flat_error = 2 * FLATTENING * unit + 1e-5  # and the points' rounding to 1e-5 mm
+    near = CURVE_TOLERANCE + flat_error
+    area_tolerance = 1.01 * near * perimeter * unit + 1e-9 * (extent * unit) ** 2
+    reference = {
+        "closed": closed,
+        "box": [box.extmin.x * unit, box.extmin.y * unit, box.extmax.x * unit, box.extmax.y * unit],
+        "boxTolerance": near,
+        "approximated": {
+            "tolerance": CURVE_TOLERANCE,
+            "flatteningError": flat_error,
+            "points": [[round(p.x * unit, 5), round(p.y * unit, 5)] for p in points],
+        },
+    }
+    if closed:
+        reference.update({
+            "area": area, "areaTolerance": area_tolerance, "centroid": centroid,
+            "centroidTolerance": near + area_tolerance * extent * unit / abs(area)})
+    return reference
+
+
 class Drawing:
-    def __init__(self, name, doc, nest=False, layers=(), notes=0):
+    def __init__(self, name, doc, nest=False, layers=(), notes=0, flatten=False):
         self.name, self.doc, self.nest, self.layers, self.notes = name, doc, nest, list(layers), notes
+        self.flatten = flatten
         self.polygons = []
         self.chains = []  # the reader hands chains on after the polylines and circles
         self.unit = MM_PER_UNIT[doc.header.get("$INSUNITS", 4)]
@@ -242,6 +299,19 @@ class Drawing:
         layer = entity.dxf.layer
         self.polygon(f"{layer} #{prefix}{entity.dxf.handle}", layer, self.entity_loop(entity))
 
+    def approximated(self, name, layer, parts, closed, chain):
+        """A loop of curves (and lines) the reader fits with arcs; parts as for
+        approximated_reference."""
+        (self.chains if chain else self.polygons).append({
+            "name": name, "layer": layer,
+            "loops": [approximated_reference(parts, closed, self.unit)]})
+
+    def curve(self, entity, closed, handle=None, layer=None):
+        """handle: the name's part after "#" (an inserted entity's path of handles)."""
+        layer = layer or entity.dxf.layer
+        self.approximated(f"{layer} #{handle or entity.dxf.handle}", layer,
+                          [curve_points(entity)], closed, chain=not closed)
+
     def chained(self, entities, closed=True):
         layer = entities[0].dxf.layer
         self.polygon(f"{layer} #{entities[0].dxf.handle}", layer, (entities, chain(entities), closed),
@@ -249,7 +319,8 @@ class Drawing:
 
     def reference(self):
         return {"file": self.name, "nest": self.nest, "layers": self.layers,
-                "notes": self.notes, "polygons": self.polygons + self.chains,
+                "flatten": self.flatten, "notes": self.notes,
+                "polygons": self.polygons + self.chains,
                 "contents": self.contents}
 
     def save(self, folder):
@@ -463,7 +534,8 @@ def skipped():
     doc = new_doc()
     msp = doc.modelspace()
     d = Drawing("skipped.dxf", doc)
-    msp.add_ellipse((0, 0), major_axis=(1000, 0), ratio=0.5)
+    # The ellipse is read (fitted with arcs); the spline, given by fit points only, is not.
+    d.curve(msp.add_ellipse((0, 0), major_axis=(1000, 0), ratio=0.5), True)
     msp.add_spline([(0, 0), (1000, 500), (2000, 0), (3000, 800)])
     hatch = msp.add_hatch()
     hatch.paths.add_polyline_path([(0, 0), (100, 0), (100, 100)], is_closed=True)
@@ -723,7 +795,7 @@ def touching():
 
 def layer_table():
     """More layers than a message names (12): some only in the LAYER table, holding nothing,
-    some only used; an open and a closed polyline, a skipped ellipse and a text beside them, an
+    some only used; an open and a closed polyline, a skipped 3D line and a text beside them, an
     insert whose block draws on a layer of its own and on layer 0, and a line in paper space."""
     doc = new_doc()
     for name in ("S-SLAB", "S-WALL", "S-COL", "S-EMPTY", "A-NOTE", "A-GRID", "A-DIMS", "S-SHEET",
@@ -738,14 +810,251 @@ def layer_table():
                                 dxfattribs={"layer": "S-SLAB"}))
     d.single(msp.add_lwpolyline([(0, 5000), (6000, 5000), (6000, 5200)],
                                 dxfattribs={"layer": "S-WALL"}))
-    msp.add_ellipse((0, 0), major_axis=(1000, 0), ratio=0.5, dxfattribs={"layer": "S-WALL"})
+    msp.add_line((0, 0, 0), (1000, 0, 500), dxfattribs={"layer": "S-WALL"})
     msp.add_text("N1", dxfattribs={"layer": "A-NOTE"})
     insert = msp.add_blockref("COL", (1000, 1000), dxfattribs={"layer": "S-COL"})
     for original, part in zip(list(col), list(insert.virtual_entities())):
         _add_part(d, original, part, f"{insert.dxf.handle}/", insert.dxf.layer)
     d.single(msp.add_circle((9000, 0), 250, dxfattribs={"layer": "X-LOOSE"}))
     doc.active_layout().add_line((0, 0), (100, 0), dxfattribs={"layer": "S-SHEET"})
-    d.notes = 3  # the ellipse, "not read" (the text), the paper space summary
+    d.notes = 3  # the 3D line, "not read" (the text), the paper space summary
+    return d
+
+
+def plan_edges(edges):
+    """Edges seen from above: z dropped (the plan position of flat linework, the projection of
+    tilted linework)."""
+    return [(Vec3(s.x, s.y, 0), Vec3(e.x, e.y, 0), None if c is None else Vec3(c.x, c.y, 0), r, w)
+            for s, e, c, r, w in edges]
+
+
+def point_edges(points):
+    """The closed loop of straight edges through ezdxf's points, in their order."""
+    points = [Vec3(p) for p in points]
+    return [(p, q, None, 0.0, 0.0) for p, q in zip(points, points[1:] + points[:1])]
+
+
+def polyline3d_edges(polyline):
+    """A 3D polyline's edges from ezdxf's virtual LINEs, which for a closed one start with the
+    closing edge: turned round to start at the first vertex, as the reader walks it."""
+    edges = [line_edge(part) for part in polyline.virtual_entities()]
+    first = Vec3(polyline.vertices[0].dxf.location)
+    start = next(i for i, edge in enumerate(edges) if edge[0].isclose(first))
+    return edges[start:] + edges[:start]
+
+
+def face_loop(face):
+    """A SOLID or 3DFACE as a closed loop: ezdxf's wcs_vertices, in its outline order (SOLID's
+    1, 2, 4, 3) and without a triangle's repeated point."""
+    return [face], plan_edges(point_edges(face.wcs_vertices())), True
+
+
+def wall_style(doc):
+    """A two-line wall 250 wide without caps, so that ezdxf's virtual entities are the element
+    lines only (the reader does not read caps: the style lies after the entities)."""
+    style = doc.mline_styles.new("WALL250")
+    style.dxf.flags = 0
+    style.elements.append(125.0)
+    style.elements.append(-125.0)
+    return style
+
+
+def mline_chain(d, mline, closing=()):
+    """An MLINE's element lines (ezdxf's virtual entities, segment by segment) and the closing
+    LINEs drawn after it, chained as the reader chains them, named by the MLINE."""
+    parts = [e for e in mline.virtual_entities() if e.dxftype() == "LINE"]
+    assert len(parts) == len(list(mline.virtual_entities())), "a style with caps"
+    rest = parts + list(closing)
+    while rest:
+        walked = chain_from(rest)
+        closed = walked[-1][1][1].isclose(walked[0][1][0], abs_tol=JOIN) and len(walked) > 1
+        layer = mline.dxf.layer
+        d.polygon(f"{layer} #{mline.dxf.handle}", layer,
+                  ([e for e, _ in walked], plan_edges([edge for _, edge in walked]), closed),
+                  chain=True)
+
+
+def chain_from(rest):
+    """Takes from `rest` (entities in file order) the chain its first entity starts, grown at its
+    end only (enough for the loops drawn here), as [(entity, edge)]."""
+    first = rest.pop(0)
+    walked = [(first, edges_of_entity(first)[0])]
+    while True:
+        end = walked[-1][1][1]
+        if walked[-1][1][1].isclose(walked[0][1][0], abs_tol=JOIN) and len(walked) > 1:
+            return walked
+        for i, entity in enumerate(rest):
+            edge = edges_of_entity(entity)[0]
+            if edge[0].isclose(end, abs_tol=JOIN):
+                walked.append((rest.pop(i), edge))
+                break
+            if edge[1].isclose(end, abs_tol=JOIN):
+                walked.append((rest.pop(i), reverse_edge(edge)))
+                break
+        else:
+            return walked
+
+
+def flat():
+    """Linework drawn in 3D that lies flat, read at its plan position: survey lines at an
+    elevation, a 3D polyline at one z, a polyline, circle and arc at an elevation, a SOLID and a
+    3DFACE, an open MLINE closed by two lines and a closed one."""
+    doc = new_doc()
+    msp = doc.modelspace()
+    d = Drawing("flat.dxf", doc)
+    z = 123.4
+    S = {"layer": "SURVEY"}
+    survey = [msp.add_line((0, 0, z), (4000, 0, z), dxfattribs=S),
+              msp.add_line((4000, 0, z), (4000, 3000, z), dxfattribs=S),
+              msp.add_line((0, 3000, z), (4000, 3000, z), dxfattribs=S),
+              msp.add_line((0, 3000, z), (0, 0, z), dxfattribs=S)]
+    d.chained(survey)
+    p3 = msp.add_polyline3d([(6000, 0, 50), (9000, 0, 50), (9000, 2000, 50), (6000, 2500, 50)],
+                            close=True, dxfattribs={"layer": "3D"})
+    d.polygon(f"3D #{p3.dxf.handle}", "3D", ([p3], plan_edges(polyline3d_edges(p3)), True))
+    E = {"layer": "SLAB", "elevation": 300}
+    lw = msp.add_lwpolyline([(0, 5000), (3000, 5000, 0.5), (3000, 7000), (0, 7000)],
+                            format="xyb", close=True, dxfattribs=E)
+    d.single(lw)
+    d.single(msp.add_circle((5000, 6000, 300), 400, dxfattribs={"layer": "COL"}))
+    A = {"layer": "EDGE"}
+    a1 = msp.add_line((7000, 5000, 300), (9000, 5000, 300), dxfattribs=A)
+    a2 = msp.add_arc((9000, 6000, 300), 1000, 270, 90, dxfattribs=A)
+    a3 = msp.add_line((9000, 7000, 300), (7000, 7000, 300), dxfattribs=A)
+    a4 = msp.add_line((7000, 7000, 300), (7000, 5000, 300), dxfattribs=A)
+    d.chained([a1, a2, a3, a4])
+    F = {"layer": "FILL"}
+    solid = msp.add_solid([(0, 9000, 20), (600, 9000, 20), (0, 9400, 20), (600, 9400, 20)],
+                          dxfattribs=F)
+    d.polygon(f"FILL #{solid.dxf.handle}", "FILL", face_loop(solid))
+    tri = msp.add_solid([(1000, 9000), (1600, 9000), (1300, 9500)], dxfattribs=F)
+    d.polygon(f"FILL #{tri.dxf.handle}", "FILL", face_loop(tri))
+    face = msp.add_3dface([(2000, 9000, 10), (2800, 9000, 10), (2800, 9600, 10), (2000, 9600, 10)],
+                          dxfattribs=F)
+    d.polygon(f"FILL #{face.dxf.handle}", "FILL", face_loop(face))
+    face3 = msp.add_3dface([(3000, 9000, 10), (3800, 9000, 10), (3400, 9600, 10)], dxfattribs=F)
+    d.polygon(f"FILL #{face3.dxf.handle}", "FILL", face_loop(face3))
+    # Tilted: skipped with a note each.
+    msp.add_line((0, 12000, 0), (1000, 12000, 500), dxfattribs=S)
+    msp.add_polyline3d([(2000, 12000, 0), (3000, 12000, 0), (3000, 13000, 400)],
+                       dxfattribs={"layer": "3D"})
+    wall_style(doc)
+    W = {"layer": "WALL", "style_name": "WALL250", "scale_factor": 1.0}
+    wall = msp.add_mline([(0, 15000, 100), (5000, 15000, 100), (5000, 18000, 100)], dxfattribs=W)
+    # The closing lines across the wall's ends, between its two element lines' end points.
+    ends = [[v.location + v.miter_direction * params[0] for params in v.line_params]
+            for v in (wall.vertices[0], wall.vertices[-1])]
+    caps = [msp.add_line(a, b, dxfattribs={"layer": "WALL"}) for a, b in ends]
+    mline_chain(d, wall, caps)
+    ring = msp.add_mline([(8000, 15000), (12000, 15000), (12000, 18000), (8000, 18000)], close=True,
+                         dxfattribs=W)
+    mline_chain(d, ring)
+    d.notes = 3  # the tilted line and 3D polyline; the faces read as loops
+    return d
+
+
+def flatten():
+    """Tilted linework read with flatten: projected onto the plan (z dropped), a circle or arc
+    onto an ellipse fitted with arcs, except a polyline with arcs in a tilted plane and what is
+    upright to the plan."""
+    doc = new_doc()
+    msp = doc.modelspace()
+    d = Drawing("flatten.dxf", doc, flatten=True)
+    R = {"layer": "ROOF"}
+    roof = [msp.add_line((0, 0, 0), (5000, 0, 0), dxfattribs=R),
+            msp.add_line((5000, 0, 0), (5000, 4000, 2000), dxfattribs=R),
+            msp.add_line((5000, 4000, 2000), (0, 4000, 2000), dxfattribs=R),
+            msp.add_line((0, 4000, 2000), (0, 0, 0), dxfattribs=R)]
+    d.polygon(f"ROOF #{roof[0].dxf.handle}", "ROOF",
+              (roof, plan_edges(chain(roof)), True), chain=True)
+    ramp = msp.add_polyline3d([(7000, 0, 0), (10000, 0, 0), (10000, 3000, 1500), (7000, 3000, 1500)],
+                              close=True, dxfattribs={"layer": "RAMP"})
+    d.polygon(f"RAMP #{ramp.dxf.handle}", "RAMP",
+              ([ramp], plan_edges(polyline3d_edges(ramp)), True))
+    tilt = {"extrusion": (0, -0.6, 0.8)}
+    lw = msp.add_lwpolyline([(0, 6000), (3000, 6000), (3000, 8000), (0, 8000)], close=True,
+                            dxfattribs=dict(tilt, layer="SLOPE", elevation=100))
+    d.polygon(f"SLOPE #{lw.dxf.handle}", "SLOPE", ([lw], plan_edges(edges_of_entity(lw)), True))
+    face = msp.add_3dface([(5000, 6000, 0), (6000, 6000, 0), (6000, 7000, 700), (5000, 7000, 700)],
+                          dxfattribs={"layer": "FILL"})
+    d.polygon(f"FILL #{face.dxf.handle}", "FILL", face_loop(face))
+    solid = msp.add_solid([(7000, 6000), (8000, 6000), (7000, 7000), (8000, 7000)],
+                          dxfattribs={"layer": "FILL", "extrusion": (0.6, 0, 0.8)})
+    d.polygon(f"FILL #{solid.dxf.handle}", "FILL", face_loop(solid))
+    # A tilted circle and a tilted arc project onto ellipses, which the reader fits with arcs:
+    # checked against ezdxf's own flattening of them in 3D (a projection only shortens its
+    # distances), z dropped.
+    circle = msp.add_circle((12000, 2000, 50), 500, dxfattribs=dict(tilt, layer="SLOPE"))
+    d.approximated(f"SLOPE #{circle.dxf.handle}", "SLOPE",
+                   [[Vec3(p) for p in circle.flattening(FLATTENING)]], True, chain=False)
+    # Half an ellipse closed by two tilted lines through a point on the ground: one chain.
+    arc = msp.add_arc((12000, 9000), 1000, 0, 180, dxfattribs=dict(tilt, layer="HIP"))
+    arc_points = [Vec3(p) for p in arc.flattening(FLATTENING)]
+    ground = Vec3(12000, 5000, 0)
+    msp.add_line(arc_points[-1], ground, dxfattribs={"layer": "HIP"})
+    msp.add_line(ground, arc_points[0], dxfattribs={"layer": "HIP"})
+    d.approximated(f"HIP #{arc.dxf.handle}", "HIP",
+                   [arc_points, [arc_points[-1], ground], [ground, arc_points[0]]], True, chain=True)
+    # Skipped with a note each: a tilted polyline with an arc (its plan a line and an elliptic
+    # arc, which no one curve is), one in a plane upright to the plan.
+    msp.add_lwpolyline([(0, 0, 0.5), (1000, 0), (1000, 1000)], format="xyb", close=True,
+                       dxfattribs=dict(tilt, layer="SLOPE"))
+    msp.add_lwpolyline([(0, 0), (1000, 0), (1000, 1000)], close=True,
+                       dxfattribs={"layer": "SLOPE", "extrusion": (1, 0, 0)})
+    d.notes = 5  # those two; the faces read as loops; the entities projected; the curves fitted
+    return d
+
+
+def curves():
+    """Ellipses and splines, which the reader fits with circular arcs: closed ones as loops of
+    their own, open ones chained like arcs, one elliptic arc closed by lines, and a block of
+    curves inserted turned and doubled."""
+    doc = new_doc()
+    msp = doc.modelspace()
+    d = Drawing("curves.dxf", doc, notes=1)  # the note of the curves approximated
+    C = {"layer": "S-CURVE"}
+    d.curve(msp.add_ellipse((0, 0), major_axis=(300, 0), ratio=0.5, dxfattribs=C), True)
+    d.curve(msp.add_ellipse((1000, 0), major_axis=(200, 0), ratio=0.4, start_param=0.5,
+                            end_param=2.5, dxfattribs=C), False)
+    d.curve(msp.add_ellipse((2000, 0), major_axis=(260, 150), ratio=0.3, dxfattribs=C), True)
+    # Mirrored: with extrusion (0, 0, -1) the minor axis is flipped, the arc runs clockwise.
+    d.curve(msp.add_ellipse((3000, 0), major_axis=(200, 50), ratio=0.6, start_param=0.3,
+                            end_param=4.0, dxfattribs=dict(C, extrusion=(0, 0, -1))), False)
+    # The upper half of an ellipse closed by three lines: one chain, one closed loop.
+    J = {"layer": "S-JOIN"}
+    half = msp.add_ellipse((0, 1000), major_axis=(400, 0), ratio=0.5, start_param=0,
+                           end_param=math.pi, dxfattribs=J)
+    lines = [msp.add_line((-400, 1000), (-400, 700), dxfattribs=J),
+             msp.add_line((400, 700), (-400, 700), dxfattribs=J),
+             msp.add_line((400, 700), (400, 1000), dxfattribs=J)]
+    d.approximated(f"S-JOIN #{half.dxf.handle}", "S-JOIN",
+                   [curve_points(half), [Vec3(-400, 1000), Vec3(-400, 700)],
+                    [Vec3(-400, 700), Vec3(400, 700)], [Vec3(400, 700), Vec3(400, 1000)]],
+                   True, chain=True)
+    S = {"layer": "S-SPLINE"}
+    d.curve(msp.add_open_spline([(0, 2000), (200, 2300), (400, 2000), (600, 2300)], degree=2,
+                                dxfattribs=S), False)
+    d.curve(msp.add_open_spline([(1000, 2000), (1100, 2400), (1300, 1900), (1500, 2300),
+                                 (1700, 2000)], degree=3, dxfattribs=S), False)
+    # Closed: ezdxf repeats the first `degree` control points at the end, uniform knots.
+    for points, degree in (([(2000, 2000), (2300, 2000), (2300, 2200), (2000, 2200)], 2),
+                           ([(3000, 2000), (3300, 1900), (3400, 2200), (3100, 2400),
+                             (2900, 2200)], 3)):
+        closed = msp.add_spline(dxfattribs=S)
+        closed.set_closed([Vec3(p) for p in points], degree)
+        d.curve(closed, True)
+    # A quarter circle of radius 250 about (4000, 2000), exactly, as a rational quadratic.
+    d.curve(msp.add_rational_spline([(4250, 2000), (4250, 2250), (4000, 2250)],
+                                    [1.0, math.sqrt(0.5), 1.0], degree=2,
+                                    knots=[0, 0, 0, 1, 1, 1], dxfattribs=S), False)
+    block = doc.blocks.new("CURVES")
+    block.add_ellipse((0, 0), major_axis=(100, 0), ratio=0.5)
+    block.add_open_spline([(200, 0), (250, 100), (300, -50), (350, 60)], degree=3)
+    insert = msp.add_blockref("CURVES", (6000, 0), dxfattribs={"layer": "S-BLOCK", "xscale": 2,
+                                                                 "yscale": 2, "rotation": 30})
+    for original, part in zip(list(block), list(insert.virtual_entities())):
+        d.curve(part, original.dxftype() == "ELLIPSE",
+                handle=f"{insert.dxf.handle}/{original.dxf.handle}", layer="S-BLOCK")
     return d
 
 
@@ -790,16 +1099,26 @@ def example():
     return d
 
 
+def compact_points(text):
+    """The JSON text with each list of curve points on one line, not a number to a line."""
+    def one_line(match):
+        return match.group(1) + json.dumps(json.loads(match.group(2)), separators=(",", ":"))
+    return re.sub(r'("points": )(\[[-0-9.,\s\[\]e]*\])', one_line, text)
+
+
 def main():
     drawings = [polylines(), mirrored(), chains(), blocks(), units(), inches(), far(), r12(),
-                skipped(), layers(), nested(), arrays(), notes(), touching(), layer_table()]
+                skipped(), layers(), nested(), arrays(), notes(), touching(), layer_table(),
+                curves(), flat(), flatten()]
     out = os.path.join(HERE, "drawings")
     os.makedirs(out, exist_ok=True)
     for d in drawings:
         d.save(out)
     with open(os.path.join(HERE, "references.json"), "w") as f:
-        json.dump({"generator": f"ezdxf {ezdxf.__version__}", "joinTolerance": JOIN,
-                   "drawings": [d.reference() for d in drawings]}, f, indent=1)
+        f.write(compact_points(json.dumps({"generator": f"ezdxf {ezdxf.__version__}",
+                                           "joinTolerance": JOIN,
+                                           "drawings": [d.reference() for d in drawings]},
+                                          indent=1)))
         f.write("\n")
     ex = example()
     ex.save(EXAMPLES)
