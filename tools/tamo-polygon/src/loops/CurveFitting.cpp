@@ -34,8 +34,9 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 // The most curve points one FitCurve evaluates in its checks: bounds the work of a curve far
-// larger than its tolerance (a second or so); a 100 m ellipse at 0.01 mm takes some 1e5.
-constexpr std::size_t kMaxSamples = std::size_t{1} << 24;
+// larger than its tolerance to a fraction of a second; a 100 m ellipse at 0.01 mm takes some
+// 1e5, and the bound caps a chain at a few hundred thousand edges.
+constexpr std::size_t kMaxSamples = std::size_t{1} << 21;
 // Tries to find a first fitting piece from one start before the curve counts as unfittable
 // (halving the first guess this often leaves a parameter range of 2^-100 of it).
 constexpr int kMaxTries = 100;
@@ -44,6 +45,9 @@ constexpr int kNarrowings = 4;
 constexpr double kSigmaShare = 0.1;  // sigma / tolerance at most
 constexpr double kPassShare = 0.9;   // the largest bound a piece may show, sigma included
 constexpr std::size_t kMinSteps = 8;
+// Points inside a piece tried first, against the same limit, so that a candidate far off costs
+// no dense check.
+constexpr std::size_t kScreenSamples = 16;
 
 double Dot(CurvePoint a, CurvePoint b) {
     return a.x * b.x + a.y * b.y;
@@ -273,6 +277,21 @@ double PolylineBound(const std::vector<Edge>& edges, CurvePoint p, CurvePoint q)
 }
 
 Fitter::Verdict Fitter::Check(double t0, double t1, const std::vector<Edge>& edges) {
+    if (m_samplesLeft < kScreenSamples) {
+        return Verdict::kGiveUp;
+    }
+    m_samplesLeft -= kScreenSamples;
+    for (std::size_t i = 1; i <= kScreenSamples; ++i) {
+        const CurvePoint x =
+            m_curve.At(t0 + (t1 - t0) * static_cast<double>(i) / (kScreenSamples + 1));
+        double best = HUGE_VAL;
+        for (const Edge& e : edges) {
+            best = std::min(best, e.DistanceTo(x));
+        }
+        if (best > kPassShare * m_tolerance) {
+            return Verdict::kHalve;
+        }
+    }
     const double bend = m_curve.Bounds(t0, t1).bend;
     const double sigmaLimit = kSigmaShare * m_tolerance;
     // sigma = h^2 bend / 8 <= sigmaLimit for h = (t1 - t0) / n.
