@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,9 +35,10 @@ struct Shape {
     Segment2 segment{};
     Insert insert;
     // kCurve: an ELLIPSE or SPLINE kept exact, so that it is moved exactly and fitted with arcs
-    // once placed, in millimetres; `curveType` the entity's type, for the reader's note.
-    SmoothCurve curve;
-    std::string curveType;
+    // once placed, in millimetres; `curveType` the entity's type, for the reader's note. Shared,
+    // so that the shapes a block keeps pay a pointer each, not a curve's size.
+    std::shared_ptr<const SmoothCurve> curve;
+    const char* curveType = "";
 };
 
 // What decoding reads on from (a POLYLINE's vertices and an INSERT's attributes are entities
