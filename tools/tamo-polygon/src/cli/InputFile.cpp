@@ -27,6 +27,9 @@ InputOptions ReadingOptions(const Options& options) {
     reading.dxf.nest = options.nest;
     reading.dxf.flatten = options.flatten;
     reading.dxf.layers = options.layers;
+    if (options.curveTolerance) {
+        reading.dxf.curveTolerance = *options.curveTolerance;
+    }
     return reading;
 }
 

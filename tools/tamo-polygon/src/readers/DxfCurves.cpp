@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,7 +92,7 @@ std::optional<Shape> Ellipse(const DecodeContext& context, const RawEntity& enti
     EllipseRange(start, end, e);
     Shape shape;
     shape.kind = Shape::Kind::kCurve;
-    shape.curve = e;
+    shape.curve = std::make_shared<const SmoothCurve>(e);
     shape.curveType = "ELLIPSE";
     return shape;
 }
@@ -198,9 +199,9 @@ std::optional<Shape> Spline(const DecodeContext& context, const RawEntity& entit
     }
     Shape shape;
     shape.kind = Shape::Kind::kCurve;
-    shape.curve = std::move(s);
+    shape.curve = std::make_shared<const SmoothCurve>(std::move(s));
     shape.curveType = "SPLINE";
-    if (!HasShape(shape.curve)) {
+    if (!HasShape(*shape.curve)) {
         context.Skip(entity,
                      "a spline whose knots, weights or points do not make a curve "
                      "(count, order, weights > 0, length)");
@@ -222,7 +223,7 @@ std::optional<Shape> DecodeSmoothCurve(const DecodeContext& context, const RawEn
 }
 
 std::size_t CurveSize(const Shape& shape) {
-    if (const auto* s = std::get_if<PlaneSpline>(&shape.curve)) {
+    if (const auto* s = std::get_if<PlaneSpline>(shape.curve.get())) {
         return s->x.size() + s->knots.size();
     }
     return 1;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,9 +45,10 @@ struct Shape {
     std::vector<Segment2> segments;  // kSegments: edges of their own, as many (MLINE's elements)
     Insert insert;
     // kCurve: an ELLIPSE or SPLINE kept exact, so that it is moved exactly and fitted with arcs
-    // once placed, in millimetres; `curveType` the entity's type, for the reader's note.
-    SmoothCurve curve;
-    std::string curveType;
+    // once placed, in millimetres; `curveType` the entity's type, for the reader's note. Shared,
+    // so that the shapes a block keeps pay a pointer each, not a curve's size.
+    std::shared_ptr<const SmoothCurve> curve;
+    const char* curveType = "";
     // For the drawing's notes, counted where the shape is placed (FlatReading in DxfFlat.h).
     bool face = false;       // a SOLID or 3DFACE
     bool projected = false;  // tilted linework projected onto the plan

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -155,11 +156,11 @@ EllipticArc ProjectedArc(const PlaneMap& map, double cx, double cy, double r, do
     return arc;
 }
 
-Shape ProjectedCircle(const std::string& type, const PlaneMap& map, double cx, double cy, double r,
+Shape ProjectedCircle(const char* type, const PlaneMap& map, double cx, double cy, double r,
                       double a0, double sweep) {
     Shape shape;
     shape.kind = Shape::Kind::kCurve;
-    shape.curve = ProjectedArc(map, cx, cy, r, a0, sweep);
+    shape.curve = std::make_shared<const SmoothCurve>(ProjectedArc(map, cx, cy, r, a0, sweep));
     shape.curveType = type;
     shape.projected = true;
     return shape;

@@ -82,7 +82,7 @@ EllipticArc ProjectedArc(const PlaneMap& map, double cx, double cy, double r, do
 
 // A tilted ARC or CIRCLE (`type`) projected: ProjectedArc's exact elliptic arc as a curve shape
 // (Shape::Kind::kCurve, fitted with arcs once placed, in millimetres), marked projected.
-Shape ProjectedCircle(const std::string& type, const PlaneMap& map, double cx, double cy, double r,
+Shape ProjectedCircle(const char* type, const PlaneMap& map, double cx, double cy, double r,
                       double a0, double sweep);
 
 // A loop made through a plane map: as it is where the map is exact; where it projects, the loop

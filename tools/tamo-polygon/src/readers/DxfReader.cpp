@@ -290,7 +290,7 @@ private:
         const Transform& t = at.to;
         const double u = m_unit;
         const SmoothCurve curve =
-            Mapped(shape.curve, t.a * u, t.b * u, t.c * u, t.d * u, t.tx * u, t.ty * u);
+            Mapped(*shape.curve, t.a * u, t.b * u, t.c * u, t.d * u, t.tx * u, t.ty * u);
         std::optional<std::vector<PlanVertex>> chain = FitCurve(curve, m_options.curveTolerance);
         if (!chain) {
             m_context.Note("line " + std::to_string(at.line) + ": " + shape.curveType + " #" +

@@ -82,7 +82,7 @@ using DxfPolygonVisitor = PolygonVisitor;
 
 // The largest values the reader takes: anything beyond is no plan, and refusing it keeps memory
 // and time bounded whatever the file holds. A polyline's vertices are bounded as every loop's
-// (kMaxLoopVertices).
+// (kMaxLoopVertices), and so are a spline's knots, weights and control points.
 inline constexpr std::size_t kMaxDxfLineLength = 4096;     // bytes in one line
 inline constexpr std::size_t kMaxDxfKept = 2'000'000;      // vertices and segments held
 inline constexpr int kMaxDxfInsertDepth = 16;              // blocks within blocks
@@ -107,6 +107,17 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 //     earlier in the file is joined, however much nearer the other lies; an entity with both
 //     ends within reach is joined by its start point (LoopChainer). Chains follow the polylines
 //     and circles of the ENTITIES section, in the order of their first entity;
+//   - ELLIPSE (centre and major axis in world coordinates, ratio, start and end parameters,
+//     anticlockwise about its extrusion: with (0, 0, -1) the minor axis is flipped, so it runs
+//     clockwise seen from above) and SPLINE (degree, knots, control points and, for a rational
+//     one (flag 4), weights, all in world coordinates; a periodic one (flag 2) written with one
+//     knot more than control points is continued by its first `degree` points) kept exact,
+//     moved exactly by inserts and the unit, and fitted with circular arcs in millimetres within
+//     options.curveTolerance both ways (FitCurve in loops/CurveFitting.h): a curve whose ends
+//     meet becomes a closed loop like a CIRCLE, an open one a piece chained like an ARC that
+//     joins others at its two ends only. One note per drawing counts the curves so fitted, by
+//     type; a curve too large for its tolerance (more work or edges than the fitting allows) is
+//     skipped with a note;
 //   - entities whose extrusion is (0, 0, -1) mirrored into the plane (x negated, arcs turned);
 //   - linework drawn in 3D that lies flat, at its plan position whatever its elevation: LINE whose
 //     ends share one z, 3D POLYLINE (flag 8) whose vertices do, LWPOLYLINE, POLYLINE, CIRCLE and
@@ -127,21 +138,23 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 //     spacing of 0 makes one row (or column), as the copies would lie on one another.
 // Skipped with a note: tilted linework without flatten; with it, polylines with bulged edges in a
 // tilted OCS (lines and elliptic arcs in plan), INSERT in a tilted OCS, and entities in a plane
-// upright to the plan; a non-uniform or zero scale, HATCH, 3D entities (3DSOLID, MESH, polygon and
-// polyface mesh POLYLINEs, ...), WIPEOUT and IMAGE, polylines of fewer than two vertices,
-// zero-length lines. Notes speak of what is drawn: an
-// entity's in a block is held with the block and given once, when an INSERT first places it
-// (at most kMaxDxfBlockNotes of them, the others in one note "block "NAME": N more entities
-// skipped (TYPE COUNT, ...)"); at the end of the drawing one note each, where there is anything
-// to count, for the entities of types the reader does not read ("not read: TEXT 120, DIMENSION
-// 14 (...)"), counted in the drawing and in the blocks placed, for the entities in paper space
-// (group 67 = 1, "paper space, skipped: ..."; in a block, skipped as any other), and for those
-// held by blocks that no INSERT places ("not drawn: 56 entities in blocks no INSERT uses (SOLID
-// 44, HATCH 12)"; among them the blocks of DIMENSION and LEADER, which the reader does not
-// draw). Each count names types the most frequent first, ties by type, at most
-// kMaxDxfListedTypes, the rest as "N other types COUNT". Open
-// polylines and chains become open loops; a closed polyline's last vertices that repeat its
-// first exactly are dropped (the plan format does not repeat the first vertex).
+// upright to the plan; a non-uniform or zero scale, an ELLIPSE tilted or of no size, a SPLINE off
+// one elevation, of a degree beyond 1 to kMaxSplineDegree, given by fit points only (its curve
+// through them is the CAD program's own construction, not stated in the file) or whose knots,
+// weights or points make no curve (count, order, weights > 0, length), HATCH, 3D entities (3DSOLID,
+// MESH, polygon and polyface mesh POLYLINEs, ...), WIPEOUT and IMAGE, polylines of fewer than two
+// vertices, zero-length lines. Notes speak of what is drawn: an entity's in a block is held with
+// the block and given once, when an INSERT first places it (at most kMaxDxfBlockNotes of them, the
+// others in one note "block "NAME": N more entities skipped (TYPE COUNT, ...)"); at the end of the
+// drawing one note each, where there is anything to count, for the entities of types the reader
+// does not read ("not read: TEXT 120, DIMENSION 14 (...)"), counted in the drawing and in the
+// blocks placed, for the entities in paper space (group 67 = 1, "paper space, skipped: ..."; in a
+// block, skipped as any other), and for those held by blocks that no INSERT places ("not drawn: 56
+// entities in blocks no INSERT uses (SOLID 44, HATCH 12)"; among them the blocks of DIMENSION and
+// LEADER, which the reader does not draw). Each count names types the most frequent first, ties by
+// type, at most kMaxDxfListedTypes, the rest as "N other types COUNT". Open polylines and chains
+// become open loops; a closed polyline's last vertices that repeat its first exactly are dropped
+// (the plan format does not repeat the first vertex).
 //
 // With options.nest, closed loops are grouped once the whole drawing is read, in the order
 // handed on (polylines and circles in file order, then the closed chains), by NestLoops with
@@ -161,9 +174,10 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 // library's anticlockwise test for every loop with an area.
 //
 // Only the section at hand is held: the header's units, the blocks (to insert them), the LINE,
-// ARC and MLINE edges until they are chained at the end of the ENTITIES section, and with nest
-// every loop until the end; each polyline is handed on when its entity ends. The TABLES section
-// is passed over, but for the LAYER table's names where options.seen.layer asks for them.
+// ARC and MLINE edges and the arcs of open curves until they are chained at the end of the
+// ENTITIES section, and with nest every loop until the end; each polyline and closed curve is
+// handed on when its entity ends. The TABLES section is passed over, but for the LAYER table's
+// names where options.seen.layer asks for them.
 //
 // Throws InputError "SOURCE:LINE: why" or "SOURCE:LINE: TYPE #HANDLE: why" (LINE counts from 1,
 // the line of the group at fault) for: binary DXF; a truncated file (a group code without its
