@@ -6,6 +6,7 @@
 
 #include "model/PlanPolygon.h"
 #include "readers/DxfGroups.h"
+#include "readers/DxfHatchPath.h"
 #include "readers/DxfTransform.h"
 
 // A drawing's entities as shapes: the curves a plan is made of (LWPOLYLINE, POLYLINE with its
@@ -25,13 +26,14 @@ struct Insert {
 };
 
 struct Shape {
-    enum class Kind { kLoop, kSegment, kInsert } kind = Kind::kLoop;
+    enum class Kind { kLoop, kSegment, kInsert, kHatch } kind = Kind::kLoop;
     std::string handle;
     std::string layer;
     std::size_t line = 0;
     PlanLoop loop;
     Segment2 segment{};
     Insert insert;
+    Hatch hatch;  // kHatch: its boundary paths (readers/DxfHatch.h)
 };
 
 // What decoding reads on from (a POLYLINE's vertices and an INSERT's attributes are entities
@@ -53,7 +55,7 @@ std::optional<Transform> ExtrusionOf(const GroupReader& reader, const RawEntity&
 
 // The shape of a curve entity (handle, layer and line left for the caller), reading on through
 // the VERTEX ... SEQEND entities of a POLYLINE; none, with a note, for entities that are no
-// plan curve or none the reader takes (ELLIPSE, SPLINE, HATCH, 3D entities, other extrusions,
+// plan curve or none the reader takes (ELLIPSE, SPLINE, 3D entities, other extrusions,
 // fewer than two vertices, zero length or radius, ...), and none, silently, for every other
 // type (TEXT, DIMENSION, INSERT, ...). Fails for VERTEX or SEQEND on their own, and for numbers
 // the drawing cannot hold.

@@ -11,9 +11,12 @@
 
 #include "loops/LoopChaining.h"
 #include "loops/LoopNesting.h"
+#include "loops/MarkedNesting.h"
 #include "readers/DxfBlocks.h"
 #include "readers/DxfEntities.h"
 #include "readers/DxfGroups.h"
+#include "readers/DxfHatch.h"
+#include "readers/DxfHatchSources.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -76,6 +79,12 @@ public:
         }
         if (!m_sawUnits) {
             m_context.Note("no $INSUNITS in the header: lengths taken as millimetres");
+        }
+        if (const std::size_t twice = m_hatchSources.Count(); twice > 0) {
+            m_context.Note(std::to_string(twice) +
+                           (twice == 1 ? " hatch boundary also drawn as its own entity"
+                                       : " hatch boundaries also drawn as their own entities") +
+                           " (kept both)");
         }
         if (m_blocks.CutAName()) {
             m_context.Note("names longer than " + std::to_string(kMaxDxfNameBytes) +
@@ -190,7 +199,10 @@ private:
         shape->layer = dxf::LayerOf(entity);
         shape->line = entity.line;
         if (block) {
-            CountKept(shape->kind == Shape::Kind::kLoop ? shape->loop.vertices.size() : 1, entity);
+            CountKept(shape->kind == Shape::Kind::kLoop    ? shape->loop.vertices.size()
+                      : shape->kind == Shape::Kind::kHatch ? shape->hatch.EdgeCount()
+                                                           : 1,
+                      entity);
             block->push_back(std::move(*shape));
         } else {
             m_blocks.Place(m_groups, *shape, m_place);
@@ -208,6 +220,11 @@ private:
     // A shape where it lands: a segment kept for chaining, a loop handed on (or kept).
     void PlaceShape(const Shape& shape, const Placement& at) {
         const bool mirrors = at.to.Mirrors();
+        if (shape.kind == Shape::Kind::kHatch) {
+            PlaceHatch(shape, at);
+            return;
+        }
+        m_hatchSources.EntityRead(shape.handle);
         if (shape.kind == Shape::Kind::kSegment) {
             ChainEdge edge;
             World(at.to, shape.segment.x0, shape.segment.y0, edge.x0, edge.y0, at);
@@ -235,13 +252,52 @@ private:
         Hand(std::move(piece), at.line, shape);
     }
 
+    // A hatch's paths as loops: each a polygon of its own, or with nest grouped as the hatch's
+    // flags say (NestMarkedLoops), handed on at once rather than nested with the drawing's.
+    void PlaceHatch(const Shape& shape, const Placement& at) {
+        Transform unit;
+        unit.a = unit.d = m_unit;
+        const std::size_t count = shape.hatch.paths.size();
+        const dxf::HatchPlacing how{
+            unit.After(at.to), m_options.joinTolerance, m_options.curveTolerance,
+            [&](double x, double y) { CheckCoordinate(x, y, at); },
+            [&](std::size_t index, const std::string& why) {
+                m_context.Note("line " + std::to_string(at.line) + ": HATCH #" +
+                               PrintableText(at.name) + ": boundary path " +
+                               std::to_string(index + 1) + ": " + why + ", skipped");
+            }};
+        std::vector<NamedLoop> loops;
+        std::vector<bool> outlines;
+        for (dxf::PlacedHatchPath& path : dxf::PlaceHatchPaths(shape.hatch, how)) {
+            const dxf::HatchPath& read = shape.hatch.paths[path.index];
+            m_hatchSources.PathRead(shape.line, path.index, read.sources);
+            const std::string suffix = count > 1 ? "." + std::to_string(path.index + 1) : "";
+            loops.push_back({std::move(path.loop), at.layer, dxf::WithSuffix(at.name, suffix)});
+            outlines.push_back(read.IsOutline());
+        }
+        if (!m_options.nest) {
+            for (NamedLoop& loop : loops) {
+                Visit(std::move(loop), {});
+            }
+            return;
+        }
+        NestMarkedLoops(loops, outlines,
+                        [this](NamedLoop&& outline, std::vector<PlanLoop>&& holes) {
+                            Visit(std::move(outline), std::move(holes));
+                        });
+    }
+
     // A point in the drawing's coordinates in millimetres, checked against kMaxCoordinate.
     void World(const Transform& to, double x, double y, double& ox, double& oy,
                const Placement& at) const {
         to.Apply(x, y, ox, oy);
         ox *= m_unit;
         oy *= m_unit;
-        if (!(std::fabs(ox) <= kMaxCoordinate) || !(std::fabs(oy) <= kMaxCoordinate)) {
+        CheckCoordinate(ox, oy, at);
+    }
+
+    void CheckCoordinate(double x, double y, const Placement& at) const {
+        if (!(std::fabs(x) <= kMaxCoordinate) || !(std::fabs(y) <= kMaxCoordinate)) {
             m_groups.Fail(at.line,
                           "entity #" + PrintableText(at.name) + ": a coordinate beyond ±1e9 mm");
         }
@@ -295,6 +351,7 @@ private:
     std::size_t m_keptForNesting = 0;
     LoopChainer m_chainer;
     std::vector<NamedLoop> m_nesting;
+    dxf::HatchSourceCount m_hatchSources;
     std::size_t m_visited = 0;
 };
 

@@ -32,6 +32,9 @@ struct DxfOptions {
     // Group closed loops into polygons by containment (see ForEachDxfPolygon); otherwise each
     // loop is a polygon of its own.
     bool nest = false;
+    // Distance in millimetres within which an elliptic or spline edge of a hatch is fitted with
+    // circular arcs, after the inserts' transforms and the unit are applied. Finite and > 0.
+    double curveTolerance = 0.1;
     // Layer patterns (LayerMatches); empty takes every layer.
     std::vector<std::string> layers;
 };
