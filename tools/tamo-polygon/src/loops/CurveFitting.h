@@ -22,9 +22,13 @@ struct EllipticArc {
     double end = 0.0;
 };
 
-// A non-uniform rational B-spline in the plane: `degree` >= 1, control points (x, y) with their
-// weights (empty: every weight 1, a plain B-spline), and control count + degree + 1 knots, not
-// decreasing. The curve runs over [knots[degree], knots[control count]].
+// The highest spline degree fitted: far beyond drawing practice (CAD programs stop at 11 or so),
+// and it bounds the work of evaluating a point.
+inline constexpr int kMaxSplineDegree = 31;
+
+// A non-uniform rational B-spline in the plane: `degree` from 1 to kMaxSplineDegree, control points
+// (x, y) with their weights (empty: every weight 1, a plain B-spline), and control count + degree +
+// 1 knots, not decreasing. The curve runs over [knots[degree], knots[control count]].
 struct PlaneSpline {
     int degree = 3;
     std::vector<double> knots;
