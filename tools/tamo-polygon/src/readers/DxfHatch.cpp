@@ -69,14 +69,14 @@ public:
 
     [[noreturn]] void Fail(std::size_t line, const std::string& why) const {
         FailAt(m_groups, m_entity, line,
-               "boundary path " + std::to_string(m_path + 1) + ": " + why);
+               (m_path ? "boundary path " + std::to_string(*m_path + 1) + ": " : "") + why);
     }
 
 private:
     const GroupReader& m_groups;
     const RawEntity& m_entity;
     std::size_t m_next;
-    std::size_t m_path = 0;
+    std::optional<std::size_t> m_path;  // the path being read, for messages
 };
 
 // A point in the hatch's plane: its OCS applied.
@@ -201,13 +201,7 @@ void EllipseEdge(PathGroups& in, const Transform& ocs, HatchPath& path) {
     }
     arc.end = arc.start + span;
     HatchEdge edge;
-    Place(ocs, arc.cx, arc.cy, arc.cx, arc.cy);
-    const EllipticArc axes = arc;
-    arc.ux = ocs.a * axes.ux + ocs.b * axes.uy;
-    arc.uy = ocs.c * axes.ux + ocs.d * axes.uy;
-    arc.vx = ocs.a * axes.vx + ocs.b * axes.vy;
-    arc.vy = ocs.c * axes.vx + ocs.d * axes.vy;
-    edge.curve = arc;
+    edge.curve = Mapped(arc, ocs.a, ocs.b, ocs.c, ocs.d, ocs.tx, ocs.ty);
     path.edges.push_back(std::move(edge));
 }
 
@@ -251,11 +245,8 @@ void SplineEdge(PathGroups& in, const Transform& ocs, HatchPath& path, bool last
         spline.knots.push_back(in.Number(40));
     }
     for (std::size_t i = 0; i < controls; ++i) {
-        double x = in.Number(10);
-        double y = in.Number(20);
-        Place(ocs, x, y, x, y);
-        spline.x.push_back(x);
-        spline.y.push_back(y);
+        spline.x.push_back(in.Number(10));
+        spline.y.push_back(in.Number(20));
         if (in.NextIs(42)) {
             spline.weights.push_back(in.Number(42));
         }
@@ -263,7 +254,8 @@ void SplineEdge(PathGroups& in, const Transform& ocs, HatchPath& path, bool last
     SkipFitData(in, lastEdge);
     if (controls == 0) {
         path.unusable = "a spline edge given by fit points only";
-    } else if (degree < 1 || static_cast<std::uint64_t>(degree) >= controls ||
+    } else if (degree < 1 || degree > kMaxSplineDegree ||
+               static_cast<std::uint64_t>(degree) >= controls ||
                knots != controls + static_cast<std::size_t>(degree) + 1) {
         path.unusable = "a spline edge whose degree, knots and control points do not agree";
     } else if (!spline.weights.empty() && (!rational || spline.weights.size() != controls)) {
@@ -271,7 +263,7 @@ void SplineEdge(PathGroups& in, const Transform& ocs, HatchPath& path, bool last
     } else {
         spline.degree = static_cast<int>(degree);
         HatchEdge edge;
-        edge.curve = std::move(spline);
+        edge.curve = Mapped(spline, ocs.a, ocs.b, ocs.c, ocs.d, ocs.tx, ocs.ty);
         path.edges.push_back(std::move(edge));
     }
 }
@@ -350,7 +342,12 @@ std::optional<std::vector<PlanVertex>> PlacedEdge(const HatchEdge& edge, const H
     const Transform& t = how.toMm;
     std::vector<PlanVertex> chain;
     if (edge.curve) {
-        return std::nullopt;  // fitted with arcs once the curve fitting is in
+        auto fitted =
+            FitCurve(Mapped(*edge.curve, t.a, t.b, t.c, t.d, t.tx, t.ty), how.curveTolerance);
+        if (!fitted) {
+            return std::nullopt;
+        }
+        chain = std::move(*fitted);
     } else {
         PlanVertex start, end;
         t.Apply(edge.x0, edge.y0, start.x, start.y);
