@@ -68,12 +68,21 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 //     earliest entity (in file order) with an end within joinTolerance, turned round where needed;
 //     it is closed when its ends meet within joinTolerance (two entities at least). Chains follow
 //     the polylines and circles of the ENTITIES section, in the order of their first entity;
+//   - HATCH: each boundary path a closed loop in the hatch's OCS, named as other entities, with
+//     ".N" (N its place among the hatch's paths, from 1) where the hatch has several: polyline
+//     paths with their bulges; edge paths of lines, circular arcs (a clockwise one, group 73 =
+//     0, with its angles measured clockwise), elliptic arcs (groups 50/51 angles from the major
+//     axis, clockwise as arcs are) and splines by their control points, the last two fitted with
+//     circular arcs within curveTolerance after the inserts and the unit are applied. Each
+//     edge's start is a vertex; a path whose consecutive edge ends lie more than joinTolerance
+//     apart (the last edge's end and the first's start among them), that has no area, or whose
+//     curve cannot be fitted is skipped with a note, its place still counted;
 //   - entities whose extrusion is (0, 0, -1) mirrored into the plane (x negated, arcs turned);
 //   - INSERT expanded: the block's entities moved by its base point, insertion point, rotation,
 //     uniform scale (a negative factor mirrors) and the INSERT's extrusion, blocks within blocks up
 //     to kMaxDxfInsertDepth; entities on layer "0" in a block take the INSERT's layer.
 // Skipped with a note: other extrusions, a non-uniform or zero scale, INSERT with rows or columns,
-// ELLIPSE, SPLINE, HATCH, 3D entities (3DFACE, 3DSOLID, MESH, POLYLINE meshes and 3D polylines,
+// ELLIPSE, SPLINE, a HATCH without paths, a spline edge given by fit points only, 3D entities (3DFACE, 3DSOLID, MESH, POLYLINE meshes and 3D polylines,
 // ...), polylines of fewer than two vertices, zero-length lines, entities in paper space (group
 // 67 = 1); other entity types (TEXT, DIMENSION, POINT, ...) are passed over silently. Open
 // polylines and chains become open loops; a closed polyline's last vertices that repeat its
@@ -85,19 +94,29 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 // outline. Polygons follow the order of their outlines, holes in their order; open loops stay
 // polygons of their own. Orientation and containment are computed here from the vertices and
 // bulges (signed area with the circular segments; crossing parity with them), so they agree with
-// the library's anticlockwise test but for loops of no area.
+// the library's anticlockwise test but for loops of no area. A hatch's paths are grouped by the
+// hatch instead, and handed on as it is placed: paths flagged external (1) or outermost (16)
+// are outlines, every other path a hole of the smallest such path of the hatch that contains
+// it; in a hatch with no path so flagged, by depth parity among its own paths (NestMarkedLoops).
+//
+// A hatch path naming (group 330) an entity that the reader reads as a loop or a chain's edge
+// too is kept besides it (an associative hatch over its own polyline: the same outline twice);
+// one note per drawing counts such paths, each once however many inserts place it.
 //
 // Only the section at hand is held: the header's units, the blocks (to insert them), the LINE and
 // ARC entities until they are chained at the end of the ENTITIES section, and with nest every
-// loop until the end; each polyline is handed on when its entity ends.
+// loop until the end; each polyline is handed on when its entity ends, each hatch's paths when
+// it ends. For the note on hatch boundaries drawn twice it holds the handles of the entities read
+// and those hatch paths name, up to 2,000,000 in all; beyond, the count covers those held.
 //
 // Throws InputError "SOURCE:LINE: why" or "SOURCE:LINE: TYPE #HANDLE: why" (LINE counts from 1,
 // the line of the group at fault) for: binary DXF; a truncated file (a group code without its
 // value, no EOF, a section or block not ended); a group code that is not an integer; a value that
 // is not a finite number where the reader needs one; POLYLINE without SEQEND; a block that inserts
 // itself, an insert of a block not defined or nested deeper than kMaxDxfInsertDepth; a coordinate
-// beyond ±kMaxCoordinate mm, a bulge beyond ±1e3; an $INSUNITS value it does not know; and any of
-// the limits above. Nothing of the polygon at fault is visited. `note` may be empty. Returns the
+// beyond ±kMaxCoordinate mm, a bulge beyond ±1e3; an $INSUNITS value it does not know; a HATCH's
+// boundary groups out of the format's order, an edge type other than 1 to 4, or a count in it
+// beyond kMaxLoopVertices; and any of the limits above. Nothing of the polygon at fault is visited. `note` may be empty. Returns the
 // number of polygons visited.
 std::size_t ForEachDxfPolygon(std::istream& in, const std::string& source,
                               const DxfOptions& options, const DxfPolygonVisitor& visit,
