@@ -21,33 +21,37 @@ public:
             m_box.push_back(BoxOf(loop.loop));
             double x, y;
             FirstEdgeMiddle(loop.loop, x, y);
-            m_probe.push_back({x, y});
+            m_probe.emplace_back(x, y);
+            m_bySize.push_back(m_bySize.size());
         }
+        std::stable_sort(m_bySize.begin(), m_bySize.end(),
+                         [this](std::size_t l, std::size_t r) { return m_area[l] < m_area[r]; });
     }
 
-    // Whether loop `outer` (larger than `inner`) holds loop `inner`.
-    bool Holds(std::size_t outer, std::size_t inner) const {
-        const auto& [x, y] = m_probe[inner];
-        return outer != inner && m_area[outer] > m_area[inner] && m_box[outer].Holds(x, y) &&
-               Contains(m_loops[outer].loop, x, y);
-    }
-
-    // The smallest loop that holds `inner` and that `eligible` accepts, or none.
+    // The smallest loop larger than `inner` that holds it and that `eligible` accepts, or none:
+    // the loops larger than it tried smallest first, so that the search ends at the first that
+    // holds it (all of them only where none does).
     template <class Eligible>
     std::optional<std::size_t> SmallestHolding(std::size_t inner, const Eligible& eligible) const {
-        std::optional<std::size_t> best;
-        for (std::size_t c = 0; c < m_loops.size(); ++c) {
-            if (eligible(c) && Holds(c, inner) && (!best || m_area[c] < m_area[*best])) {
-                best = c;
+        const auto first =
+            std::upper_bound(m_bySize.begin(), m_bySize.end(), m_area[inner],
+                             [this](double area, std::size_t c) { return area < m_area[c]; });
+        const auto& [x, y] = m_probe[inner];
+        for (auto c = first; c != m_bySize.end(); ++c) {
+            if (eligible(*c) && m_box[*c].Holds(x, y) && Contains(m_loops[*c].loop, x, y)) {
+                return *c;
             }
         }
-        return best;
+        return std::nullopt;
     }
 
-    std::size_t Depth(std::size_t inner) const {
-        std::size_t depth = 0;
-        for (std::size_t c = 0; c < m_loops.size(); ++c) {
-            depth += Holds(c, inner) ? 1 : 0;
+    // Per loop, how many loops it lies within, counted along its smallest holders (one more
+    // than its smallest holder's), largest loops first.
+    std::vector<std::size_t> Depths() const {
+        std::vector<std::size_t> depth(m_loops.size(), 0);
+        for (auto i = m_bySize.rbegin(); i != m_bySize.rend(); ++i) {
+            const auto holder = SmallestHolding(*i, [](std::size_t) { return true; });
+            depth[*i] = holder ? depth[*holder] + 1 : 0;
         }
         return depth;
     }
@@ -57,6 +61,7 @@ private:
     std::vector<double> m_area;
     std::vector<LoopBox> m_box;
     std::vector<std::pair<double, double>> m_probe;
+    std::vector<std::size_t> m_bySize;  // loop indices by area, smallest first
 };
 
 }  // namespace
@@ -67,8 +72,13 @@ void NestMarkedLoops(std::vector<NamedLoop>& loops, const std::vector<bool>& mar
     const Containment containment(loops);
     const bool anyMarked = std::any_of(marked.begin(), marked.end(), [](bool m) { return m; });
     std::vector<bool> outline(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        outline[i] = anyMarked ? marked[i] : containment.Depth(i) % 2 == 0;
+    if (anyMarked) {
+        outline = marked;
+    } else {
+        const std::vector<std::size_t> depth = containment.Depths();
+        for (std::size_t i = 0; i < n; ++i) {
+            outline[i] = depth[i] % 2 == 0;
+        }
     }
     std::vector<std::optional<std::size_t>> outlineOf(n);
     for (std::size_t i = 0; i < n; ++i) {
