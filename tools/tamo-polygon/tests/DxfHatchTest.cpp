@@ -83,16 +83,21 @@ std::string LineEdge(int x0, int y0, int x1, int y1) {
            std::to_string(x1) + "\n21\n" + std::to_string(y1) + "\n";
 }
 
+// A polyline path is closed whatever its flag (73) says: the hatch's fill closes it.
 TEST(DxfHatch, ReadsPathsInGroupOrderPastTheElevationAndSeedPoints) {
-    const Read read = ReadText(Drawing(Hatch("A1", "91\n1\n" + SquarePath(0, 0, 1000))));
-    ASSERT_EQ(read.polygons.size(), 1u);
-    EXPECT_EQ(read.polygons[0].name, "S #A1");
-    EXPECT_EQ(read.polygons[0].layer, "S");
-    const PlanLoop& loop = read.polygons[0].loops[0];
-    ASSERT_EQ(loop.vertices.size(), 4u);  // neither the elevation point nor the seed point
-    EXPECT_TRUE(loop.closed);
-    EXPECT_DOUBLE_EQ(SignedArea(loop), 1e6);
-    EXPECT_TRUE(read.notes.empty()) << ::testing::PrintToString(read.notes);
+    std::string open = SquarePath(0, 0, 1000);
+    open.replace(open.find("73\n1\n"), 5, "73\n0\n");
+    for (const std::string& path : {SquarePath(0, 0, 1000), open}) {
+        const Read read = ReadText(Drawing(Hatch("A1", "91\n1\n" + path)));
+        ASSERT_EQ(read.polygons.size(), 1u);
+        EXPECT_EQ(read.polygons[0].name, "S #A1");
+        EXPECT_EQ(read.polygons[0].layer, "S");
+        const PlanLoop& loop = read.polygons[0].loops[0];
+        ASSERT_EQ(loop.vertices.size(), 4u);  // neither the elevation point nor the seed point
+        EXPECT_TRUE(loop.closed);
+        EXPECT_DOUBLE_EQ(SignedArea(loop), 1e6);
+        EXPECT_TRUE(read.notes.empty()) << ::testing::PrintToString(read.notes);
+    }
 }
 
 // A written clockwise arc edge (73 = 0) has its angles measured clockwise: 0 to 90 runs from

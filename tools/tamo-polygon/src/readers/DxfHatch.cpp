@@ -92,15 +92,13 @@ HatchEdge Straight(const Transform& ocs, double x0, double y0, double x1, double
     return edge;
 }
 
+// A polyline path closes back to its first vertex whatever its flag (73) says: a hatch's area is
+// closed, and its fill runs from the last vertex to the first. A last vertex that repeats the
+// first makes an edge of no length, which the placing leaves out.
 void PolylinePath(PathGroups& in, const Transform& ocs, HatchPath& path) {
-    bool closed = false;
     // Group 72 (has bulges) says whether 42 follows each vertex; a 42 is taken where it stands.
     while (in.NextIs(72) || in.NextIs(73)) {
-        if (in.NextIs(72)) {
-            in.Integer(72);
-        } else {
-            closed = in.Integer(73) != 0;
-        }
+        in.Integer(in.NextIs(72) ? 72 : 73);
     }
     const std::size_t count = in.Count(93, "vertex count");
     std::vector<PlanVertex> points;
@@ -111,9 +109,7 @@ void PolylinePath(PathGroups& in, const Transform& ocs, HatchPath& path) {
         p.bulge = in.NextIs(42) ? in.Bulge() : 0.0;
         points.push_back(p);
     }
-    // An open path must end where it began to make a loop: the closing check is the placer's.
-    const std::size_t edges = closed ? count : (count == 0 ? 0 : count - 1);
-    for (std::size_t i = 0; i < edges; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const PlanVertex& p = points[i];
         const PlanVertex& q = points[(i + 1) % count];
         path.edges.push_back(Straight(ocs, p.x, p.y, q.x, q.y, p.bulge));

@@ -70,7 +70,8 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 //     the polylines and circles of the ENTITIES section, in the order of their first entity;
 //   - HATCH: each boundary path a closed loop in the hatch's OCS, named as other entities, with
 //     ".N" (N its place among the hatch's paths, from 1) where the hatch has several: polyline
-//     paths with their bulges; edge paths of lines, circular arcs (a clockwise one, group 73 =
+//     paths with their bulges, closed whatever their flag says (a hatch's fill closes them);
+//     edge paths of lines, circular arcs (a clockwise one, group 73 =
 //     0, with its angles measured clockwise), elliptic arcs (groups 50/51 angles from the major
 //     axis, clockwise as arcs are) and splines by their control points, the last two fitted with
 //     circular arcs within curveTolerance after the inserts and the unit are applied. Each

@@ -221,8 +221,12 @@ def hatch_path_edges(hatch, path):
 
     edges = []
     if isinstance(path, PolylinePath):
+        # Closed whatever its flag says, as a hatch's fill closes it; a last vertex repeating the
+        # first adds an edge of no length, which the reader leaves out.
         v = path.vertices
-        for i in range(len(v) if path.is_closed else len(v) - 1):
+        if not path.is_closed and len(v) > 1 and Vec3(v[-1][:2]).isclose(Vec3(v[0][:2])):
+            v = v[:-1]
+        for i in range(len(v)):
             (x0, y0, b), (x1, y1, _) = v[i], v[(i + 1) % len(v)]
             if b == 0:
                 edges.append((wcs((x0, y0)), wcs((x1, y1)), None, 0.0, 0.0))
@@ -599,6 +603,10 @@ def hatches():
     h = msp.add_hatch(dxfattribs={"layer": "S-OPEN"})
     h.paths.add_polyline_path([(0, 5000), (3000, 5000), (3000, 8000), (0, 8000)], flags=1)
     h.paths.add_polyline_path([(1000, 6000), (1000, 7000), (2000, 7000), (2000, 6000)], flags=0)
+    d.hatch(h)
+    # A polyline path flagged open, which the hatch's fill closes all the same.
+    h = msp.add_hatch(dxfattribs={"layer": "S-SLAB"})
+    h.paths.add_polyline_path([(6000, 5000), (9000, 5000, 0.5), (9000, 8000)], is_closed=False)
     d.hatch(h)
     # A mirrored hatch: its OCS has x negated, so that (-x, y) in the file is (x, y) in the plan.
     h = msp.add_hatch(dxfattribs={"layer": "S-SLAB", "extrusion": (0, 0, -1)})
