@@ -314,21 +314,18 @@ NamedLoop Square(double x, double y, double w, const std::string& name) {
 }
 
 // Each polygon as "outline:hole,hole".
-std::vector<std::string> Grouped(std::vector<NamedLoop> loops, const std::vector<bool>& marked) {
+std::vector<std::string> Grouped(const std::vector<NamedLoop>& loops,
+                                 const std::vector<bool>& marked) {
     std::vector<std::string> names;
-    std::vector<std::string> byLoop;
-    for (const NamedLoop& loop : loops) {
-        byLoop.push_back(loop.name);
-    }
     std::vector<NamedLoop> copy = loops;
     NestMarkedLoops(copy, marked, [&](NamedLoop&& outline, std::vector<PlanLoop>&& holes) {
         std::string text = outline.name + ":";
         for (const PlanLoop& hole : holes) {
             // Holes come back as loops: known by their first vertex.
-            for (std::size_t i = 0; i < loops.size(); ++i) {
-                if (loops[i].loop.vertices[0].x == hole.vertices[0].x &&
-                    loops[i].loop.vertices[0].y == hole.vertices[0].y) {
-                    text += byLoop[i] + ",";
+            for (const NamedLoop& loop : loops) {
+                if (loop.loop.vertices[0].x == hole.vertices[0].x &&
+                    loop.loop.vertices[0].y == hole.vertices[0].y) {
+                    text += loop.name + ",";
                 }
             }
         }
