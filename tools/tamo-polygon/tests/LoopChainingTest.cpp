@@ -152,5 +152,49 @@ TEST(LoopChainer, ChainsCrowdedEndsByTheRule) {
     }
 }
 
+// A fitted curve, (0, 0) -> (10, 5) -> (20, 5) -> (30, 0), joins at its two ends only, whole and
+// in either direction; a line starting at its inner vertex (10, 5) stays on its own.
+TEST(LoopChainer, JoinsAPieceAtItsEndsOnly) {
+    const std::vector<ChainEdge> piece{
+        {0, 0, 10, 5, 0.1}, {10, 5, 20, 5, 0.0}, {20, 5, 30, 0, 0.1}};
+    struct Case {
+        const char* name;
+        std::vector<ChainEdge> before;  // added before the piece, in order
+        std::vector<std::vector<PlanVertex>> loops;
+        std::vector<bool> closed;
+    };
+    const std::vector<Case> cases{
+        {"closed by lines",
+         {{10, 5, 10, 20, 0}, {30, 0, 30, -10, 0}, {0, -10, 30, -10, 0}, {0, 0, 0, -10, 0}},
+         {{{10, 5, 0}, {10, 20, 0}},
+          {{30, 0, 0}, {30, -10, 0}, {0, -10, 0}, {0, 0, 0.1}, {10, 5, 0}, {20, 5, 0.1}}},
+         {false, true}},
+        {"turned round at the chain's start",
+         {{0, 0, -10, 0, 0}},
+         {{{30, 0, -0.1}, {20, 5, 0}, {10, 5, -0.1}, {0, 0, 0}, {-10, 0, 0}}},
+         {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopChainer chainer(kTolerance);
+        for (const ChainEdge& e : c.before) {
+            chainer.Add(e, "0", "line");
+        }
+        chainer.AddPiece(piece, "0", "curve");
+        std::vector<NamedLoop> chained;
+        chainer.Chain([&](NamedLoop&& loop) { chained.push_back(std::move(loop)); });
+        ASSERT_EQ(chained.size(), c.loops.size());
+        for (std::size_t i = 0; i < c.loops.size(); ++i) {
+            EXPECT_EQ(chained[i].loop.closed, c.closed[i]) << i;
+            ASSERT_EQ(chained[i].loop.vertices.size(), c.loops[i].size()) << i;
+            for (std::size_t v = 0; v < c.loops[i].size(); ++v) {
+                EXPECT_EQ(chained[i].loop.vertices[v].x, c.loops[i][v].x) << i << ":" << v;
+                EXPECT_EQ(chained[i].loop.vertices[v].y, c.loops[i][v].y) << i << ":" << v;
+                EXPECT_EQ(chained[i].loop.vertices[v].bulge, c.loops[i][v].bulge) << i << ":" << v;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tamo::tool

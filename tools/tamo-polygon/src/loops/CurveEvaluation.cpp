@@ -187,43 +187,67 @@ CurvePoint CurveEvaluator::Derivative(double t, bool fromRight) const {
     return {(slope[0] - slope[2] * x) / point[2], (slope[1] - slope[2] * y) / point[2]};
 }
 
-// An ellipse's speed |-U sin t + V cos t| is at most sqrt(|U|^2 + |V|^2) (Cauchy-Schwarz). A
-// plain B-spline's derivative is a convex combination of its derivative's control points, so
-// their largest length bounds it. For a rational one, C' = sum N'_i w_i (P_i - C) / w, and the
-// same rewriting bounds the sum by degree * 2 wmax D / (smallest knot width), D the diagonal of
-// the box of the span's control points (C lies in their hull), and w >= wmin.
-double CurveEvaluator::SpeedBound(double t0, double t1) const {
+// An ellipse's |C'| = |-U sin t + V cos t| and |C''| = |U cos t + V sin t| are at most
+// sqrt(|U|^2 + |V|^2) (Cauchy-Schwarz). A plain B-spline's derivatives are convex combinations of
+// their own control points (the hodographs'), so the longest of those bounds them. For a rational
+// one, C' = sum N'_i w_i (P_i - C) / w and C'' = (sum N''_i w_i (P_i - C) - 2 w' C') / w with C
+// held fixed in the sums; the same rewriting as differences bounds the sums by degree 2 wmax D /
+// dMin and degree (degree - 1) 4 wmax D / (dMin d2Min), |w'| by degree (wmax - wmin) / dMin, D
+// the diagonal of the box of the span's control points (C lies in their hull), dMin and d2Min
+// the narrowest knot widths the formulas divide by, and w >= wmin.
+DerivativeBounds CurveEvaluator::Bounds(double t0, double t1) const {
     if (m_isEllipse) {
         const EllipticArc& e = m_ellipse;
-        return std::sqrt(e.ux * e.ux + e.uy * e.uy + e.vx * e.vx + e.vy * e.vy);
+        const double both = std::sqrt(e.ux * e.ux + e.uy * e.uy + e.vx * e.vx + e.vy * e.vy);
+        return {both, both};
     }
     const std::size_t p = m_degree;
+    const double degree = m_degree;
     const std::size_t k0 = SpanOf(t0, true);
     const std::size_t k1 = std::max(k0, SpanOf(t1, false));
-    double speed = 0.0;
-    double minWidth = HUGE_VAL;
+    const auto x = [this](std::size_t i) { return m_wx[i] / m_w[i]; };
+    const auto y = [this](std::size_t i) { return m_wy[i] / m_w[i]; };
     double wMin = HUGE_VAL, wMax = 0.0;
     double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+    double dMin = HUGE_VAL, d2Min = HUGE_VAL;
+    std::vector<CurvePoint> slopes;  // the derivative's control points, from index k0 - p
     for (std::size_t i = k0 - p; i <= k1; ++i) {
-        const double x = m_wx[i] / m_w[i];
-        const double y = m_wy[i] / m_w[i];
         wMin = std::min(wMin, m_w[i]);
         wMax = std::max(wMax, m_w[i]);
-        minX = std::min(minX, x), maxX = std::max(maxX, x);
-        minY = std::min(minY, y), maxY = std::max(maxY, y);
-        const double width = i < k1 ? m_knots[i + p + 1] - m_knots[i + 1] : 0.0;
-        if (width > 0.0) {
-            minWidth = std::min(minWidth, width);
-            const double dx = m_wx[i + 1] / m_w[i + 1] - x;
-            const double dy = m_wy[i + 1] / m_w[i + 1] - y;
-            speed = std::max(speed, static_cast<double>(p) * std::hypot(dx, dy) / width);
+        minX = std::min(minX, x(i)), maxX = std::max(maxX, x(i));
+        minY = std::min(minY, y(i)), maxY = std::max(maxY, y(i));
+        if (i < k1) {
+            const double width = m_knots[i + p + 1] - m_knots[i + 1];
+            dMin = width > 0.0 ? std::min(dMin, width) : dMin;
+            slopes.push_back(width > 0.0 ? CurvePoint{degree * (x(i + 1) - x(i)) / width,
+                                                      degree * (y(i + 1) - y(i)) / width}
+                                         : CurvePoint{});
+        }
+    }
+    DerivativeBounds bounds;
+    for (std::size_t j = 0; j < slopes.size(); ++j) {
+        bounds.speed = std::max(bounds.speed, std::hypot(slopes[j].x, slopes[j].y));
+        if (j + 1 < slopes.size() && p >= 2) {
+            const std::size_t i = k0 - p + j;
+            const double width = m_knots[i + p + 1] - m_knots[i + 2];
+            d2Min = width > 0.0 ? std::min(d2Min, width) : d2Min;
+            if (width > 0.0) {
+                const double bx = (slopes[j + 1].x - slopes[j].x) / width;
+                const double by = (slopes[j + 1].y - slopes[j].y) / width;
+                bounds.bend = std::max(bounds.bend, (degree - 1.0) * std::hypot(bx, by));
+            }
         }
     }
     if (!m_rational) {
-        return speed;
+        return bounds;
     }
     const double diagonal = std::hypot(maxX - minX, maxY - minY);
-    return 2.0 * static_cast<double>(p) * wMax * diagonal / (wMin * minWidth);
+    bounds.speed = 2.0 * degree * wMax * diagonal / (wMin * dMin);
+    const double sums =
+        p >= 2 ? degree * (degree - 1.0) * 4.0 * wMax * diagonal / (dMin * d2Min) : 0.0;
+    const double weightSlope = degree * (wMax - wMin) / dMin;
+    bounds.bend = (sums + 2.0 * weightSlope * bounds.speed) / wMin;
+    return bounds;
 }
 
 }  // namespace tamo::tool

@@ -15,6 +15,12 @@ struct CurvePoint {
     double y = 0.0;
 };
 
+// Bounds of a curve's first and second derivatives over a parameter range.
+struct DerivativeBounds {
+    double speed = 0.0;  // >= |dC/dt|
+    double bend = 0.0;   // >= |d2C/dt2|
+};
+
 class CurveEvaluator {
 public:
     // None when the curve has no shape to evaluate: numbers that are not finite, an ellipse
@@ -34,8 +40,8 @@ public:
     CurvePoint At(double t) const;
     // dC/dt at t: on a spline's knot, that of the span after it (`fromRight`) or before it.
     CurvePoint Derivative(double t, bool fromRight) const;
-    // A bound >= |dC/dt| on [t0, t1], from the curve's coefficients (see the .cpp for how).
-    double SpeedBound(double t0, double t1) const;
+    // Bounds of the derivatives on [t0, t1], from the curve's coefficients (see the .cpp for how).
+    DerivativeBounds Bounds(double t0, double t1) const;
 
 private:
     CurveEvaluator() = default;

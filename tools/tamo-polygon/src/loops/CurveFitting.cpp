@@ -8,32 +8,40 @@
 #include "loops/CurveEvaluation.h"
 
 // How the distance bound holds. Each piece of the curve, [t0, t1], gets a candidate: a biarc
-// (two arcs meeting with a common tangent, leaving and reaching the curve along its own
-// tangents) or, for a piece shorter than a couple of tolerances, its chord. The candidate is
-// checked densely, both ways, at a step delta = tolerance / 4:
-// - curve to chain: the curve at n + 1 parameters evenly spaced, n = ceil(S (t1 - t0) / delta),
-//   S a bound on the curve's speed over the piece from its coefficients (CurveEvaluator::
-//   SpeedBound): every point of the piece is within S (t1 - t0) / (2 n) <= delta / 2 of a sample,
-//   and the distance to the chain is 1-Lipschitz, so it exceeds the largest sampled distance
-//   (measured exactly against each arc) by at most delta / 2;
-// - chain to curve: each edge at points at most delta apart along it, each measured to the
-//   nearest of the curve samples above (a point of the curve, so an upper bound of the distance
-//   to the curve): every point of the chain is within delta / 2 of such a point.
-// A piece passes when both sampled maxima are at most 0.8 tolerance, so both true distances are
-// at most 0.925 tolerance; the rest is room for the merging of co-circular arcs (which moves the
-// chain by under 1e-6 tolerance) and rounding. A piece that fails is halved.
+// (two arcs of at most a half turn each, meeting with a common tangent, leaving and reaching the
+// curve along its own tangents) or, for a piece shorter than a couple of tolerances, its chord.
+// The candidate is checked at n + 1 parameters evenly spaced, h = (t1 - t0) / n apart:
+// - the polyline L through those curve points is within sigma = h^2 M / 8 of the curve, point
+//   for point (L(t) against C(t), the interpolation remainder), M a bound on |C''| over the piece
+//   from the curve's coefficients (CurveEvaluator::Bounds); n is chosen so that sigma is at most
+//   0.1 tolerance;
+// - L is measured against the chain segment by segment, exactly: a segment of L inside an arc's
+//   sector (a convex wedge, the arc being at most a half turn) stays as far from the arc as the
+//   farther of its ends is from the circle outside it, and as the segment's nearest approach to
+//   the centre is inside; a segment crossing from one arc's sector into the other's is cut where
+//   it crosses their common normal at the joint; the distance to a chord is convex, so its ends
+//   bound it. Every ray of an arc's sector meets L (L runs from the sector's first ray to its
+//   last), at a point of a segment whose bound covers that ray's point of the arc, so the same
+//   figure bounds the distance from the chain to L. A segment with an end in no sector (rare:
+//   the curve leaves no faster than the arcs) is bounded by (d(a) + d(b) + |ab|) / 2, d exact.
+// A piece passes when the largest bound plus sigma is at most 0.9 tolerance, both ways; the rest
+// is room for the merging of co-circular arcs (which moves the chain by under 1e-6 tolerance) and
+// rounding. A piece that fails is shortened.
 namespace tamo::tool {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-// The most curve points one FitCurve evaluates, checks included: bounds the work of a curve far
-// longer than its tolerance (a few seconds at most).
-constexpr std::size_t kMaxSamples = std::size_t{1} << 26;
-// Halvings of one piece before the curve counts as unfittable (a parameter range of 2^-60).
-constexpr int kMaxDepth = 60;
-constexpr double kStepShare = 0.25;  // delta / tolerance
-constexpr double kPassShare = 0.8;   // the largest sampled distance a piece may show
-constexpr std::size_t kScreenSamples = 16;
+// The most curve points one FitCurve evaluates in its checks: bounds the work of a curve far
+// larger than its tolerance (a second or so); a 100 m ellipse at 0.01 mm takes some 1e5.
+constexpr std::size_t kMaxSamples = std::size_t{1} << 24;
+// Tries to find a first fitting piece from one start before the curve counts as unfittable
+// (halving the first guess this often leaves a parameter range of 2^-100 of it).
+constexpr int kMaxTries = 100;
+// Bisections of the bracket between a fitting and a failing piece end.
+constexpr int kNarrowings = 4;
+constexpr double kSigmaShare = 0.1;  // sigma / tolerance at most
+constexpr double kPassShare = 0.9;   // the largest bound a piece may show, sigma included
+constexpr std::size_t kMinSteps = 8;
 
 double Dot(CurvePoint a, CurvePoint b) {
     return a.x * b.x + a.y * b.y;
@@ -48,25 +56,26 @@ double Distance(CurvePoint a, CurvePoint b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-// One edge of a candidate chain, ready for distance queries. A bulge under 1e-9 is taken as its
-// chord, its sagitta (bulge * chord / 2) added to every distance as slack.
+// One edge of a candidate chain, ready for distance queries.
 class Edge {
 public:
     Edge(CurvePoint a, CurvePoint b, double bulge) : m_a(a), m_b(b), m_bulge(bulge) {
-        const double chord = Distance(a, b);
-        if (std::fabs(bulge) < 1e-9) {
+        if (bulge == 0.0) {
             m_straight = true;
-            m_slack = std::fabs(bulge) * chord / 2.0;
-            m_length = chord;
             return;
         }
         const double k = (1.0 - bulge * bulge) / (4.0 * bulge);
         m_centre = {0.5 * (a.x + b.x) - (b.y - a.y) * k, 0.5 * (a.y + b.y) + (b.x - a.x) * k};
-        m_radius = chord * (1.0 + bulge * bulge) / (4.0 * std::fabs(bulge));
+        m_radius = Distance(a, b) * (1.0 + bulge * bulge) / (4.0 * std::fabs(bulge));
         m_startAngle = std::atan2(a.y - m_centre.y, a.x - m_centre.x);
         m_sweep = 4.0 * std::atan(bulge);
-        m_length = m_radius * std::fabs(m_sweep);
     }
+
+    CurvePoint Start() const { return m_a; }
+    CurvePoint End() const { return m_b; }
+    double Bulge() const { return m_bulge; }
+    bool Straight() const { return m_straight; }
+    CurvePoint Centre() const { return m_centre; }
 
     // Whether both are arcs of one circle, centres and radii within `near`.
     bool SameCircle(const Edge& other, double near) const {
@@ -74,56 +83,67 @@ public:
                std::fabs(m_radius - other.m_radius) <= near;
     }
 
-    CurvePoint Start() const { return m_a; }
-    double Bulge() const { return m_bulge; }
-    double Length() const { return m_length; }
-
-    CurvePoint PointAt(double share) const {
+    // Whether p is in the arc's sector (up to rounding), or for a chord, in the strip across it.
+    bool Covers(CurvePoint p) const {
         if (m_straight) {
-            return {m_a.x + share * (m_b.x - m_a.x), m_a.y + share * (m_b.y - m_a.y)};
+            const CurvePoint d = Minus(m_b, m_a);
+            const double along = Dot(Minus(p, m_a), d);
+            const double slack = 1e-12 * Dot(d, d);
+            return along >= -slack && along <= Dot(d, d) + slack;
         }
-        const double angle = m_startAngle + share * m_sweep;
-        return {m_centre.x + m_radius * std::cos(angle), m_centre.y + m_radius * std::sin(angle)};
+        const CurvePoint ca = Minus(m_a, m_centre);
+        const CurvePoint cb = Minus(m_b, m_centre);
+        const CurvePoint cp = Minus(p, m_centre);
+        const double sign = m_sweep > 0.0 ? 1.0 : -1.0;
+        const double slack = 1e-9 * m_radius * std::hypot(cp.x, cp.y);
+        return sign * Cross(ca, cp) >= -slack && sign * Cross(cp, cb) >= -slack &&
+               Dot(ca, cp) + Dot(cb, cp) > 0.0;
     }
 
     double DistanceTo(CurvePoint p) const {
         if (m_straight) {
-            const CurvePoint d = Minus(m_b, m_a);
-            const double lengthSquared = Dot(d, d);
-            const double share = lengthSquared > 0.0
-                                     ? std::clamp(Dot(Minus(p, m_a), d) / lengthSquared, 0.0, 1.0)
-                                     : 0.0;
-            return Distance(p, PointAt(share)) + m_slack;
+            return std::hypot(SegmentOffset(p, m_a, m_b).x, SegmentOffset(p, m_a, m_b).y);
         }
-        double turn = std::atan2(p.y - m_centre.y, p.x - m_centre.x) - m_startAngle;
-        if (m_sweep > 0.0) {
-            turn = turn < 0.0 ? turn + 2.0 * kPi : turn;
-        } else {
-            turn = turn > 0.0 ? turn - 2.0 * kPi : turn;
-        }
-        if (std::fabs(turn) <= std::fabs(m_sweep)) {
+        if (Covers(p)) {
             return std::fabs(Distance(p, m_centre) - m_radius);
         }
         return std::min(Distance(p, m_a), Distance(p, m_b));
+    }
+
+    // The largest distance from the segment [p, q], both ends covered, to the edge (see above).
+    double SegmentBound(CurvePoint p, CurvePoint q) const {
+        if (m_straight) {
+            return std::max(DistanceTo(p), DistanceTo(q));
+        }
+        const double outside = std::max(Distance(p, m_centre), Distance(q, m_centre)) - m_radius;
+        const CurvePoint nearest = SegmentOffset(m_centre, p, q);
+        const double inside = m_radius - std::hypot(nearest.x, nearest.y);
+        return std::max({outside, inside, 0.0});
+    }
+
+    // p minus the point of the segment [a, b] nearest to it.
+    static CurvePoint SegmentOffset(CurvePoint p, CurvePoint a, CurvePoint b) {
+        const CurvePoint d = Minus(b, a);
+        const double dd = Dot(d, d);
+        const double share = dd > 0.0 ? std::clamp(Dot(Minus(p, a), d) / dd, 0.0, 1.0) : 0.0;
+        return {p.x - a.x - share * d.x, p.y - a.y - share * d.y};
     }
 
 private:
     CurvePoint m_a, m_b;
     double m_bulge;
     bool m_straight = false;
-    double m_slack = 0.0;
-    double m_length = 0.0;
     CurvePoint m_centre;
     double m_radius = 0.0, m_startAngle = 0.0, m_sweep = 0.0;
 };
 
 // The bulge of the arc from `from` to `to` that leaves along the unit `tangent` (or, with
-// `atEnd`, arrives along it); none past a 0.9 half turn, which no checked piece needs.
+// `atEnd`, arrives along it); none past a half turn, which the check's sectors rule out.
 std::optional<double> BulgeAlong(CurvePoint from, CurvePoint to, CurvePoint tangent, bool atEnd) {
     const CurvePoint chord = Minus(to, from);
     const double turn = atEnd ? std::atan2(Cross(chord, tangent), Dot(chord, tangent))
                               : std::atan2(Cross(tangent, chord), Dot(tangent, chord));
-    if (!(std::fabs(turn) < 0.9 * kPi)) {
+    if (!(std::fabs(turn) <= 0.5 * kPi)) {
         return std::nullopt;
     }
     return std::tan(turn / 2.0);
@@ -161,7 +181,7 @@ std::optional<std::array<Edge, 2>> Biarc(CurvePoint p0, CurvePoint t0, CurvePoin
 class Fitter {
 public:
     Fitter(const CurveEvaluator& curve, double tolerance)
-        : m_curve(curve), m_tolerance(tolerance), m_step(kStepShare * tolerance) {}
+        : m_curve(curve), m_tolerance(tolerance) {}
 
     std::optional<std::vector<PlanVertex>> Run();
 
@@ -169,13 +189,13 @@ private:
     enum class Verdict { kFits, kHalve, kGiveUp };
 
     bool FitStretch(double from, double to);
+    Verdict FitPiece(double t0, double t1, std::vector<Edge>& fitted);
     CurvePoint Tangent(double t, double other, bool fromRight) const;
     Verdict Check(double t0, double t1, const std::vector<Edge>& edges);
     bool Take(const std::vector<Edge>& edges);
 
     const CurveEvaluator& m_curve;
     double m_tolerance;
-    double m_step;
     std::size_t m_samplesLeft = kMaxSamples;
     std::vector<PlanVertex> m_chain;
 };
@@ -185,7 +205,7 @@ private:
 CurvePoint Fitter::Tangent(double t, double other, bool fromRight) const {
     CurvePoint d = m_curve.Derivative(t, fromRight);
     double length = std::hypot(d.x, d.y);
-    if (!(length > 1e-12 * m_curve.SpeedBound(std::min(t, other), std::max(t, other)))) {
+    if (!(length > 1e-12 * m_curve.Bounds(std::min(t, other), std::max(t, other)).speed)) {
         const CurvePoint here = m_curve.At(t);
         const CurvePoint near = m_curve.At(t + 1e-6 * (other - t));
         d = fromRight ? Minus(near, here) : Minus(here, near);
@@ -194,63 +214,61 @@ CurvePoint Fitter::Tangent(double t, double other, bool fromRight) const {
     return length > 0.0 ? CurvePoint{d.x / length, d.y / length} : CurvePoint{};
 }
 
-Fitter::Verdict Fitter::Check(double t0, double t1, const std::vector<Edge>& edges) {
-    const auto distanceToChain = [&edges](CurvePoint p) {
+// The bound of one segment [p, q] of the polyline through the curve's samples (see above).
+double PolylineBound(const std::vector<Edge>& edges, CurvePoint p, CurvePoint q) {
+    for (const Edge& e : edges) {
+        if (e.Covers(p) && e.Covers(q)) {
+            return e.SegmentBound(p, q);
+        }
+    }
+    if (edges.size() == 2 && !edges[0].Straight() && !edges[1].Straight()) {
+        const bool forward = edges[0].Covers(p) && edges[1].Covers(q);
+        if (forward || (edges[1].Covers(p) && edges[0].Covers(q))) {
+            // The common normal at the joint is the line through it and either centre.
+            const CurvePoint joint = edges[0].End();
+            const CurvePoint normal = Minus(edges[0].Centre(), joint);
+            const double sp = Cross(normal, Minus(p, joint));
+            const double sq = Cross(normal, Minus(q, joint));
+            if (sp != sq) {
+                const double share = sp / (sp - sq);
+                const CurvePoint cut{p.x + share * (q.x - p.x), p.y + share * (q.y - p.y)};
+                const Edge& first = forward ? edges[0] : edges[1];
+                const Edge& second = forward ? edges[1] : edges[0];
+                return std::max(first.SegmentBound(p, cut), second.SegmentBound(cut, q));
+            }
+        }
+    }
+    const auto distance = [&edges](CurvePoint x) {
         double best = HUGE_VAL;
         for (const Edge& e : edges) {
-            best = std::min(best, e.DistanceTo(p));
+            best = std::min(best, e.DistanceTo(x));
         }
         return best;
     };
-    if (m_samplesLeft < kScreenSamples) {
+    return 0.5 * (distance(p) + distance(q) + Distance(p, q));
+}
+
+Fitter::Verdict Fitter::Check(double t0, double t1, const std::vector<Edge>& edges) {
+    const double bend = m_curve.Bounds(t0, t1).bend;
+    const double sigmaLimit = kSigmaShare * m_tolerance;
+    // sigma = h^2 bend / 8 <= sigmaLimit for h = (t1 - t0) / n.
+    const double steps = std::max(static_cast<double>(kMinSteps),
+                                  std::ceil((t1 - t0) * std::sqrt(bend / (8.0 * sigmaLimit))));
+    if (!(steps < static_cast<double>(m_samplesLeft))) {
         return Verdict::kGiveUp;
     }
-    m_samplesLeft -= kScreenSamples;
-    for (std::size_t i = 1; i <= kScreenSamples; ++i) {
-        const double t = t0 + (t1 - t0) * static_cast<double>(i) / (kScreenSamples + 1);
-        if (distanceToChain(m_curve.At(t)) > kPassShare * m_tolerance) {
+    const auto n = static_cast<std::size_t>(steps);
+    m_samplesLeft -= n + 1;
+    const double h = (t1 - t0) / steps;
+    const double sigma = h * h * bend / 8.0;
+    const double pass = kPassShare * m_tolerance - sigma;
+    CurvePoint previous = m_curve.At(t0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        const CurvePoint next = m_curve.At(i == n ? t1 : t0 + h * static_cast<double>(i));
+        if (!(PolylineBound(edges, previous, next) <= pass)) {
             return Verdict::kHalve;
         }
-    }
-    const double steps = std::ceil(m_curve.SpeedBound(t0, t1) * (t1 - t0) / m_step);
-    if (!(steps < static_cast<double>(m_samplesLeft / 2))) {
-        return Verdict::kGiveUp;
-    }
-    const std::size_t n = std::max<std::size_t>(1, static_cast<std::size_t>(steps));
-    m_samplesLeft -= 2 * (n + 1);
-    const auto sample = [&](std::size_t i) {
-        return m_curve.At(i == n ? t1 : t0 + (t1 - t0) * static_cast<double>(i) / n);
-    };
-    const double pass = kPassShare * m_tolerance;
-    for (std::size_t i = 0; i <= n; ++i) {
-        if (distanceToChain(sample(i)) > pass) {
-            return Verdict::kHalve;
-        }
-    }
-    // Along the chain, the nearest curve sample is tracked forward: the chain runs the curve's
-    // way, and any sample at all gives an upper bound, so a near miss only costs a halving. The
-    // samples are evaluated again as the tracking reaches them, rather than kept.
-    std::size_t j = 0;
-    CurvePoint here = sample(0);
-    CurvePoint next = sample(std::min<std::size_t>(1, n));
-    for (const Edge& e : edges) {
-        const double steps = std::ceil(e.Length() / m_step);
-        if (!(steps < static_cast<double>(m_samplesLeft))) {
-            return Verdict::kGiveUp;
-        }
-        const std::size_t m = std::max<std::size_t>(1, static_cast<std::size_t>(steps));
-        m_samplesLeft -= m;
-        for (std::size_t k = 0; k <= m; ++k) {
-            const CurvePoint q = e.PointAt(static_cast<double>(k) / m);
-            while (j < n && Distance(q, next) <= Distance(q, here)) {
-                ++j;
-                here = next;
-                next = sample(std::min(j + 1, n));
-            }
-            if (Distance(q, here) > pass) {
-                return Verdict::kHalve;
-            }
-        }
+        previous = next;
     }
     return Verdict::kFits;
 }
@@ -265,48 +283,76 @@ bool Fitter::Take(const std::vector<Edge>& edges) {
     return true;
 }
 
-// Fits the curve from `from` to `to`, a stretch without corners, halving pieces until each fits.
+// The edges that fit the piece [t0, t1], if any does: a biarc, or for a short piece its chord.
+Fitter::Verdict Fitter::FitPiece(double t0, double t1, std::vector<Edge>& fitted) {
+    const CurvePoint p0 = m_curve.At(t0);
+    const CurvePoint p1 = m_curve.At(t1);
+    std::vector<std::vector<Edge>> candidates;
+    if (const auto biarc = Biarc(p0, Tangent(t0, t1, true), p1, Tangent(t1, t0, false))) {
+        candidates.push_back({(*biarc)[0], (*biarc)[1]});
+    }
+    if (Distance(p0, p1) <= 2.0 * m_tolerance) {
+        candidates.push_back({Edge(p0, p1, 0.0)});
+    }
+    for (auto& edges : candidates) {
+        const Verdict verdict = Check(t0, t1, edges);
+        if (verdict != Verdict::kHalve) {
+            fitted = std::move(edges);
+            return verdict;
+        }
+    }
+    return Verdict::kHalve;
+}
+
+// Fits the curve from `from` to `to`, a stretch without corners, greedily: from each piece's
+// start, the longest piece that fits, found by doubling or halving the last piece's length
+// and then narrowing the bracket between a fitting and a failing end by bisection a few times.
 bool Fitter::FitStretch(double from, double to) {
-    struct Piece {
-        double t0, t1;
-        int depth;
-    };
-    std::vector<Piece> pending{{from, to, 0}};
-    while (!pending.empty()) {
-        const Piece piece = pending.back();
-        pending.pop_back();
-        const CurvePoint p0 = m_curve.At(piece.t0);
-        const CurvePoint p1 = m_curve.At(piece.t1);
-        std::vector<std::vector<Edge>> candidates;
-        if (const auto biarc = Biarc(p0, Tangent(piece.t0, piece.t1, true), p1,
-                                     Tangent(piece.t1, piece.t0, false))) {
-            candidates.push_back({(*biarc)[0], (*biarc)[1]});
+    double t0 = from;
+    double guess = to - from;
+    std::vector<Edge> edges;
+    std::vector<Edge> best;
+    while (t0 < to) {
+        double good = t0;  // the longest fitting end found (t0: none yet)
+        double bad = to;   // the shortest failing end found (to: none failed)
+        bool failed = false;
+        double t = std::min(to, t0 + guess);
+        for (int tries = 0; good < to && !(failed && good > t0); ++tries) {
+            const Verdict verdict = FitPiece(t0, t, edges);
+            if (verdict == Verdict::kGiveUp || tries > kMaxTries) {
+                return false;
+            }
+            if (verdict == Verdict::kFits) {
+                good = t;
+                best = std::move(edges);
+                t = failed ? t : std::min(to, t0 + 2.0 * (t - t0));
+            } else {
+                bad = t;
+                failed = true;
+                t = t0 + 0.5 * (t - t0);
+                if (!(t > t0)) {
+                    return false;
+                }
+            }
         }
-        if (Distance(p0, p1) <= 2.0 * m_tolerance) {
-            candidates.push_back({Edge(p0, p1, 0.0)});
-        }
-        bool fitted = false;
-        for (const auto& edges : candidates) {
-            const Verdict verdict = Check(piece.t0, piece.t1, edges);
+        for (int narrowing = 0; narrowing < kNarrowings && good < to; ++narrowing) {
+            const double middle = 0.5 * (good + bad);
+            const Verdict verdict = FitPiece(t0, middle, edges);
             if (verdict == Verdict::kGiveUp) {
                 return false;
             }
             if (verdict == Verdict::kFits) {
-                fitted = true;
-                if (!Take(edges)) {
-                    return false;
-                }
-                break;
+                good = middle;
+                best = std::move(edges);
+            } else {
+                bad = middle;
             }
         }
-        if (!fitted) {
-            const double middle = 0.5 * (piece.t0 + piece.t1);
-            if (piece.depth >= kMaxDepth || !(middle > piece.t0 && middle < piece.t1)) {
-                return false;
-            }
-            pending.push_back({middle, piece.t1, piece.depth + 1});
-            pending.push_back({piece.t0, middle, piece.depth + 1});
+        if (!Take(best)) {
+            return false;
         }
+        guess = good - t0;
+        t0 = good;
     }
     return true;
 }
@@ -351,20 +397,11 @@ void MergeNeighbours(std::vector<PlanVertex>& chain, double tolerance) {
 std::optional<std::vector<PlanVertex>> Fitter::Run() {
     std::vector<double> stops{m_curve.Start()};
     stops.insert(stops.end(), m_curve.Corners().begin(), m_curve.Corners().end());
+    // A closed curve's ends meet, where no biarc goes: without corners, it is fitted in halves.
+    if (m_curve.Closed() && m_curve.Corners().empty()) {
+        stops.push_back(0.5 * (m_curve.Start() + m_curve.End()));
+    }
     stops.push_back(m_curve.End());
-    // The dense checks take at least (curve length) / delta samples, and a polyline through
-    // the curve is no longer than it: refuse at once what the budget cannot cover.
-    double length = 0.0;
-    const std::size_t probes = 1024;
-    for (std::size_t i = 0; i < probes; ++i) {
-        const double span = m_curve.End() - m_curve.Start();
-        length +=
-            Distance(m_curve.At(m_curve.Start() + span * static_cast<double>(i) / probes),
-                     m_curve.At(m_curve.Start() + span * static_cast<double>(i + 1) / probes));
-    }
-    if (!(length / m_step < static_cast<double>(kMaxSamples))) {
-        return std::nullopt;
-    }
     for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
         if (!FitStretch(stops[i], stops[i + 1])) {
             return std::nullopt;

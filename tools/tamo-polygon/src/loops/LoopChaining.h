@@ -33,6 +33,8 @@ using NamedLoopSink = std::function<void(NamedLoop&&)>;
 // used starts a chain in its own direction; the chain grows at its end, then at its start, each
 // time by the earliest edge (in the order added) with an end within the join tolerance, turned
 // round where needed; it is closed when its ends meet within the tolerance (two edges at least).
+// A piece of several edges (a curve fitted with arcs) takes part as one edge would, by its two
+// ends only, and goes into the chain whole, turned round whole where needed.
 // Holds every edge until Chain: its memory is the caller's to bound.
 class LoopChainer {
 public:
@@ -41,6 +43,9 @@ public:
 
     // Keeps an edge on `layer`; `name` names the loop it starts, if it starts one.
     void Add(const ChainEdge& edge, const std::string& layer, std::string name);
+    // Keeps a piece of edges that follow each other end to end (at least one; its inner
+    // vertices join nothing) on `layer`, as Add does an edge.
+    void AddPiece(std::vector<ChainEdge> edges, const std::string& layer, std::string name);
 
     // Hands each chain to `take` as a loop, in the order of its first edge (a closed chain as
     // a closed loop, an open one with its last end as a vertex of its own), and forgets the
@@ -48,17 +53,28 @@ public:
     void Chain(const NamedLoopSink& take);
 
 private:
+    static constexpr std::size_t kSingle = static_cast<std::size_t>(-1);
     struct Pending {
-        ChainEdge edge;
+        ChainEdge edge;     // for a piece, from its start to its end (its bulge unused)
         std::size_t layer;  // index into m_layerNames
         std::string name;
+        std::size_t piece = kSingle;  // index into m_pieces, or kSingle for a single edge
     };
+    // An entry of a chain: an edge or a piece, as added or turned round.
+    struct Link {
+        std::size_t entry;
+        bool reversed;
+    };
+    std::size_t LayerIndex(const std::string& layer);
+    std::size_t EdgeCount(const Link& link) const;
+    void AppendVertices(const Link& link, PlanLoop& loop) const;
     std::optional<std::size_t> Match(std::size_t layer, double x, double y) const;
     void Use(std::size_t edge);
     NamedLoop ChainFrom(std::size_t seed);
 
     double m_tolerance;
     std::vector<Pending> m_edges;
+    std::vector<std::vector<ChainEdge>> m_pieces;
     std::vector<bool> m_used;           // by edge, while chaining
     std::vector<ChainEndIndex> m_ends;  // by layer, while chaining
     std::vector<std::string> m_layerNames;
