@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "loops/LoopGeometry.h"
 #include "readers/DxfReader.h"
@@ -58,7 +61,7 @@ public:
         return bulge;
     }
 
-    // The value of the group after the next one, or -1.
+    // The code of the group after the next one, or -1.
     int CodeAfterNext() const {
         return m_next + 1 < m_entity.groups.size() ? m_entity.groups[m_next + 1].code : -1;
     }
@@ -228,12 +231,13 @@ void SkipFitData(PathGroups& in, bool lastEdge) {
 }
 
 // A spline edge: degree (94), rational and periodic flags (73, 74; the curve is the one its
-// knots and control points make either way), knots (40), control points (10, 20, with 42 where
-// rational), then fit data, which a spline with control points does not need.
+// knots, control points and weights make either way, as ezdxf reads it), knots (40), control
+// points (10, 20, with 42 where rational), then fit data, which a spline with control points
+// does not need.
 void SplineEdge(PathGroups& in, const Transform& ocs, HatchPath& path, bool lastEdge) {
     PlaneSpline spline;
     const std::int64_t degree = in.Integer(94);
-    const bool rational = in.Flag(73, false);
+    in.Flag(73, false);
     in.Flag(74, false);
     const std::size_t knots = in.Count(95, "knot count");
     const std::size_t controls = in.Count(96, "control point count");
@@ -254,7 +258,7 @@ void SplineEdge(PathGroups& in, const Transform& ocs, HatchPath& path, bool last
                static_cast<std::uint64_t>(degree) >= controls ||
                knots != controls + static_cast<std::size_t>(degree) + 1) {
         path.unusable = "a spline edge whose degree, knots and control points do not agree";
-    } else if (!spline.weights.empty() && (!rational || spline.weights.size() != controls)) {
+    } else if (!spline.weights.empty() && spline.weights.size() != controls) {
         path.unusable = "a spline edge with weights for some of its control points only";
     } else {
         spline.degree = static_cast<int>(degree);
