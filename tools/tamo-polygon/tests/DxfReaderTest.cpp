@@ -124,7 +124,10 @@ void ExpectMatches(const std::string& file, const nlohmann::json& reference) {
             const PlanLoop& planLoop = polygon.loops[k];
             const auto& wantLoop = want.at("loops")[k];
             EXPECT_EQ(loop.closed, wantLoop.at("closed").get<bool>());
-            EXPECT_EQ(loop.curveCount, wantLoop.at("curveCount").get<int>());
+            // null for a loop fitted to a curve: the number of arcs is the fitting's own.
+            if (!wantLoop.at("curveCount").is_null()) {
+                EXPECT_EQ(loop.curveCount, wantLoop.at("curveCount").get<int>());
+            }
             ASSERT_TRUE(loop.box);
             const double boxTolerance = wantLoop.at("boxTolerance");
             const auto& box = wantLoop.at("box");

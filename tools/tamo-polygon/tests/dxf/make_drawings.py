@@ -24,12 +24,15 @@ import ezdxf
 import ezdxf.path
 from ezdxf import bbox
 from ezdxf.entities.boundary_paths import EdgeType, PolylinePath
-from ezdxf.math import BoundingBox2d, ConstructionArc, Vec3, bulge_to_arc, is_point_in_polygon_2d
+from ezdxf.math import (BoundingBox2d, BSpline, ConstructionArc, Vec3, bulge_to_arc,
+                        is_point_in_polygon_2d)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "..", "..", "examples")
 JOIN = 1.0  # the reader's join tolerance in mm (the platform's LENGTH_EPS by default)
 MM_PER_UNIT = {4: 1.0, 6: 1000.0, 1: 25.4}
+CURVE = 0.1  # the reader's curve tolerance in mm (DxfOptions::curveTolerance)
+FLAT = 0.001  # mm: how far ezdxf's flattening of a reference curve may leave it
 
 # ezdxf.bbox.extents flattens a polyline's arcs into a few chords, so its box can fall short of
 # the arc's extreme by r (1 - cos(step / 2)); the box of record is therefore ezdxf's exact arc box
@@ -256,10 +259,74 @@ def hatch_path_box(hatch, path):
                                                                hatch.dxf.elevation.z)])
 
 
-def hatch_path_flat(hatch, path):
-    """The path flattened by ezdxf, as 2D points (for containment)."""
-    p = ezdxf.path.from_hatch_boundary_path(path, hatch.ocs(), hatch.dxf.elevation.z)
-    return [v.vec2 for v in p.flattening(0.01)]
+def has_curve_edges(path):
+    return not isinstance(path, PolylinePath) and any(
+        e.type in (EdgeType.ELLIPSE, EdgeType.SPLINE) for e in path.edges)
+
+
+def curve_path_points(hatch, path):
+    """A path with elliptic or spline edges as points in world coordinates, within FLAT of it,
+    edge by edge in the path's order from ezdxf's reading of each edge: ConstructionArc and
+    ConstructionEllipse (anticlockwise, reversed where the edge's ccw flag says clockwise) and
+    BSpline with its weights, each flattened by ezdxf. (ezdxf.path would join the edges by
+    whichever ends meet, turning some round, and drops a spline's weights.)"""
+    ocs = hatch.ocs()
+    z = hatch.dxf.elevation.z
+    if isinstance(path, PolylinePath):  # its chords: enough to tell containment
+        points = [Vec3(x, y) for x, y, _ in path.vertices]
+        return [Vec3(ocs.to_wcs(Vec3(p.x, p.y, z))) for p in points + points[:1]]
+    points = []
+    for e in path.edges:
+        if e.type == EdgeType.LINE:
+            run = [Vec3(e.start), Vec3(e.end)]
+        elif e.type == EdgeType.ARC:
+            arc = ConstructionArc(e.center, e.radius, e.start_angle, e.end_angle)
+            run = list(arc.flattening(FLAT / 4))
+            run = run if e.ccw else run[::-1]
+        elif e.type == EdgeType.ELLIPSE:
+            run = list(e.construction_tool().flattening(FLAT / 4))
+            run = run if e.ccw else run[::-1]
+        else:
+            spline = BSpline(e.control_points, order=e.degree + 1, knots=e.knot_values,
+                             weights=e.weights or None)
+            run = list(spline.flattening(FLAT / 4))
+        if points:
+            assert points[-1].isclose(run[0], abs_tol=JOIN), "a test path that does not close"
+            run = run[1:]
+        points.extend(run)
+    return [Vec3(ocs.to_wcs(Vec3(p.x, p.y, z))) for p in points]
+
+
+def approximated_loop_reference(hatch, path, unit):
+    """A path with elliptic or spline edges, which the reader fits with arcs within CURVE mm of
+    the curve: its area, centroid and box from ezdxf's flattening of each edge (within FLAT of
+    the curve) in closed form, and tolerances from how far the fitting may stray (CURVE + FLAT,
+    times the perimeter for the area). The fitting's arc count is its own: "curveCount" is null,
+    not checked."""
+    points = [p * unit for p in curve_path_points(hatch, path)]
+    assert points[0].isclose(points[-1], abs_tol=JOIN), "a test path that does not close"
+    o = points[0]
+    area = mx = my = perimeter = 0.0
+    box = BoundingBox2d()
+    for a, b in zip(points, points[1:]):
+        t = 0.5 * ((a - o).x * (b - o).y - (b - o).x * (a - o).y)
+        area += t
+        mx += t * ((a - o).x + (b - o).x) / 3.0
+        my += t * ((a - o).y + (b - o).y) / 3.0
+        perimeter += a.distance(b)
+        box.extend([a.vec2])
+    stray = CURVE + FLAT
+    extent = max(box.size.x, box.size.y)
+    return {
+        "areaTolerance": 2 * stray * perimeter,
+        "centroidTolerance": stray + 2 * stray * perimeter * extent / abs(area),
+        "closed": True,
+        "curveCount": None,
+        "box": [box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y],
+        "boxTolerance": stray,
+        "area": area,
+        "centroid": [o.x + mx / area, o.y + my / area],
+    }
 
 
 class Drawing:
@@ -299,12 +366,17 @@ class Drawing:
         name = f"{layer} #{prefix}{(original or hatch).dxf.handle}"
         loops = []
         for i, path in enumerate(paths):
-            edges = hatch_path_edges(hatch, path)
-            assert largest_gap(edges, True) <= JOIN, "a test path that does not close"
+            if has_curve_edges(path):
+                reference = approximated_loop_reference(hatch, path, self.unit)
+            else:
+                edges = hatch_path_edges(hatch, path)
+                assert largest_gap(edges, True) <= JOIN, "a test path that does not close"
+                reference = loop_reference([], edges, True, self.unit,
+                                           flat=hatch_path_box(hatch, path))
             loops.append({"name": name + (f".{i + 1}" if len(paths) > 1 else ""),
-                          "loop": ([], edges, True), "flat": hatch_path_box(hatch, path),
-                          "points": hatch_path_flat(hatch, path),
-                          "area": abs(measures(edges, True, 1.0)[0]),
+                          "reference": reference,
+                          "points": [p.vec2 for p in curve_path_points(hatch, path)],
+                          "area": abs(reference["area"]),
                           "outline": bool(path.path_type_flags & (1 | 16))})
         if not self.nest:
             for loop in loops:
@@ -332,8 +404,7 @@ class Drawing:
     def hatch_polygon(self, layer, outline, holes):
         self.polygons.append({
             "name": outline["name"], "layer": layer,
-            "loops": [loop_reference(*loop["loop"], self.unit, flat=loop["flat"])
-                      for loop in [outline] + holes],
+            "loops": [loop["reference"] for loop in [outline] + holes],
         })
 
     def reference(self):
@@ -618,6 +689,27 @@ def hatches():
     e.add_line((-16000, 11000), (-14000, 11000))
     e.add_line((-14000, 11000), (-14000, 9000))
     d.hatch(h)
+    # Elliptic edges (50/51 angles from the major axis, one clockwise) and a spline edge, which
+    # the reader fits with arcs: half an ellipse closed by a line; a clockwise elliptic quarter
+    # biting into a corner; a rational cubic spline closed by a line.
+    h = msp.add_hatch(dxfattribs={"layer": "S-CURVE"})
+    e = h.paths.add_edge_path()
+    e.add_ellipse((32000, 0), major_axis=(2000, 0), ratio=0.5, start_angle=0, end_angle=180)
+    e.add_line((30000, 0), (34000, 0))
+    e = h.paths.add_edge_path()
+    e.add_line((30000, 3000), (34000, 3000))
+    e.add_line((34000, 3000), (34000, 6000))
+    e.add_line((34000, 6000), (32000, 6000))
+    # Clockwise from 0 to -90 degrees about the corner (30000, 6000): ezdxf adds it by its
+    # anticlockwise angles, 270 to 360.
+    e.add_ellipse((30000, 6000), major_axis=(2000, 0), ratio=0.75, start_angle=270,
+                  end_angle=360, ccw=False)
+    e.add_line((30000, 4500), (30000, 3000))
+    e = h.paths.add_edge_path()
+    e.add_line((30000, 8000), (34000, 8000))
+    e.add_spline(control_points=[(34000, 8000), (35000, 10000), (31000, 11000), (30000, 8000)],
+                 knot_values=[0, 0, 0, 0, 1, 1, 1, 1], weights=[1, 2, 0.5, 1], degree=3)
+    d.hatch(h)
     # A hatch in a block, inserted rotated and scaled (and once mirrored).
     block = doc.blocks.new("PAD", base_point=(100, 100))
     inner = block.add_hatch()
@@ -626,6 +718,8 @@ def hatches():
     e.add_arc((800, 300), 300, 270, 90)
     e.add_line((800, 600), (0, 600))
     e.add_line((0, 600), (0, 0))
+    e = inner.paths.add_edge_path()  # a curve fitted after the insert's scale
+    e.add_ellipse((400, 900), major_axis=(300, 0), ratio=0.5, start_angle=0, end_angle=360)
     for attribs in ({"rotation": 30, "xscale": 2.5, "yscale": 2.5},
                     {"rotation": -20, "xscale": -0.5, "yscale": 0.5}):
         insert = msp.add_blockref("PAD", (20000, 2000), dxfattribs=dict(attribs, layer="S-PAD"))
