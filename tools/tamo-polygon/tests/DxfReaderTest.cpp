@@ -1,6 +1,7 @@
 #include "readers/DxfReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -78,6 +79,90 @@ double AreaOf(const PlanLoop& loop) {
     return area;
 }
 
+constexpr double kTestPi = 3.14159265358979323846;
+
+// The distance from (x, y) to the loop's edge from vertex i, its arc followed, written here
+// afresh: to the circle within the arc's sector, else to the nearer end.
+double DistanceToEdge(const PlanLoop& loop, std::size_t i, double x, double y) {
+    const PlanVertex& p = loop.vertices[i];
+    const PlanVertex& q = loop.vertices[(i + 1) % loop.vertices.size()];
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    if (p.bulge == 0.0) {
+        const double ll = dx * dx + dy * dy;
+        const double s =
+            ll > 0.0 ? std::clamp(((x - p.x) * dx + (y - p.y) * dy) / ll, 0.0, 1.0) : 0.0;
+        return std::hypot(x - p.x - s * dx, y - p.y - s * dy);
+    }
+    const double k = (1.0 - p.bulge * p.bulge) / (4.0 * p.bulge);
+    const double cx = 0.5 * (p.x + q.x) - dy * k;
+    const double cy = 0.5 * (p.y + q.y) + dx * k;
+    const double r = std::hypot(p.x - cx, p.y - cy);
+    const double sweep = 4.0 * std::atan(p.bulge);
+    double turn = std::atan2(y - cy, x - cx) - std::atan2(p.y - cy, p.x - cx);
+    turn = std::remainder(turn, 2.0 * kTestPi);
+    if (sweep > 0.0 && turn < 0.0) {
+        turn += 2.0 * kTestPi;
+    } else if (sweep < 0.0 && turn > 0.0) {
+        turn -= 2.0 * kTestPi;
+    }
+    if (std::fabs(turn) <= std::fabs(sweep)) {
+        return std::fabs(std::hypot(x - cx, y - cy) - r);
+    }
+    return std::min(std::hypot(x - p.x, y - p.y), std::hypot(x - q.x, y - q.y));
+}
+
+// For a loop the reader fitted with arcs (an ELLIPSE's, a SPLINE's, a HATCH edge's): every point
+// of the true curve (ezdxf's flattening points) lies within the curve tolerance of the loop
+// read, and every vertex and arc middle of the loop read within the tolerance plus the
+// flattening error of ezdxf's polyline through those points.
+void ExpectNearCurve(const PlanLoop& loop, const nlohmann::json& approximated) {
+    const double tolerance = approximated.at("tolerance");
+    const double flattening = approximated.at("flatteningError");
+    std::vector<std::array<double, 2>> points;
+    for (const auto& p : approximated.at("points")) {
+        points.push_back({p[0].get<double>(), p[1].get<double>()});
+    }
+    ASSERT_GE(points.size(), 2u);
+    const std::size_t edges = loop.closed ? loop.vertices.size() : loop.vertices.size() - 1;
+    double curveToLoop = 0.0;
+    for (const auto& [x, y] : points) {
+        double best = HUGE_VAL;
+        for (std::size_t i = 0; i < edges; ++i) {
+            best = std::min(best, DistanceToEdge(loop, i, x, y));
+        }
+        curveToLoop = std::max(curveToLoop, best);
+    }
+    EXPECT_LE(curveToLoop, tolerance + 1e-5);
+    const std::size_t segments = loop.closed ? points.size() : points.size() - 1;
+    const auto toPolyline = [&](double x, double y) {
+        double best = HUGE_VAL;
+        for (std::size_t i = 0; i < segments; ++i) {
+            const auto& [ax, ay] = points[i];
+            const auto& [bx, by] = points[(i + 1) % points.size()];
+            const double dx = bx - ax, dy = by - ay;
+            const double ll = dx * dx + dy * dy;
+            const double s =
+                ll > 0.0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / ll, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(x - ax - s * dx, y - ay - s * dy));
+        }
+        return best;
+    };
+    double loopToCurve = 0.0;
+    for (std::size_t i = 0; i < loop.vertices.size(); ++i) {
+        const PlanVertex& p = loop.vertices[i];
+        loopToCurve = std::max(loopToCurve, toPolyline(p.x, p.y));
+        if (i < edges && p.bulge != 0.0) {
+            // The arc's middle: the chord's midpoint moved by the sagitta (chord b / 2), to the
+            // chord's right for an anticlockwise arc.
+            const PlanVertex& q = loop.vertices[(i + 1) % loop.vertices.size()];
+            const double mx = 0.5 * (p.x + q.x) + 0.5 * p.bulge * (q.y - p.y);
+            const double my = 0.5 * (p.y + q.y) - 0.5 * p.bulge * (q.x - p.x);
+            loopToCurve = std::max(loopToCurve, toPolyline(mx, my));
+        }
+    }
+    EXPECT_LE(loopToCurve, tolerance + flattening);
+}
+
 // ---- the drawings ezdxf wrote, against ezdxf's answers ----------------------------------------
 
 nlohmann::json References() {
@@ -95,8 +180,9 @@ std::vector<std::string> DrawingNames() {
 }
 
 // Checks what the reader made of `file` against ezdxf's reference: the polygons in order, their
-// names and layers, and per loop the library's curve count, box, orientation and centroid, and
-// the area of the loop as read.
+// names and layers, and per loop the library's curve count (or, for a loop fitted with arcs, its
+// distance from the true curve: ExpectNearCurve), box, orientation and centroid, and the area
+// of the loop as read.
 void ExpectMatches(const std::string& file, const nlohmann::json& reference) {
     std::vector<std::string> layers = reference.at("layers");
     const DxfOptions options = Options(reference.at("nest"), layers);
@@ -124,9 +210,13 @@ void ExpectMatches(const std::string& file, const nlohmann::json& reference) {
             const PlanLoop& planLoop = polygon.loops[k];
             const auto& wantLoop = want.at("loops")[k];
             EXPECT_EQ(loop.closed, wantLoop.at("closed").get<bool>());
-            // null for a loop fitted to a curve: the number of arcs is the fitting's own.
-            if (!wantLoop.at("curveCount").is_null()) {
+            // A loop fitted with arcs has as many edges as the fitting made: its reference
+            // holds the true curve instead, checked both ways.
+            if (wantLoop.contains("curveCount")) {
                 EXPECT_EQ(loop.curveCount, wantLoop.at("curveCount").get<int>());
+            }
+            if (wantLoop.contains("approximated")) {
+                ExpectNearCurve(planLoop, wantLoop.at("approximated"));
             }
             ASSERT_TRUE(loop.box);
             const double boxTolerance = wantLoop.at("boxTolerance");

@@ -416,6 +416,10 @@ std::optional<std::vector<PlanVertex>> Fitter::Run() {
 
 }  // namespace
 
+bool HasShape(const SmoothCurve& curve) {
+    return CurveEvaluator::For(curve).has_value();
+}
+
 std::optional<std::vector<PlanVertex>> FitCurve(const SmoothCurve& curve, double tolerance) {
     if (!(tolerance > 0.0) || !std::isfinite(tolerance)) {
         return std::nullopt;

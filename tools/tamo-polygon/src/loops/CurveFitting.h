@@ -43,6 +43,10 @@ using SmoothCurve = std::variant<EllipticArc, PlaneSpline>;
 SmoothCurve Mapped(const SmoothCurve& curve, double a, double b, double c, double d, double tx,
                    double ty);
 
+// Whether the curve has a shape to fit: finite numbers, the knots, weights and points a curve
+// needs (see FitCurve), some length. FitCurve gives none for every curve that has none.
+bool HasShape(const SmoothCurve& curve);
+
 // The curve as an open chain of circular arcs and lines from its start point to its end point:
 // each vertex starts an edge (its bulge the plan's), the last vertex is the curve's end point
 // (bulge 0); a closed curve (a full ellipse, a spline whose ends meet) ends on its first vertex

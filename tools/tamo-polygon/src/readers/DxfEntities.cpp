@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "readers/DxfCurves.h"
 #include "readers/DxfHatch.h"
 #include "readers/DxfReader.h"
 #include "text/Text.h"
@@ -311,12 +312,13 @@ std::optional<Shape> DecodeCurve(const DecodeContext& context, const RawEntity& 
     if (type == "CIRCLE") {
         return Circle(context, entity);
     }
+    if (type == "ELLIPSE" || type == "SPLINE") {
+        return DecodeSmoothCurve(context, entity);
+    }
     if (type == "HATCH") {
         return DecodeHatch(context, entity);
     }
-    if (type == "ELLIPSE" || type == "SPLINE") {
-        context.Skip(entity, "not a line or circular arc");
-    } else if (type == "3DFACE" || type == "3DSOLID" || type == "MESH" || type == "SOLID" ||
+    if (type == "3DFACE" || type == "3DSOLID" || type == "MESH" || type == "SOLID" ||
                type == "BODY" || type == "REGION" || type == "SURFACE" || type == "POLYFACE" ||
                type == "TRACE") {
         context.Skip(entity, "not a plan curve");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "loops/CurveFitting.h"
 #include "model/PlanPolygon.h"
 #include "readers/DxfGroups.h"
 #include "readers/DxfHatchPath.h"
@@ -26,13 +27,17 @@ struct Insert {
 };
 
 struct Shape {
-    enum class Kind { kLoop, kSegment, kInsert, kHatch } kind = Kind::kLoop;
+    enum class Kind { kLoop, kSegment, kInsert, kCurve, kHatch } kind = Kind::kLoop;
     std::string handle;
     std::string layer;
     std::size_t line = 0;
     PlanLoop loop;
     Segment2 segment{};
     Insert insert;
+    // kCurve: an ELLIPSE or SPLINE kept exact, so that it is moved exactly and fitted with arcs
+    // once placed, in millimetres; `curveType` the entity's type, for the reader's note.
+    SmoothCurve curve;
+    std::string curveType;
     Hatch hatch;  // kHatch: its boundary paths (readers/DxfHatch.h)
 };
 
@@ -55,7 +60,7 @@ std::optional<Transform> ExtrusionOf(const GroupReader& reader, const RawEntity&
 
 // The shape of a curve entity (handle, layer and line left for the caller), reading on through
 // the VERTEX ... SEQEND entities of a POLYLINE; none, with a note, for entities that are no
-// plan curve or none the reader takes (ELLIPSE, SPLINE, 3D entities, other extrusions,
+// plan curve or none the reader takes (3D entities, other extrusions,
 // fewer than two vertices, zero length or radius, ...), and none, silently, for every other
 // type (TEXT, DIMENSION, INSERT, ...). Fails for VERTEX or SEQEND on their own, and for numbers
 // the drawing cannot hold.

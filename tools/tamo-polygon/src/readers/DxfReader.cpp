@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "loops/CurveFitting.h"
 #include "loops/LoopChaining.h"
 #include "loops/LoopNesting.h"
 #include "loops/MarkedNesting.h"
 #include "readers/DxfBlocks.h"
+#include "readers/DxfCurves.h"
 #include "readers/DxfEntities.h"
 #include "readers/DxfGroups.h"
 #include "readers/DxfHatch.h"
@@ -54,6 +58,9 @@ public:
         if (!(m_options.joinTolerance > 0.0) || !std::isfinite(m_options.joinTolerance)) {
             throw InputError(m_groups.Source() + ": the join tolerance must be finite and > 0");
         }
+        if (!(m_options.curveTolerance > 0.0) || !std::isfinite(m_options.curveTolerance)) {
+            throw InputError(m_groups.Source() + ": the curve tolerance must be finite and > 0");
+        }
         Group group;
         bool ended = false;
         while (m_groups.Next(group)) {
@@ -90,6 +97,7 @@ public:
             m_context.Note("names longer than " + std::to_string(kMaxDxfNameBytes) +
                            " bytes of handles cut, ending in \"...\"");
         }
+        NoteFittedCurves();
         m_chainer.Chain([this](NamedLoop&& loop) {
             if (m_options.nest && loop.loop.closed) {
                 m_nesting.push_back(std::move(loop));
@@ -200,6 +208,7 @@ private:
         shape->line = entity.line;
         if (block) {
             CountKept(shape->kind == Shape::Kind::kLoop    ? shape->loop.vertices.size()
+                      : shape->kind == Shape::Kind::kCurve ? dxf::CurveSize(*shape)
                       : shape->kind == Shape::Kind::kHatch ? shape->hatch.EdgeCount()
                                                            : 1,
                       entity);
@@ -217,14 +226,19 @@ private:
         }
     }
 
-    // A shape where it lands: a segment kept for chaining, a loop handed on (or kept).
+    // A shape where it lands: a segment kept for chaining, a loop handed on (or kept), a curve
+    // fitted with arcs as one or the other.
     void PlaceShape(const Shape& shape, const Placement& at) {
-        const bool mirrors = at.to.Mirrors();
         if (shape.kind == Shape::Kind::kHatch) {
             PlaceHatch(shape, at);
             return;
         }
         m_hatchSources.EntityRead(shape.handle);
+        if (shape.kind == Shape::Kind::kCurve) {
+            PlaceCurve(shape, at);
+            return;
+        }
+        const bool mirrors = at.to.Mirrors();
         if (shape.kind == Shape::Kind::kSegment) {
             ChainEdge edge;
             World(at.to, shape.segment.x0, shape.segment.y0, edge.x0, edge.y0, at);
@@ -285,6 +299,70 @@ private:
                         [this](NamedLoop&& outline, std::vector<PlanLoop>&& holes) {
                             Visit(std::move(outline), std::move(holes));
                         });
+    }
+
+    // A curve moved exactly into the drawing in millimetres, then fitted there: closed, a loop
+    // like a CIRCLE's; open, a piece for the chainer like an ARC, joining at its ends only.
+    void PlaceCurve(const Shape& shape, const Placement& at) {
+        const Transform& t = at.to;
+        const double u = m_unit;
+        const SmoothCurve curve =
+            Mapped(shape.curve, t.a * u, t.b * u, t.c * u, t.d * u, t.tx * u, t.ty * u);
+        std::optional<std::vector<PlanVertex>> chain = FitCurve(curve, m_options.curveTolerance);
+        if (!chain) {
+            m_context.Note("line " + std::to_string(at.line) + ": " + shape.curveType + " #" +
+                           PrintableText(at.name) + ": too large for its tolerance (more work " +
+                           "or edges than the fitting allows), skipped");
+            return;
+        }
+        for (const PlanVertex& v : *chain) {
+            if (!(std::fabs(v.x) <= kMaxCoordinate) || !(std::fabs(v.y) <= kMaxCoordinate)) {
+                m_groups.Fail(
+                    at.line, "entity #" + PrintableText(at.name) + ": a coordinate beyond ±1e9 mm");
+            }
+        }
+        ++m_fittedCurves[shape.curveType];
+        const bool closed = chain->size() > 2 && chain->front().x == chain->back().x &&
+                            chain->front().y == chain->back().y;
+        if (closed) {
+            NamedLoop loop;
+            chain->pop_back();
+            loop.loop.vertices = std::move(*chain);
+            loop.layer = at.layer;
+            loop.name = at.name;
+            Hand(std::move(loop), at.line, shape);
+            return;
+        }
+        m_kept += chain->size();
+        if (m_kept > kMaxDxfKept) {
+            dxf::FailAtShape(
+                m_groups, at.line, shape,
+                "more than " + std::to_string(kMaxDxfKept) + " vertices and segments held");
+        }
+        std::vector<ChainEdge> edges;
+        for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
+            const PlanVertex& a = (*chain)[i];
+            const PlanVertex& b = (*chain)[i + 1];
+            edges.push_back({a.x, a.y, b.x, b.y, a.bulge});
+        }
+        m_chainer.AddPiece(std::move(edges), at.layer, at.name);
+    }
+
+    // One note for the drawing: how many curves were fitted with arcs, by type, and how closely.
+    void NoteFittedCurves() const {
+        std::size_t total = 0;
+        std::string byType;
+        for (const auto& [type, count] : m_fittedCurves) {
+            total += count;
+            byType += (byType.empty() ? "" : ", ") + type + " " + std::to_string(count);
+        }
+        if (total == 0) {
+            return;
+        }
+        std::ostringstream tolerance;
+        tolerance << m_options.curveTolerance;
+        m_context.Note(std::to_string(total) + (total == 1 ? " curve (" : " curves (") + byType +
+                       ") approximated by circular arcs within " + tolerance.str() + " mm");
     }
 
     // A point in the drawing's coordinates in millimetres, checked against kMaxCoordinate.
@@ -350,6 +428,7 @@ private:
     std::size_t m_kept = 0;
     std::size_t m_keptForNesting = 0;
     LoopChainer m_chainer;
+    std::map<std::string, std::size_t> m_fittedCurves;  // by entity type
     std::vector<NamedLoop> m_nesting;
     dxf::HatchSourceCount m_hatchSources;
     std::size_t m_visited = 0;

@@ -32,9 +32,10 @@ struct DxfOptions {
     // Group closed loops into polygons by containment (see ForEachDxfPolygon); otherwise each
     // loop is a polygon of its own.
     bool nest = false;
-    // Distance in millimetres within which an elliptic or spline edge of a hatch is fitted with
-    // circular arcs, after the inserts' transforms and the unit are applied. Finite and > 0.
-    double curveTolerance = 0.1;
+    // Distance in millimetres within which ELLIPSE and SPLINE entities, and a hatch's elliptic and
+    // spline edges, are approximated by circular arcs, both ways (every point of the curve within
+    // it of the arcs, and every point of the arcs within it of the curve). Must be finite and > 0.
+    double curveTolerance = 0.01;
     // Layer patterns (LayerMatches); empty takes every layer.
     std::vector<std::string> layers;
 };

@@ -18,6 +18,7 @@ The generated files are committed, so the test suite runs without Python.
 import json
 import math
 import os
+import re
 import sys
 
 import ezdxf
@@ -31,8 +32,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "..", "..", "examples")
 JOIN = 1.0  # the reader's join tolerance in mm (the platform's LENGTH_EPS by default)
 MM_PER_UNIT = {4: 1.0, 6: 1000.0, 1: 25.4}
-CURVE = 0.1  # the reader's curve tolerance in mm (DxfOptions::curveTolerance)
-FLAT = 0.001  # mm: how far ezdxf's flattening of a reference curve may leave it
 
 # ezdxf.bbox.extents flattens a polyline's arcs into a few chords, so its box can fall short of
 # the arc's extreme by r (1 - cos(step / 2)); the box of record is therefore ezdxf's exact arc box
@@ -206,6 +205,61 @@ def loop_reference(entities, edges, closed, unit, flat=None):
     }
 
 
+# ---- curves the reader approximates by arcs ------------------------------------------------
+
+CURVE_TOLERANCE = 0.01  # the reader's default curve tolerance, mm
+# ezdxf's flattening distance, in drawing units. ezdxf measures it at each chord's middle only,
+# so the reference allows twice it as the polyline's distance from the true curve.
+FLATTENING = 1e-3
+
+
+def curve_points(entity):
+    """Points of the true curve of an ELLIPSE or SPLINE, from ezdxf's own flattening, in the
+    curve's direction; of a LINE, its ends."""
+    if entity.dxftype() == "LINE":
+        return [Vec3(entity.dxf.start), Vec3(entity.dxf.end)]
+    return [Vec3(p) for p in entity.flattening(distance=FLATTENING)]
+
+
+def approximated_reference(parts, closed, unit):
+    """A loop the reader fits with arcs: its boundary as ezdxf's polyline through the points of
+    `parts` (point lists in the loop's order, each starting where the last ended), measured as
+    lines; the check is on distances both ways (see ExpectMatches), so no curve count."""
+    points = []
+    for part in parts:
+        for p in part:
+            if not points or not p.isclose(points[-1], abs_tol=1e-9):
+                points.append(p)
+    if closed and points[0].isclose(points[-1], abs_tol=JOIN):
+        points.pop()
+    pairs = list(zip(points, points[1:] + ([points[0]] if closed else [])))
+    edges = [(a, b, None, 0.0, 0.0) for a, b in pairs]
+    box = exact_box(edges)
+    area, centroid = measures(edges, closed, unit)
+    perimeter = sum(a.distance(b) for a, b in pairs)
+    extent = max(box.size.x, box.size.y)
+    # Every point of the loop read within the curve tolerance of the curve, the polyline within
+    # its flattening error of it: the areas differ by at most their sum times the perimeter.
+    flat_error = 2 * FLATTENING * unit + 1e-5  # and the points' rounding to 1e-5 mm
+    near = CURVE_TOLERANCE + flat_error
+    area_tolerance = 1.01 * near * perimeter * unit + 1e-9 * (extent * unit) ** 2
+    reference = {
+        "closed": closed,
+        "box": [box.extmin.x * unit, box.extmin.y * unit, box.extmax.x * unit, box.extmax.y * unit],
+        "boxTolerance": near,
+        "approximated": {
+            "tolerance": CURVE_TOLERANCE,
+            "flatteningError": flat_error,
+            "points": [[round(p.x * unit, 5), round(p.y * unit, 5)] for p in points],
+        },
+    }
+    if closed:
+        reference.update({
+            "area": area, "areaTolerance": area_tolerance, "centroid": centroid,
+            "centroidTolerance": near + area_tolerance * extent * unit / abs(area)})
+    return reference
+
+
 # ---- hatch paths from ezdxf's reading of the hatch -----------------------------------------------
 
 def hatch_path_edges(hatch, path):
@@ -265,8 +319,8 @@ def has_curve_edges(path):
 
 
 def curve_path_points(hatch, path):
-    """A path with elliptic or spline edges as points in world coordinates, within FLAT of it,
-    edge by edge in the path's order from ezdxf's reading of each edge: ConstructionArc and
+    """A path with elliptic or spline edges as points in world coordinates, within FLATTENING of
+    it, edge by edge in the path's order from ezdxf's reading of each edge: ConstructionArc and
     ConstructionEllipse (anticlockwise, reversed where the edge's ccw flag says clockwise) and
     BSpline with its weights, each flattened by ezdxf. (ezdxf.path would join the edges by
     whichever ends meet, turning some round, and drops a spline's weights.)"""
@@ -281,52 +335,20 @@ def curve_path_points(hatch, path):
             run = [Vec3(e.start), Vec3(e.end)]
         elif e.type == EdgeType.ARC:
             arc = ConstructionArc(e.center, e.radius, e.start_angle, e.end_angle)
-            run = list(arc.flattening(FLAT / 4))
+            run = list(arc.flattening(FLATTENING))
             run = run if e.ccw else run[::-1]
         elif e.type == EdgeType.ELLIPSE:
-            run = list(e.construction_tool().flattening(FLAT / 4))
+            run = list(e.construction_tool().flattening(FLATTENING))
             run = run if e.ccw else run[::-1]
         else:
             spline = BSpline(e.control_points, order=e.degree + 1, knots=e.knot_values,
                              weights=e.weights or None)
-            run = list(spline.flattening(FLAT / 4))
+            run = list(spline.flattening(FLATTENING))
         if points:
             assert points[-1].isclose(run[0], abs_tol=JOIN), "a test path that does not close"
             run = run[1:]
         points.extend(run)
     return [Vec3(ocs.to_wcs(Vec3(p.x, p.y, z))) for p in points]
-
-
-def approximated_loop_reference(hatch, path, unit):
-    """A path with elliptic or spline edges, which the reader fits with arcs within CURVE mm of
-    the curve: its area, centroid and box from ezdxf's flattening of each edge (within FLAT of
-    the curve) in closed form, and tolerances from how far the fitting may stray (CURVE + FLAT,
-    times the perimeter for the area). The fitting's arc count is its own: "curveCount" is null,
-    not checked."""
-    points = [p * unit for p in curve_path_points(hatch, path)]
-    assert points[0].isclose(points[-1], abs_tol=JOIN), "a test path that does not close"
-    o = points[0]
-    area = mx = my = perimeter = 0.0
-    box = BoundingBox2d()
-    for a, b in zip(points, points[1:]):
-        t = 0.5 * ((a - o).x * (b - o).y - (b - o).x * (a - o).y)
-        area += t
-        mx += t * ((a - o).x + (b - o).x) / 3.0
-        my += t * ((a - o).y + (b - o).y) / 3.0
-        perimeter += a.distance(b)
-        box.extend([a.vec2])
-    stray = CURVE + FLAT
-    extent = max(box.size.x, box.size.y)
-    return {
-        "areaTolerance": 2 * stray * perimeter,
-        "centroidTolerance": stray + 2 * stray * perimeter * extent / abs(area),
-        "closed": True,
-        "curveCount": None,
-        "box": [box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y],
-        "boxTolerance": stray,
-        "area": area,
-        "centroid": [o.x + mx / area, o.y + my / area],
-    }
 
 
 class Drawing:
@@ -351,6 +373,19 @@ class Drawing:
         layer = entity.dxf.layer
         self.polygon(f"{layer} #{prefix}{entity.dxf.handle}", layer, self.entity_loop(entity))
 
+    def approximated(self, name, layer, parts, closed, chain):
+        """A loop of curves (and lines) the reader fits with arcs; parts as for
+        approximated_reference."""
+        (self.chains if chain else self.polygons).append({
+            "name": name, "layer": layer,
+            "loops": [approximated_reference(parts, closed, self.unit)]})
+
+    def curve(self, entity, closed, handle=None, layer=None):
+        """handle: the name's part after "#" (an inserted entity's path of handles)."""
+        layer = layer or entity.dxf.layer
+        self.approximated(f"{layer} #{handle or entity.dxf.handle}", layer,
+                          [curve_points(entity)], closed, chain=not closed)
+
     def chained(self, entities, closed=True):
         layer = entities[0].dxf.layer
         self.polygon(f"{layer} #{entities[0].dxf.handle}", layer, (entities, chain(entities), closed),
@@ -367,7 +402,8 @@ class Drawing:
         loops = []
         for i, path in enumerate(paths):
             if has_curve_edges(path):
-                reference = approximated_loop_reference(hatch, path, self.unit)
+                reference = approximated_reference([curve_path_points(hatch, path)], True,
+                                                   self.unit)
             else:
                 edges = hatch_path_edges(hatch, path)
                 assert largest_gap(edges, True) <= JOIN, "a test path that does not close"
@@ -596,7 +632,8 @@ def skipped():
     doc = new_doc()
     msp = doc.modelspace()
     d = Drawing("skipped.dxf", doc)
-    msp.add_ellipse((0, 0), major_axis=(1000, 0), ratio=0.5)
+    # The ellipse is read (fitted with arcs); the spline, given by fit points only, is not.
+    d.curve(msp.add_ellipse((0, 0), major_axis=(1000, 0), ratio=0.5), True)
     msp.add_spline([(0, 0), (1000, 500), (2000, 0), (3000, 800)])
     hatch = msp.add_hatch()
     hatch.paths.add_polyline_path([(0, 0), (100, 0), (100, 100)], is_closed=True)
@@ -758,6 +795,59 @@ def hatch_nesting():
     return d
 
 
+def curves():
+    """Ellipses and splines, which the reader fits with circular arcs: closed ones as loops of
+    their own, open ones chained like arcs, one elliptic arc closed by lines, and a block of
+    curves inserted turned and doubled."""
+    doc = new_doc()
+    msp = doc.modelspace()
+    d = Drawing("curves.dxf", doc, notes=1)  # the note of the curves approximated
+    C = {"layer": "S-CURVE"}
+    d.curve(msp.add_ellipse((0, 0), major_axis=(300, 0), ratio=0.5, dxfattribs=C), True)
+    d.curve(msp.add_ellipse((1000, 0), major_axis=(200, 0), ratio=0.4, start_param=0.5,
+                            end_param=2.5, dxfattribs=C), False)
+    d.curve(msp.add_ellipse((2000, 0), major_axis=(260, 150), ratio=0.3, dxfattribs=C), True)
+    # Mirrored: with extrusion (0, 0, -1) the minor axis is flipped, the arc runs clockwise.
+    d.curve(msp.add_ellipse((3000, 0), major_axis=(200, 50), ratio=0.6, start_param=0.3,
+                            end_param=4.0, dxfattribs=dict(C, extrusion=(0, 0, -1))), False)
+    # The upper half of an ellipse closed by three lines: one chain, one closed loop.
+    J = {"layer": "S-JOIN"}
+    half = msp.add_ellipse((0, 1000), major_axis=(400, 0), ratio=0.5, start_param=0,
+                           end_param=math.pi, dxfattribs=J)
+    lines = [msp.add_line((-400, 1000), (-400, 700), dxfattribs=J),
+             msp.add_line((400, 700), (-400, 700), dxfattribs=J),
+             msp.add_line((400, 700), (400, 1000), dxfattribs=J)]
+    d.approximated(f"S-JOIN #{half.dxf.handle}", "S-JOIN",
+                   [curve_points(half), [Vec3(-400, 1000), Vec3(-400, 700)],
+                    [Vec3(-400, 700), Vec3(400, 700)], [Vec3(400, 700), Vec3(400, 1000)]],
+                   True, chain=True)
+    S = {"layer": "S-SPLINE"}
+    d.curve(msp.add_open_spline([(0, 2000), (200, 2300), (400, 2000), (600, 2300)], degree=2,
+                                dxfattribs=S), False)
+    d.curve(msp.add_open_spline([(1000, 2000), (1100, 2400), (1300, 1900), (1500, 2300),
+                                 (1700, 2000)], degree=3, dxfattribs=S), False)
+    # Closed: ezdxf repeats the first `degree` control points at the end, uniform knots.
+    for points, degree in (([(2000, 2000), (2300, 2000), (2300, 2200), (2000, 2200)], 2),
+                           ([(3000, 2000), (3300, 1900), (3400, 2200), (3100, 2400),
+                             (2900, 2200)], 3)):
+        closed = msp.add_spline(dxfattribs=S)
+        closed.set_closed([Vec3(p) for p in points], degree)
+        d.curve(closed, True)
+    # A quarter circle of radius 250 about (4000, 2000), exactly, as a rational quadratic.
+    d.curve(msp.add_rational_spline([(4250, 2000), (4250, 2250), (4000, 2250)],
+                                    [1.0, math.sqrt(0.5), 1.0], degree=2,
+                                    knots=[0, 0, 0, 1, 1, 1], dxfattribs=S), False)
+    block = doc.blocks.new("CURVES")
+    block.add_ellipse((0, 0), major_axis=(100, 0), ratio=0.5)
+    block.add_open_spline([(200, 0), (250, 100), (300, -50), (350, 60)], degree=3)
+    insert = msp.add_blockref("CURVES", (6000, 0), dxfattribs={"layer": "S-BLOCK", "xscale": 2,
+                                                                 "yscale": 2, "rotation": 30})
+    for original, part in zip(list(block), list(insert.virtual_entities())):
+        d.curve(part, original.dxftype() == "ELLIPSE",
+                handle=f"{insert.dxf.handle}/{original.dxf.handle}", layer="S-BLOCK")
+    return d
+
+
 def example():
     """A slab a planner recognises: an outline with a curved edge drawn as a mirrored arc, an
     opening, a column block inserted three times, a sketched open edge and a strip narrower than
@@ -799,16 +889,25 @@ def example():
     return d
 
 
+def compact_points(text):
+    """The JSON text with each list of curve points on one line, not a number to a line."""
+    def one_line(match):
+        return match.group(1) + json.dumps(json.loads(match.group(2)), separators=(",", ":"))
+    return re.sub(r'("points": )(\[[-0-9.,\s\[\]e]*\])', one_line, text)
+
+
 def main():
     drawings = [polylines(), mirrored(), chains(), blocks(), units(), inches(), far(), r12(),
-                skipped(), layers(), nested(), hatches(), hatch_nesting()]
+                skipped(), layers(), nested(), curves(), hatches(), hatch_nesting()]
     out = os.path.join(HERE, "drawings")
     os.makedirs(out, exist_ok=True)
     for d in drawings:
         d.doc.saveas(os.path.join(out, d.name))
     with open(os.path.join(HERE, "references.json"), "w") as f:
-        json.dump({"generator": f"ezdxf {ezdxf.__version__}", "joinTolerance": JOIN,
-                   "drawings": [d.reference() for d in drawings]}, f, indent=1)
+        f.write(compact_points(json.dumps({"generator": f"ezdxf {ezdxf.__version__}",
+                                           "joinTolerance": JOIN,
+                                           "drawings": [d.reference() for d in drawings]},
+                                          indent=1)))
         f.write("\n")
     ex = example()
     ex.doc.saveas(os.path.join(EXAMPLES, ex.name))
