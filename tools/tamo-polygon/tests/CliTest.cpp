@@ -67,6 +67,18 @@ TEST(CliTest, BadOptionsGiveOneLineWithAHint) {
          "option '--jobs' needs a whole number of jobs from 1 to 1024, not '-3'"},
         {{"a.json", "--jobs"}, "option '--jobs' needs a whole number of jobs from 1 to 1024"},
         {{"a.json", "--name-property"}, "option '--name-property' needs a property name"},
+        {{"--curve-tolerance", "1e-7", "a.dxf"},
+         "option '--curve-tolerance' needs a length in millimetres, at least 1e-6, not '1e-7'"},
+        {{"--curve-tolerance=0", "a.dxf"},
+         "option '--curve-tolerance' needs a length in millimetres, at least 1e-6, not '0'"},
+        {{"--curve-tolerance=nan", "a.dxf"},
+         "option '--curve-tolerance' needs a length in millimetres, at least 1e-6, not 'nan'"},
+        {{"--curve-tolerance=inf", "a.dxf"},
+         "option '--curve-tolerance' needs a length in millimetres, at least 1e-6, not 'inf'"},
+        {{"--curve-tolerance=0.1mm", "a.dxf"},
+         "option '--curve-tolerance' needs a length in millimetres, at least 1e-6, not '0.1mm'"},
+        {{"a.dxf", "--curve-tolerance"},
+         "option '--curve-tolerance' needs a length in millimetres, at least 1e-6"},
         {{"a.dxf", "--layer"}, "option '--layer' needs a layer name or pattern"},
         {{"--layer=", "a.dxf"}, "option '--layer' needs a layer name or pattern"},
         {{"--nest=1", "a.dxf"}, "option '--nest' takes no value"},
@@ -82,6 +94,29 @@ TEST(CliTest, BadOptionsGiveOneLineWithAHint) {
                   std::string("tamo-polygon: ") + c.message + " (try 'tamo-polygon --help')\n");
         EXPECT_EQ(result.out, "");
     }
+}
+
+// --curve-tolerance reaches the DXF reader: its note names the tolerance, and a looser one
+// fits the same curves with fewer arcs.
+TEST(CliTest, CurveToleranceReachesTheDxfReader) {
+    const std::string drawing = TAMO_DXF_TEST_DIR "/drawings/curves.dxf";
+    const auto edges = [](const std::string& report) {
+        long count = 0;
+        const json parsed = json::parse(report);
+        for (const auto& polygon : parsed.at("polygons")) {
+            for (const auto& loop : polygon.at("loops")) {
+                count += loop.at("curveCount").get<long>();
+            }
+        }
+        return count;
+    };
+    const testing::RunResult fine = RunInProcess({"--json", drawing});
+    const testing::RunResult coarse = RunInProcess({"--json", "--curve-tolerance=1", drawing});
+    ASSERT_EQ(fine.status, kExitOk) << fine.err;
+    ASSERT_EQ(coarse.status, kExitOk) << coarse.err;
+    EXPECT_THAT(fine.err, HasSubstr("approximated by circular arcs within 0.01 mm"));
+    EXPECT_THAT(coarse.err, HasSubstr("approximated by circular arcs within 1 mm"));
+    EXPECT_LT(edges(coarse.out), edges(fine.out));
 }
 
 TEST(CliTest, HelpAndVersion) {

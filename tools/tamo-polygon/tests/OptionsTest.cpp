@@ -46,6 +46,9 @@ std::string Describe(const Options& options) {
         text << "marks=" << (m.box ? "B" : "") << (m.centroid ? "C" : "") << (m.longEdge ? "E" : "")
              << (m.closing ? "S" : "") << (m.labels ? "L" : "") << (m.arrows ? "A" : "") << ' ';
     }
+    if (options.curveTolerance) {
+        text << "curve-tolerance=" << *options.curveTolerance << ' ';
+    }
     if (options.jobs != 0) {
         text << "jobs=" << options.jobs << ' ';
     }
@@ -76,6 +79,8 @@ TEST(OptionsTest, ReadsTheCommandLine) {
         {{"--svg=p.svg", "--html", "p.html", "--marks", "labels,box", "a.json"},
          "svg=p.svg html=p.html marks=BL files: [a.json]"},
         {{"--marks=all", "a.json"}, "marks=BCESLA files: [a.json]"},
+        {{"--curve-tolerance", "0.5", "a.dxf"}, "curve-tolerance=0.5 files: [a.dxf]"},
+        {{"--curve-tolerance=1e-6", "a.dxf"}, "curve-tolerance=1e-06 files: [a.dxf]"},
         {{"-j", "1", "a.json"}, "jobs=1 files: [a.json]"},
         {{"--jobs=1024", "a.json"}, "jobs=1024 files: [a.json]"},
         {{"-j=0007", "a.json"}, "jobs=7 files: [a.json]"},

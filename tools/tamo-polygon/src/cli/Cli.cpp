@@ -262,6 +262,9 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     readOptions.plan.nameProperty = options.nameProperty;
     readOptions.dxf.nest = options.nest;
     readOptions.dxf.layers = options.layers;
+    if (options.curveTolerance) {
+        readOptions.dxf.curveTolerance = *options.curveTolerance;
+    }
     for (const std::string& file : options.files) {
         // The file as messages and the report name it, on one line whatever its name holds.
         const std::string source = file == "-" ? "<stdin>" : PrintableText(file);

@@ -1,9 +1,13 @@
 #include "cli/Options.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <iterator>
+#include <sstream>
 #include <utility>
 
+#include "readers/DxfReader.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -41,6 +45,27 @@ void SetJobs(Options& options, const std::string& name, const std::string& text)
                          PrintableText(text) + "'");
     }
     options.jobs = static_cast<unsigned>(jobs);
+}
+
+const char* const kCurveToleranceWhat = "a length in millimetres, at least 1e-6";
+
+// The reader's default curve tolerance as --help and the documents write it.
+std::string DefaultCurveTolerance() {
+    std::ostringstream text;
+    text << DxfOptions{}.curveTolerance;
+    return text.str();
+}
+
+void SetCurveTolerance(Options& options, const std::string& name, const std::string& text) {
+    double value = 0.0;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    if (error != std::errc() || end != last || !std::isfinite(value) ||
+        !(value >= kMinCurveTolerance)) {
+        throw UsageError("option '" + name + "' needs " + kCurveToleranceWhat + ", not '" +
+                         PrintableText(text) + "'");
+    }
+    options.curveTolerance = value;
 }
 
 void SetMarks(Options& options, const std::string& name, const std::string& list) {
@@ -171,6 +196,14 @@ const std::vector<OptionDefinition>& OptionTable() {
          "without it "
          "each loop is a polygon of its own",
          SetFlag<&Options::nest>},
+        {"", "--curve-tolerance", "MM", kCurveToleranceWhat,
+         "DXF: ellipses and splines as circular arcs within MM mm\n"
+         "of the true curve, both ways (default: " +
+             DefaultCurveTolerance() + ")",
+         "DXF: ELLIPSE and SPLINE entities become circular arcs within MM millimetres of the "
+         "true curve, both ways (at least 1e-6; default " +
+             DefaultCurveTolerance() + "; see [DXF](input-formats.md))",
+         SetCurveTolerance},
         {"-o", "--output", "FILE", kFileName, "write the report to FILE instead of standard output",
          "the report into FILE instead of standard output", SetText<&Options::outputPath>},
         {"", "--svg", "FILE", kFileName, "also draw the plan with the answers marked, as SVG",

@@ -19,17 +19,22 @@ struct Options {
     bool help = false;
     bool version = false;
     bool json = false;
-    bool all = false;                   // the table shows every polygon
-    std::string nameProperty = "name";  // names GeoJSON features
-    bool nest = false;                  // DXF: closed loops grouped into polygons by containment
-    std::vector<std::string> layers;    // DXF: the layers read (patterns); empty: every layer
-    std::string outputPath;             // empty: the report goes to standard output
-    std::string svgPath;                // empty: no picture
-    std::optional<MarkSet> marks;       // what the picture marks; none: by its size
-    std::string htmlPath;               // empty: no page
-    unsigned jobs = 0;                  // threads that analyse; 0: DefaultJobs()
-    std::vector<std::string> files;     // "-" is standard input
+    bool all = false;                      // the table shows every polygon
+    std::string nameProperty = "name";     // names GeoJSON features
+    bool nest = false;                     // DXF: closed loops grouped into polygons by containment
+    std::vector<std::string> layers;       // DXF: the layers read (patterns); empty: every layer
+    std::optional<double> curveTolerance;  // DXF: mm, ellipses and splines; none: the reader's
+    std::string outputPath;                // empty: the report goes to standard output
+    std::string svgPath;                   // empty: no picture
+    std::optional<MarkSet> marks;          // what the picture marks; none: by its size
+    std::string htmlPath;                  // empty: no page
+    unsigned jobs = 0;                     // threads that analyse; 0: DefaultJobs()
+    std::vector<std::string> files;        // "-" is standard input
 };
+
+// The finest curve tolerance the tool takes, in millimetres: a nanometre, far below any drawing's
+// precision, and the fitting's work grows as the tolerance shrinks.
+inline constexpr double kMinCurveTolerance = 1e-6;
 
 // The most jobs the tool starts, whatever is asked.
 inline constexpr unsigned kMaxJobs = 1024;

@@ -50,10 +50,14 @@ bool HasShape(const SmoothCurve& curve);
 // The curve as an open chain of circular arcs and lines from its start point to its end point:
 // each vertex starts an edge (its bulge the plan's), the last vertex is the curve's end point
 // (bulge 0); a closed curve (a full ellipse, a spline whose ends meet) ends on its first vertex
-// again. Every point of the curve lies within `tolerance` (> 0, in the curve's unit) of the chain
-// and every point of the chain within `tolerance` of the curve; the edges meet with the curve's
-// own tangent (biarcs), and they are as few as that allows. None where the curve has no shape to
-// fit (knots or weights out of order, no length) or would need more than kMaxLoopVertices edges.
+// again, exactly. Every point of the curve lies within `tolerance` (> 0, in the curve's unit) of
+// the chain and every point of the chain within `tolerance` of the curve (how that is checked:
+// CurveFitting.cpp); the edges meet with the curve's own tangent (biarcs) but at a spline's
+// corner knots, where the chain turns as the curve does, and they are few: each piece is the
+// longest that fits from where the last ended, found by bisection, and neighbouring arcs of one
+// circle are joined (a circle drawn as an ellipse gives two arcs). None where the curve has no
+// shape (HasShape), or where it would need more than kMaxLoopVertices edges or more checking
+// than a bounded amount of work (a curve far larger than its tolerance).
 std::optional<std::vector<PlanVertex>> FitCurve(const SmoothCurve& curve, double tolerance);
 
 }  // namespace tamo::tool

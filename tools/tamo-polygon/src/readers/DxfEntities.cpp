@@ -319,8 +319,8 @@ std::optional<Shape> DecodeCurve(const DecodeContext& context, const RawEntity& 
         return DecodeHatch(context, entity);
     }
     if (type == "3DFACE" || type == "3DSOLID" || type == "MESH" || type == "SOLID" ||
-               type == "BODY" || type == "REGION" || type == "SURFACE" || type == "POLYFACE" ||
-               type == "TRACE") {
+        type == "BODY" || type == "REGION" || type == "SURFACE" || type == "POLYFACE" ||
+        type == "TRACE") {
         context.Skip(entity, "not a plan curve");
     } else if (type == "VERTEX" || type == "SEQEND") {
         context.groups.Fail(entity.line, PrintableText(type) + " outside a POLYLINE");

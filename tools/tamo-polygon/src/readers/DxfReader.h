@@ -51,7 +51,7 @@ using DxfPolygonVisitor = PolygonVisitor;
 
 // The largest values the reader takes: anything beyond is no plan, and refusing it keeps memory
 // and time bounded whatever the file holds. A polyline's vertices are bounded as every loop's
-// (kMaxLoopVertices).
+// (kMaxLoopVertices), and so are a spline's knots, weights and control points.
 inline constexpr std::size_t kMaxDxfLineLength = 4096;     // bytes in one line
 inline constexpr std::size_t kMaxDxfKept = 2'000'000;      // vertices and segments held
 inline constexpr int kMaxDxfInsertDepth = 16;              // blocks within blocks
@@ -69,24 +69,39 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 //     earliest entity (in file order) with an end within joinTolerance, turned round where needed;
 //     it is closed when its ends meet within joinTolerance (two entities at least). Chains follow
 //     the polylines and circles of the ENTITIES section, in the order of their first entity;
+//   - ELLIPSE (centre and major axis in world coordinates, ratio, start and end parameters,
+//     anticlockwise about its extrusion: with (0, 0, -1) the minor axis is flipped, so it runs
+//     clockwise seen from above) and SPLINE (degree, knots, control points and, for a rational
+//     one (flag 4), weights, all in world coordinates; a periodic one (flag 2) written with one
+//     knot more than control points is continued by its first `degree` points) kept exact,
+//     moved exactly by inserts and the unit, and fitted with circular arcs in millimetres within
+//     options.curveTolerance both ways (FitCurve in loops/CurveFitting.h): a curve whose ends
+//     meet becomes a closed loop like a CIRCLE, an open one a piece chained like an ARC that
+//     joins others at its two ends only. One note per drawing counts the curves so fitted, by
+//     type; a curve too large for its tolerance (more work or edges than the fitting allows) is
+//     skipped with a note;
 //   - HATCH: each boundary path a closed loop in the hatch's OCS, named as other entities, with
 //     ".N" (N its place among the hatch's paths, from 1) where the hatch has several: polyline
 //     paths with their bulges, closed whatever their flag says (a hatch's fill closes them);
-//     edge paths of lines, circular arcs (a clockwise one, group 73 =
-//     0, with its angles measured clockwise), elliptic arcs (groups 50/51 angles from the major
-//     axis, clockwise as arcs are) and splines by their control points, the last two fitted with
-//     circular arcs within curveTolerance after the inserts and the unit are applied. Each
-//     edge's start is a vertex; a path whose consecutive edge ends lie more than joinTolerance
-//     apart (the last edge's end and the first's start among them), that has no area, or whose
-//     curve cannot be fitted is skipped with a note, its place still counted;
+//     edge paths of lines, circular arcs (a clockwise one, group 73 = 0, with its angles
+//     measured clockwise), elliptic arcs (groups 50/51 angles from the major axis, clockwise as
+//     arcs are) and splines by their control points, the last two fitted as ELLIPSE and SPLINE
+//     are, after the inserts and the unit are applied (not counted in their note). Each edge's
+//     start is a vertex; a path whose consecutive edge ends lie more than joinTolerance apart
+//     (the last edge's end and the first's start among them), that has no area, or whose curve
+//     cannot be fitted is skipped with a note, its place still counted;
 //   - entities whose extrusion is (0, 0, -1) mirrored into the plane (x negated, arcs turned);
 //   - INSERT expanded: the block's entities moved by its base point, insertion point, rotation,
 //     uniform scale (a negative factor mirrors) and the INSERT's extrusion, blocks within blocks up
 //     to kMaxDxfInsertDepth; entities on layer "0" in a block take the INSERT's layer.
 // Skipped with a note: other extrusions, a non-uniform or zero scale, INSERT with rows or columns,
-// ELLIPSE, SPLINE, a HATCH without paths, a spline edge given by fit points only, 3D entities (3DFACE, 3DSOLID, MESH, POLYLINE meshes and 3D polylines,
-// ...), polylines of fewer than two vertices, zero-length lines, entities in paper space (group
-// 67 = 1); other entity types (TEXT, DIMENSION, POINT, ...) are passed over silently. Open
+// an ELLIPSE tilted or of no size, a SPLINE off one elevation, of a degree beyond 1 to
+// kMaxSplineDegree, given by fit points only (its curve through them is the CAD program's own
+// construction, not stated in the file) or whose knots, weights or points make no curve (count,
+// order, weights > 0, length), and so a hatch's spline edge; a HATCH without paths; 3D entities
+// (3DFACE, 3DSOLID, MESH, POLYLINE meshes and 3D polylines, ...), polylines of fewer than two
+// vertices, zero-length lines, entities in paper space (group 67 = 1); other entity types (TEXT,
+// DIMENSION, POINT, ...) are passed over silently. Open
 // polylines and chains become open loops; a closed polyline's last vertices that repeat its
 // first exactly are dropped (the plan format does not repeat the first vertex).
 //
@@ -106,10 +121,11 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 // one note per drawing counts such paths, each once however many inserts place it.
 //
 // Only the section at hand is held: the header's units, the blocks (to insert them), the LINE and
-// ARC entities until they are chained at the end of the ENTITIES section, and with nest every
-// loop until the end; each polyline is handed on when its entity ends, each hatch's paths when
-// it ends. For the note on hatch boundaries drawn twice it holds the handles of the entities read
-// and those hatch paths name, up to 2,000,000 in all; beyond, the count covers those held.
+// ARC entities and the arcs of open curves until they are chained at the end of the ENTITIES
+// section, and with nest every loop until the end; each polyline and closed curve is handed on
+// when its entity ends, each hatch's paths when it ends. For the note on hatch boundaries drawn
+// twice it holds the handles of the entities read and those hatch paths name, up to 2,000,000 in
+// all; beyond, the count covers those held.
 //
 // Throws InputError "SOURCE:LINE: why" or "SOURCE:LINE: TYPE #HANDLE: why" (LINE counts from 1,
 // the line of the group at fault) for: binary DXF; a truncated file (a group code without its
@@ -118,8 +134,8 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 // itself, an insert of a block not defined or nested deeper than kMaxDxfInsertDepth; a coordinate
 // beyond ±kMaxCoordinate mm, a bulge beyond ±1e3; an $INSUNITS value it does not know; a HATCH's
 // boundary groups out of the format's order, an edge type other than 1 to 4, or a count in it
-// beyond kMaxLoopVertices; and any of the limits above. Nothing of the polygon at fault is visited. `note` may be empty. Returns the
-// number of polygons visited.
+// beyond kMaxLoopVertices; and any of the limits above. Nothing of the polygon at fault is visited.
+// `note` may be empty. Returns the number of polygons visited.
 std::size_t ForEachDxfPolygon(std::istream& in, const std::string& source,
                               const DxfOptions& options, const DxfPolygonVisitor& visit,
                               const NoteSink& note);
