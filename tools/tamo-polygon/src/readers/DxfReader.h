@@ -98,12 +98,12 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 // an ELLIPSE tilted or of no size, a SPLINE off one elevation, of a degree beyond 1 to
 // kMaxSplineDegree, given by fit points only (its curve through them is the CAD program's own
 // construction, not stated in the file) or whose knots, weights or points make no curve (count,
-// order, weights > 0, length), and so a hatch's spline edge; a HATCH without paths; 3D entities
-// (3DFACE, 3DSOLID, MESH, POLYLINE meshes and 3D polylines, ...), polylines of fewer than two
-// vertices, zero-length lines, entities in paper space (group 67 = 1); other entity types (TEXT,
-// DIMENSION, POINT, ...) are passed over silently. Open
-// polylines and chains become open loops; a closed polyline's last vertices that repeat its
-// first exactly are dropped (the plan format does not repeat the first vertex).
+// order, weights > 0, length), and a hatch path with such a spline edge; a HATCH without paths;
+// 3D entities (3DFACE, 3DSOLID, MESH, POLYLINE meshes and 3D polylines, ...), polylines of fewer
+// than two vertices, zero-length lines, entities in paper space (group 67 = 1); other entity
+// types (TEXT, DIMENSION, POINT, ...) are passed over silently. Open polylines and chains become
+// open loops; a closed polyline's last vertices that repeat its first exactly are dropped (the
+// plan format does not repeat the first vertex).
 //
 // With options.nest, closed loops are grouped once the whole drawing is read: each loop's
 // container is the smallest loop (by area) containing the midpoint of its first edge; a loop whose
