@@ -288,6 +288,23 @@ TEST(DxfHatch, HatchInABlockIsPlacedByEachInsertAndCountedOnce) {
                 ElementsAre(HasSubstr("1 hatch boundary also drawn as its own entity")));
 }
 
+// A hatch is an entity like the others: off the layers asked for, or in paper space, it makes
+// nothing (and its paths no note).
+TEST(DxfHatch, LayerSelectionAndPaperSpaceApply) {
+    const std::string open = "92\n1\n93\n1\n" + LineEdge(0, 0, 1000, 0) + "97\n0\n";
+    const std::string hatch = Hatch("A1", "91\n2\n" + SquarePath(0, 0, 10) + open);
+    DxfOptions other = Options();
+    other.layers = {"X*"};
+    const Read filtered = ReadText(Drawing(hatch), other);
+    EXPECT_TRUE(filtered.polygons.empty());
+    EXPECT_TRUE(filtered.notes.empty()) << ::testing::PrintToString(filtered.notes);
+    std::string paper = hatch;
+    paper.replace(paper.find("8\nS\n"), 4, "67\n1\n8\nS\n");
+    const Read sheet = ReadText(Drawing(paper));
+    EXPECT_TRUE(sheet.polygons.empty());
+    EXPECT_THAT(sheet.notes, ElementsAre(HasSubstr("HATCH #A1: in paper space, skipped")));
+}
+
 TEST(DxfHatch, NamesStayWithinTheBoundWithTheirSuffix) {
     const std::string name(kMaxDxfNameBytes - 1, 'A');
     const std::string suffixed = dxf::WithSuffix(name, ".12");
