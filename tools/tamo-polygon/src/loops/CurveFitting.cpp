@@ -18,12 +18,14 @@
 // - L is measured against the chain segment by segment, exactly: a segment of L inside an arc's
 //   sector (a convex wedge, the arc being at most a half turn) stays as far from the arc as the
 //   farther of its ends is from the circle outside it, and as the segment's nearest approach to
-//   the centre is inside; a segment crossing from one arc's sector into the other's is cut where
-//   it crosses their common normal at the joint; the distance to a chord is convex, so its ends
-//   bound it. Every ray of an arc's sector meets L (L runs from the sector's first ray to its
-//   last), at a point of a segment whose bound covers that ray's point of the arc, so the same
-//   figure bounds the distance from the chain to L. A segment with an end in no sector (rare:
-//   the curve leaves no faster than the arcs) is bounded by (d(a) + d(b) + |ab|) / 2, d exact.
+//   the centre is inside; the distance to a chord is convex, so for a segment inside the strip
+//   across the chord its ends bound it; a segment crossing from one edge's sector or strip into
+//   the other's is cut where it crosses their common normal at the joint. Every ray of an arc's
+//   sector meets L (L runs from the sector's first ray to its last), at a point of a segment whose
+//   bound covers that ray's point of the arc, so the same figure bounds the distance from the chain
+//   to L. A segment with an end in no sector (rare: the curve leaves no faster than the arcs) is
+//   bounded by (d(a) + d(b) + |ab|) / 2, d the exact distance to the chain and to each edge's
+//   circle (or line) in turn: all 1-Lipschitz.
 // A piece passes when the largest bound plus sigma is at most 0.9 tolerance, both ways; the rest
 // is room for the merging of co-circular arcs (which moves the chain by under 1e-6 tolerance) and
 // rounding. A piece that fails is shortened.
@@ -74,8 +76,10 @@ public:
     CurvePoint Start() const { return m_a; }
     CurvePoint End() const { return m_b; }
     double Bulge() const { return m_bulge; }
-    bool Straight() const { return m_straight; }
-    CurvePoint Centre() const { return m_centre; }
+    // A direction across the edge at its end: towards the centre, or square to the chord.
+    CurvePoint NormalAtEnd() const {
+        return m_straight ? CurvePoint{m_a.y - m_b.y, m_b.x - m_a.x} : Minus(m_centre, m_b);
+    }
 
     // Whether both are arcs of one circle, centres and radii within `near`.
     bool SameCircle(const Edge& other, double near) const {
@@ -96,8 +100,8 @@ public:
         const CurvePoint cp = Minus(p, m_centre);
         const double sign = m_sweep > 0.0 ? 1.0 : -1.0;
         const double slack = 1e-9 * m_radius * std::hypot(cp.x, cp.y);
-        return sign * Cross(ca, cp) >= -slack && sign * Cross(cp, cb) >= -slack &&
-               Dot(ca, cp) + Dot(cb, cp) > 0.0;
+        // With a sweep of at most a half turn, the two sides are the sector exactly.
+        return sign * Cross(ca, cp) >= -slack && sign * Cross(cp, cb) >= -slack;
     }
 
     double DistanceTo(CurvePoint p) const {
@@ -108,6 +112,15 @@ public:
             return std::fabs(Distance(p, m_centre) - m_radius);
         }
         return std::min(Distance(p, m_a), Distance(p, m_b));
+    }
+
+    // The distance from p to the edge's whole circle, or to its chord's line.
+    double CarrierDistance(CurvePoint p) const {
+        if (m_straight) {
+            const CurvePoint d = Minus(m_b, m_a);
+            return std::fabs(Cross(d, Minus(p, m_a))) / std::hypot(d.x, d.y);
+        }
+        return std::fabs(Distance(p, m_centre) - m_radius);
     }
 
     // The largest distance from the segment [p, q], both ends covered, to the edge (see above).
@@ -221,31 +234,42 @@ double PolylineBound(const std::vector<Edge>& edges, CurvePoint p, CurvePoint q)
             return e.SegmentBound(p, q);
         }
     }
-    if (edges.size() == 2 && !edges[0].Straight() && !edges[1].Straight()) {
-        const bool forward = edges[0].Covers(p) && edges[1].Covers(q);
-        if (forward || (edges[1].Covers(p) && edges[0].Covers(q))) {
-            // The common normal at the joint is the line through it and either centre.
-            const CurvePoint joint = edges[0].End();
-            const CurvePoint normal = Minus(edges[0].Centre(), joint);
-            const double sp = Cross(normal, Minus(p, joint));
-            const double sq = Cross(normal, Minus(q, joint));
-            if (sp != sq) {
-                const double share = sp / (sp - sq);
-                const CurvePoint cut{p.x + share * (q.x - p.x), p.y + share * (q.y - p.y)};
+    if (edges.size() == 2) {
+        // Cut where the segment crosses the line across the joint (for arcs, their common
+        // normal), each part then in one edge's sector or strip.
+        const CurvePoint joint = edges[0].End();
+        const CurvePoint normal = edges[0].NormalAtEnd();
+        const double sp = Cross(normal, Minus(p, joint));
+        const double sq = Cross(normal, Minus(q, joint));
+        if (sp != sq) {
+            const double share = sp / (sp - sq);
+            const CurvePoint cut{p.x + share * (q.x - p.x), p.y + share * (q.y - p.y)};
+            for (const bool forward : {true, false}) {
                 const Edge& first = forward ? edges[0] : edges[1];
                 const Edge& second = forward ? edges[1] : edges[0];
-                return std::max(first.SegmentBound(p, cut), second.SegmentBound(cut, q));
+                if (share >= 0.0 && share <= 1.0 && first.Covers(p) && first.Covers(cut) &&
+                    second.Covers(cut) && second.Covers(q)) {
+                    return std::max(first.SegmentBound(p, cut), second.SegmentBound(cut, q));
+                }
             }
         }
     }
-    const auto distance = [&edges](CurvePoint x) {
+    // Both distances are 1-Lipschitz: to the chain (curve to chain) and to each edge's circle or
+    // line (which is what the ray argument measures, chain to curve).
+    double bound = 0.0;
+    double nearest = 0.0;
+    for (const CurvePoint x : {p, q}) {
         double best = HUGE_VAL;
         for (const Edge& e : edges) {
             best = std::min(best, e.DistanceTo(x));
         }
-        return best;
-    };
-    return 0.5 * (distance(p) + distance(q) + Distance(p, q));
+        nearest += best;
+    }
+    bound = nearest;
+    for (const Edge& e : edges) {
+        bound = std::max(bound, e.CarrierDistance(p) + e.CarrierDistance(q));
+    }
+    return 0.5 * (bound + Distance(p, q));
 }
 
 Fitter::Verdict Fitter::Check(double t0, double t1, const std::vector<Edge>& edges) {
