@@ -173,9 +173,9 @@ TEST(LayerListingTest, CountsSkippedEntitiesOnTheirLayers) {
         std::map<std::string, std::size_t> skipped;  // the layers with any
     };
     const Case cases[] = {
-        // The spline of fit points only, hatch, 3D face, 3D line and 3D polyline; the text is
-        // passed over.
-        {"skipped.dxf", {{"0", 5}}},
+        // The spline of fit points only, 3D face, 3D line and 3D polyline; the text is passed
+        // over.
+        {"skipped.dxf", {{"0", 4}}},
         // The insert scaled unevenly.
         {"blocks.dxf", {{"S-COL", 1}}},
         // The 3D line; the line in paper space is counted apart.

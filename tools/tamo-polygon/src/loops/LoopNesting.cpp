@@ -81,11 +81,8 @@ private:
     std::vector<std::size_t> m_wide;
 };
 
-// How a loop stands to a loop at least as large.
-enum class Standing { kInside, kOutside, kSame };
+}  // namespace
 
-// Decided by the first of the inner loop's points (kNestingSamples) clear of the outer loop's
-// boundary by more than the tolerance; kSame when every one is on it.
 Standing StandingIn(const PlanLoop& inner, const PlanLoop& outer, double tolerance) {
     const std::size_t n = inner.vertices.size();
     const std::size_t count = std::min(n, kNestingSamples);
@@ -105,6 +102,8 @@ Standing StandingIn(const PlanLoop& inner, const PlanLoop& outer, double toleran
     }
     return Standing::kSame;
 }
+
+namespace {
 
 // Why a loop is left out of nesting.
 enum class Alone : unsigned char { kNo, kNoArea, kCopy };

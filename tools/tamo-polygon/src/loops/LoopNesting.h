@@ -19,6 +19,14 @@ using NestedPolygonSink = std::function<void(NamedLoop&& outline, std::vector<Pl
 // a bounded number of passes over the other.
 inline constexpr std::size_t kNestingSamples = 32;
 
+// How a loop stands to another (closed) loop.
+enum class Standing { kInside, kOutside, kSame };
+
+// Decided by the first of `inner`'s points (kNestingSamples) farther than `tolerance` from
+// `outer`'s boundary, inside or outside it, arcs followed exactly (PlacePoint); kSame when every
+// point tried lies on it (the same loop drawn twice).
+Standing StandingIn(const PlanLoop& inner, const PlanLoop& outer, double tolerance);
+
 // Loops named one by one in the notes of loops left out of nesting; the rest are counted in
 // one note.
 inline constexpr std::size_t kMaxNestingNotes = 10;

@@ -8,6 +8,7 @@
 #include "readers/DxfCurves.h"
 #include "readers/DxfFaces.h"
 #include "readers/DxfFlat.h"
+#include "readers/DxfHatch.h"
 #include "readers/DxfMline.h"
 #include "readers/DxfReader.h"
 #include "text/Text.h"
@@ -338,9 +339,10 @@ std::optional<Shape> DecodeCurve(const DecodeContext& context, const RawEntity& 
         return DecodeSmoothCurve(context, entity);
     }
     if (type == "HATCH") {
-        context.Skip(entity, "not a line or circular arc");
-    } else if (type == "3DSOLID" || type == "MESH" || type == "BODY" || type == "REGION" ||
-               type == "SURFACE" || type == "POLYFACE" || type == "TRACE") {
+        return DecodeHatch(context, entity);
+    }
+    if (type == "3DSOLID" || type == "MESH" || type == "BODY" || type == "REGION" ||
+        type == "SURFACE" || type == "POLYFACE" || type == "TRACE") {
         context.Skip(entity, "not a plan curve");
     } else if (type == "VERTEX" || type == "SEQEND") {
         context.groups.Fail(entity.line, PrintableText(type) + " outside a POLYLINE");

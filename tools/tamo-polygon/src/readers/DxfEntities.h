@@ -10,6 +10,7 @@
 #include "loops/CurveFitting.h"
 #include "model/PlanPolygon.h"
 #include "readers/DxfGroups.h"
+#include "readers/DxfHatchPath.h"
 #include "readers/DxfSkipNotes.h"
 #include "readers/DxfTransform.h"
 
@@ -36,7 +37,7 @@ struct Insert {
 };
 
 struct Shape {
-    enum class Kind { kLoop, kSegment, kSegments, kInsert, kCurve } kind = Kind::kLoop;
+    enum class Kind { kLoop, kSegment, kSegments, kInsert, kCurve, kHatch } kind = Kind::kLoop;
     std::string handle;
     std::string layer;
     std::size_t line = 0;
@@ -52,6 +53,7 @@ struct Shape {
     // For the drawing's notes, counted where the shape is placed (FlatReading in DxfFlat.h).
     bool face = false;       // a SOLID or 3DFACE
     bool projected = false;  // tilted linework projected onto the plan
+    Hatch hatch;             // kHatch: its boundary paths (readers/DxfHatch.h)
 };
 
 // What decoding reads on from (a POLYLINE's vertices and an INSERT's attributes are entities
@@ -82,7 +84,7 @@ std::optional<Shape> FinishLoop(const DecodeContext& context, const RawEntity& e
 
 // The shape of a curve entity (handle, layer and line left for the caller), reading on through
 // the VERTEX ... SEQEND entities of a POLYLINE; none, with a skip note, for entities that are no
-// plan curve or none the reader takes (HATCH, 3D solids and meshes, tilted linework without
+// plan curve or none the reader takes (3D solids and meshes, tilted linework without
 // flatten, WIPEOUT and IMAGE, fewer than two vertices, zero length or radius, ...), and none
 // without a note for every other type (TEXT, DIMENSION, POINT, ...), which SkipNotes counts as
 // not read. Fails for VERTEX or SEQEND on their own, and for numbers the drawing cannot hold.

@@ -14,11 +14,14 @@
 #include "loops/CurveFitting.h"
 #include "loops/LoopChaining.h"
 #include "loops/LoopNesting.h"
+#include "loops/MarkedNesting.h"
 #include "readers/DxfBlocks.h"
 #include "readers/DxfCurves.h"
 #include "readers/DxfEntities.h"
 #include "readers/DxfFlat.h"
 #include "readers/DxfGroups.h"
+#include "readers/DxfHatch.h"
+#include "readers/DxfHatchSources.h"
 #include "readers/DxfSkipNotes.h"
 #include "readers/DxfTables.h"
 #include "text/Text.h"
@@ -92,6 +95,12 @@ public:
             m_context.Note("no $INSUNITS in the header: lengths taken as millimetres");
         }
         dxf::NoteFlatReading(m_context, m_flat);
+        if (const std::size_t twice = m_hatchSources.Count(); twice > 0) {
+            m_context.Note(std::to_string(twice) +
+                           (twice == 1 ? " hatch boundary also drawn as its own entity"
+                                       : " hatch boundaries also drawn as their own entities") +
+                           " (kept both)");
+        }
         if (m_blocks.CutAName()) {
             m_context.Note("names longer than " + std::to_string(kMaxDxfNameBytes) +
                            " bytes of handles cut, ending in \"...\"");
@@ -221,6 +230,7 @@ private:
             CountKept(shape->kind == Shape::Kind::kLoop       ? shape->loop.vertices.size()
                       : shape->kind == Shape::Kind::kSegments ? shape->segments.size()
                       : shape->kind == Shape::Kind::kCurve    ? dxf::CurveSize(*shape)
+                      : shape->kind == Shape::Kind::kHatch    ? shape->hatch.EdgeCount()
                                                               : 1,
                       entity);
             block->push_back(std::move(*shape));
@@ -241,6 +251,11 @@ private:
     // fitted with arcs as one or the other.
     void PlaceShape(const Shape& shape, const Placement& at) {
         m_flat.Count(shape);
+        if (shape.kind == Shape::Kind::kHatch) {
+            PlaceHatch(shape, at);
+            return;
+        }
+        m_hatchSources.EntityRead(shape.handle);
         if (shape.kind == Shape::Kind::kCurve) {
             PlaceCurve(shape, at);
             return;
@@ -282,6 +297,41 @@ private:
                 "more than " + std::to_string(kMaxDxfKept) + " vertices and segments held");
         }
         m_chainer.Add(edge, at.layer, at.name);
+    }
+
+    // A hatch's paths as loops: each a polygon of its own, or with nest grouped as the hatch's
+    // flags say (NestMarkedLoops), handed on at once rather than nested with the drawing's.
+    void PlaceHatch(const Shape& shape, const Placement& at) {
+        Transform unit;
+        unit.a = unit.d = m_unit;
+        const std::size_t count = shape.hatch.paths.size();
+        const dxf::HatchPlacing how{
+            unit.After(at.to), m_options.joinTolerance, m_options.curveTolerance,
+            [&](double x, double y) { CheckCoordinate(x, y, at); },
+            [&](std::size_t index, const std::string& why) {
+                m_context.Note("line " + std::to_string(at.line) + ": HATCH #" +
+                               PrintableText(at.name) + ": boundary path " +
+                               std::to_string(index + 1) + ": " + why + ", skipped");
+            }};
+        std::vector<NamedLoop> loops;
+        std::vector<bool> outlines;
+        for (dxf::PlacedHatchPath& path : dxf::PlaceHatchPaths(shape.hatch, how)) {
+            const dxf::HatchPath& read = shape.hatch.paths[path.index];
+            m_hatchSources.PathRead(shape.line, path.index, read.sources);
+            const std::string suffix = count > 1 ? "." + std::to_string(path.index + 1) : "";
+            loops.push_back({std::move(path.loop), at.layer, dxf::WithSuffix(at.name, suffix)});
+            outlines.push_back(read.IsOutline());
+        }
+        if (!m_options.nest) {
+            for (NamedLoop& loop : loops) {
+                Visit(std::move(loop), {});
+            }
+            return;
+        }
+        NestMarkedLoops(loops, outlines, m_options.joinTolerance,
+                        [this](NamedLoop&& outline, std::vector<PlanLoop>&& holes) {
+                            Visit(std::move(outline), std::move(holes));
+                        });
     }
 
     // A curve moved exactly into the drawing in millimetres, then fitted there: closed, a loop
@@ -354,7 +404,11 @@ private:
         to.Apply(x, y, ox, oy);
         ox *= m_unit;
         oy *= m_unit;
-        if (!(std::fabs(ox) <= kMaxCoordinate) || !(std::fabs(oy) <= kMaxCoordinate)) {
+        CheckCoordinate(ox, oy, at);
+    }
+
+    void CheckCoordinate(double x, double y, const Placement& at) const {
+        if (!(std::fabs(x) <= kMaxCoordinate) || !(std::fabs(y) <= kMaxCoordinate)) {
             m_groups.Fail(at.line,
                           "entity #" + PrintableText(at.name) + ": a coordinate beyond ±1e9 mm");
         }
@@ -411,6 +465,7 @@ private:
     LoopChainer m_chainer;
     std::map<std::string, std::size_t> m_fittedCurves;  // by entity type
     std::vector<NamedLoop> m_nesting;
+    dxf::HatchSourceCount m_hatchSources;
     std::size_t m_visited = 0;
 };
 

@@ -55,9 +55,9 @@ struct DxfOptions {
     // Group closed loops into polygons by containment (see ForEachDxfPolygon); otherwise each
     // loop is a polygon of its own.
     bool nest = false;
-    // Distance in millimetres within which ELLIPSE and SPLINE entities are approximated by
-    // circular arcs, both ways (every point of the curve within it of the arcs, and every point
-    // of the arcs within it of the curve). Must be finite and > 0.
+    // Distance in millimetres within which ELLIPSE and SPLINE entities, and a hatch's elliptic and
+    // spline edges, are approximated by circular arcs, both ways (every point of the curve within
+    // it of the arcs, and every point of the arcs within it of the curve). Must be finite and > 0.
     double curveTolerance = 0.01;
     // Layer patterns (LayerMatches); empty takes every layer.
     std::vector<std::string> layers;
@@ -118,6 +118,16 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 //     joins others at its two ends only. One note per drawing counts the curves so fitted, by
 //     type; a curve too large for its tolerance (more work or edges than the fitting allows) is
 //     skipped with a note;
+//   - HATCH: each boundary path a closed loop in the hatch's OCS, named as other entities, with
+//     ".N" (N its place among the hatch's paths, from 1) where the hatch has several: polyline
+//     paths with their bulges, closed whatever their flag says (a hatch's fill closes them);
+//     edge paths of lines, circular arcs (a clockwise one, group 73 = 0, with its angles
+//     measured clockwise), elliptic arcs (groups 50/51 angles from the major axis, clockwise as
+//     arcs are) and splines by their control points, the last two fitted as ELLIPSE and SPLINE
+//     are, after the inserts and the unit are applied (not counted in their note). Each edge's
+//     start is a vertex; a path whose consecutive edge ends lie more than joinTolerance apart
+//     (the last edge's end and the first's start among them), that has no area, or whose curve
+//     cannot be fitted is skipped with a note, its place still counted;
 //   - entities whose extrusion is (0, 0, -1) mirrored into the plane (x negated, arcs turned);
 //   - linework drawn in 3D that lies flat, at its plan position whatever its elevation: LINE whose
 //     ends share one z, 3D POLYLINE (flag 8) whose vertices do, LWPOLYLINE, POLYLINE, CIRCLE and
@@ -141,7 +151,8 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 // upright to the plan; a non-uniform or zero scale, an ELLIPSE tilted or of no size, a SPLINE off
 // one elevation, of a degree beyond 1 to kMaxSplineDegree, given by fit points only (its curve
 // through them is the CAD program's own construction, not stated in the file) or whose knots,
-// weights or points make no curve (count, order, weights > 0, length), HATCH, 3D entities (3DSOLID,
+// weights or points make no curve (count, order, weights > 0, length), and a hatch path with such
+// a spline edge; a HATCH without paths; 3D entities (3DSOLID,
 // MESH, polygon and polyface mesh POLYLINEs, ...), WIPEOUT and IMAGE, polylines of fewer than two
 // vertices, zero-length lines. Notes speak of what is drawn: an entity's in a block is held with
 // the block and given once, when an INSERT first places it (at most kMaxDxfBlockNotes of them, the
@@ -171,13 +182,22 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 // outlines, holes in their order; open loops stay polygons of their own. Orientation and
 // containment are computed here from the vertices and bulges (signed area with the circular
 // segments; crossing parity and distances with the arcs followed), so they agree with the
-// library's anticlockwise test for every loop with an area.
+// library's anticlockwise test for every loop with an area. A hatch's paths are grouped by the
+// hatch instead, and handed on as it is placed: paths flagged external (1) or outermost (16)
+// are outlines, every other path a hole of the smallest such path of the hatch that contains
+// it; in a hatch with no path so flagged, by depth parity among its own paths (NestMarkedLoops).
+//
+// A hatch path naming (group 330) an entity that the reader reads as a loop or a chain's edge
+// too is kept besides it (an associative hatch over its own polyline: the same outline twice);
+// one note per drawing counts such paths, each once however many inserts place it.
 //
 // Only the section at hand is held: the header's units, the blocks (to insert them), the LINE,
 // ARC and MLINE edges and the arcs of open curves until they are chained at the end of the
 // ENTITIES section, and with nest every loop until the end; each polyline and closed curve is
-// handed on when its entity ends. The TABLES section is passed over, but for the LAYER table's
-// names where options.seen.layer asks for them.
+// handed on when its entity ends, each hatch's paths when it ends. For the note on hatch
+// boundaries drawn twice it holds the handles of the entities read and those hatch paths name,
+// up to 2,000,000 in all; beyond, the count covers those held. The TABLES section is passed
+// over, but for the LAYER table's names where options.seen.layer asks for them.
 //
 // Throws InputError "SOURCE:LINE: why" or "SOURCE:LINE: TYPE #HANDLE: why" (LINE counts from 1,
 // the line of the group at fault) for: binary DXF; a truncated file (a group code without its
@@ -186,8 +206,9 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 // itself, an insert of a block not defined or nested deeper than kMaxDxfInsertDepth; a row or
 // column count beyond 0 to kMaxDxfArrayCount (each copy counts toward kMaxDxfExpanded); a
 // coordinate beyond ±kMaxCoordinate mm, a bulge beyond ±1e3; an $INSUNITS value it does not know;
-// and any of the limits above. Nothing of the polygon at fault is visited. `note` may be empty.
-// Returns the number of polygons visited.
+// a HATCH's boundary groups out of the format's order, an edge type other than 1 to 4, or a count
+// in it beyond kMaxLoopVertices; and any of the limits above. Nothing of the polygon at fault is
+// visited. `note` may be empty. Returns the number of polygons visited.
 std::size_t ForEachDxfPolygon(std::istream& in, const std::string& source,
                               const DxfOptions& options, const DxfPolygonVisitor& visit,
                               const NoteSink& note);

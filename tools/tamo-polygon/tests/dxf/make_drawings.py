@@ -25,8 +25,11 @@ import re
 import sys
 
 import ezdxf
+import ezdxf.path
 from ezdxf import bbox
-from ezdxf.math import BoundingBox2d, ConstructionArc, Vec3, bulge_to_arc
+from ezdxf.entities.boundary_paths import EdgeType, PolylinePath
+from ezdxf.math import (BoundingBox2d, BSpline, ConstructionArc, Vec3, bulge_to_arc,
+                        is_point_in_polygon_2d)
 from shapely.geometry import Point, Polygon
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -184,9 +187,9 @@ def exact_box(edges):
     return box
 
 
-def loop_reference(entities, edges, closed, unit):
+def loop_reference(entities, edges, closed, unit, flat=None):
     box = exact_box(edges)
-    flat = bbox.extents(entities)
+    flat = flat or bbox.extents(entities)
     radius = max([edge[3] for edge in edges] + [0.0])
     # ezdxf's cubic Bezier arcs (at most 90 degrees each) run up to 2.73e-4 r outside the circle.
     slack = 2.8e-4 * radius + 1e-9 * max(box.size.x, box.size.y, 1.0)
@@ -276,6 +279,97 @@ def approximated_reference(parts, closed, unit):
     return reference
 
 
+# ---- hatch paths from ezdxf's reading of the hatch -----------------------------------------------
+
+def hatch_path_edges(hatch, path):
+    """A boundary path's edges in world coordinates from ezdxf's own reading (hatch.paths): a
+    polyline path's bulges through ezdxf.math.bulge_to_arc, an edge path's LineEdge and ArcEdge
+    (ezdxf keeps arc angles anticlockwise, its ccw flag the direction), moved by the hatch's OCS."""
+    ocs = hatch.ocs()
+    z = hatch.dxf.elevation.z
+    turn = -1.0 if hatch.dxf.extrusion.z < 0 else 1.0  # anticlockwise in a mirrored OCS
+
+    def wcs(p):
+        return Vec3(ocs.to_wcs(Vec3(p[0], p[1], z)))
+
+    def arc(centre, radius, start, end, sweep):
+        return (wcs(start), wcs(end), wcs(centre), radius, turn * sweep)
+
+    edges = []
+    if isinstance(path, PolylinePath):
+        # Closed whatever its flag says, as a hatch's fill closes it; a last vertex repeating the
+        # first adds an edge of no length, which the reader leaves out.
+        v = path.vertices
+        if not path.is_closed and len(v) > 1 and Vec3(v[-1][:2]).isclose(Vec3(v[0][:2])):
+            v = v[:-1]
+        for i in range(len(v)):
+            (x0, y0, b), (x1, y1, _) = v[i], v[(i + 1) % len(v)]
+            if b == 0:
+                edges.append((wcs((x0, y0)), wcs((x1, y1)), None, 0.0, 0.0))
+                continue
+            c, a0, a1, r = bulge_to_arc((x0, y0), (x1, y1), b)
+            sweep = (a1 - a0) % math.tau
+            edges.append(arc(c, r, (x0, y0), (x1, y1), sweep if b > 0 else -sweep))
+        return edges
+    for e in path.edges:
+        if e.type == EdgeType.LINE:
+            edges.append((wcs(e.start), wcs(e.end), None, 0.0, 0.0))
+        elif e.type == EdgeType.ARC:
+            tool = ConstructionArc(e.center, e.radius, e.start_angle, e.end_angle)
+            sweep = math.radians((e.end_angle - e.start_angle) % 360.0)
+            if e.ccw:
+                edges.append(arc(e.center, e.radius, tool.start_point, tool.end_point, sweep))
+            else:
+                edges.append(arc(e.center, e.radius, tool.end_point, tool.start_point, -sweep))
+        else:
+            raise ValueError(e.type)
+    return edges
+
+
+def hatch_path_box(hatch, path):
+    """ezdxf's flattened box of the path alone (a hatch's extents would cover all its paths)."""
+    return ezdxf.path.bbox([ezdxf.path.from_hatch_boundary_path(path, hatch.ocs(),
+                                                               hatch.dxf.elevation.z)])
+
+
+def has_curve_edges(path):
+    return not isinstance(path, PolylinePath) and any(
+        e.type in (EdgeType.ELLIPSE, EdgeType.SPLINE) for e in path.edges)
+
+
+def curve_path_points(hatch, path):
+    """A path with elliptic or spline edges as points in world coordinates, within FLATTENING of
+    it, edge by edge in the path's order from ezdxf's reading of each edge: ConstructionArc and
+    ConstructionEllipse (anticlockwise, reversed where the edge's ccw flag says clockwise) and
+    BSpline with its weights, each flattened by ezdxf. (ezdxf.path would join the edges by
+    whichever ends meet, turning some round, and drops a spline's weights.)"""
+    ocs = hatch.ocs()
+    z = hatch.dxf.elevation.z
+    if isinstance(path, PolylinePath):  # its chords: enough to tell containment
+        points = [Vec3(x, y) for x, y, _ in path.vertices]
+        return [Vec3(ocs.to_wcs(Vec3(p.x, p.y, z))) for p in points + points[:1]]
+    points = []
+    for e in path.edges:
+        if e.type == EdgeType.LINE:
+            run = [Vec3(e.start), Vec3(e.end)]
+        elif e.type == EdgeType.ARC:
+            arc = ConstructionArc(e.center, e.radius, e.start_angle, e.end_angle)
+            run = list(arc.flattening(FLATTENING))
+            run = run if e.ccw else run[::-1]
+        elif e.type == EdgeType.ELLIPSE:
+            run = list(e.construction_tool().flattening(FLATTENING))
+            run = run if e.ccw else run[::-1]
+        else:
+            spline = BSpline(e.control_points, order=e.degree + 1, knots=e.knot_values,
+                             weights=e.weights or None)
+            run = list(spline.flattening(FLATTENING))
+        if points:
+            assert points[-1].isclose(run[0], abs_tol=JOIN), "a test path that does not close"
+            run = run[1:]
+        points.extend(run)
+    return [Vec3(ocs.to_wcs(Vec3(p.x, p.y, z))) for p in points]
+
+
 class Drawing:
     def __init__(self, name, doc, nest=False, layers=(), notes=0, flatten=False):
         self.name, self.doc, self.nest, self.layers, self.notes = name, doc, nest, list(layers), notes
@@ -316,6 +410,58 @@ class Drawing:
         layer = entities[0].dxf.layer
         self.polygon(f"{layer} #{entities[0].dxf.handle}", layer, (entities, chain(entities), closed),
                      chain=True)
+
+    def hatch(self, hatch, prefix="", layer=None, original=None):
+        """A hatch's paths as the reader groups them: each a polygon of its own, or with nest
+        the paths flagged external (1) or outermost (16) outlines and every other path a hole
+        of the smallest such path holding it (by depth parity among its paths where none is
+        flagged); containment by ezdxf's flattening and its point-in-polygon test."""
+        layer = layer or hatch.dxf.layer
+        paths = list(hatch.paths)
+        name = f"{layer} #{prefix}{(original or hatch).dxf.handle}"
+        loops = []
+        for i, path in enumerate(paths):
+            if has_curve_edges(path):
+                reference = approximated_reference([curve_path_points(hatch, path)], True,
+                                                   self.unit)
+            else:
+                edges = hatch_path_edges(hatch, path)
+                assert largest_gap(edges, True) <= JOIN, "a test path that does not close"
+                reference = loop_reference([], edges, True, self.unit,
+                                           flat=hatch_path_box(hatch, path))
+            loops.append({"name": name + (f".{i + 1}" if len(paths) > 1 else ""),
+                          "reference": reference,
+                          "points": [p.vec2 for p in curve_path_points(hatch, path)],
+                          "area": abs(reference["area"]),
+                          "outline": bool(path.path_type_flags & (1 | 16))})
+        if not self.nest:
+            for loop in loops:
+                self.hatch_polygon(layer, loop, [])
+            return
+
+        def holds(outer, inner):
+            return (outer is not inner and outer["area"] > inner["area"] and
+                    is_point_in_polygon_2d(inner["points"][0], outer["points"]) > 0)
+
+        if not any(loop["outline"] for loop in loops):
+            for loop in loops:
+                loop["outline"] = sum(holds(o, loop) for o in loops) % 2 == 0
+        owner = {}
+        for loop in loops:
+            if loop["outline"]:
+                continue
+            holders = [o for o in loops if o["outline"] and holds(o, loop)]
+            if holders:
+                owner[id(loop)] = min(holders, key=lambda o: o["area"])
+        for loop in loops:
+            if id(loop) not in owner:
+                self.hatch_polygon(layer, loop, [h for h in loops if owner.get(id(h)) is loop])
+
+    def hatch_polygon(self, layer, outline, holes):
+        self.polygons.append({
+            "name": outline["name"], "layer": layer,
+            "loops": [loop["reference"] for loop in [outline] + holes],
+        })
 
     def reference(self):
         return {"file": self.name, "nest": self.nest, "layers": self.layers,
@@ -539,13 +685,14 @@ def skipped():
     msp.add_spline([(0, 0), (1000, 500), (2000, 0), (3000, 800)])
     hatch = msp.add_hatch()
     hatch.paths.add_polyline_path([(0, 0), (100, 0), (100, 100)], is_closed=True)
+    d.hatch(hatch)  # read since hatches are
     msp.add_3dface([(0, 0, 0), (100, 0, 0), (100, 100, 50), (0, 100, 0)])
     msp.add_line((0, 0, 0), (100, 100, 100))
     msp.add_text("S1")
     msp.add_polyline3d([(0, 0, 0), (10, 0, 5), (10, 10, 0)])
     d.single(msp.add_lwpolyline([(0, 0), (500, 0), (500, 500)], close=True,
                                 dxfattribs={"layer": "KEEP"}))
-    d.notes = 7  # six skipped, one "not read" for the TEXT
+    d.notes = 6  # four skipped, the ellipse fitted, one "not read" for the TEXT
     return d
 
 
@@ -1005,6 +1152,113 @@ def flatten():
     return d
 
 
+def hatches():
+    doc = new_doc()
+    msp = doc.modelspace()
+    d = Drawing("hatches.dxf", doc)
+    # A polyline path with bulges, both ways round.
+    h = msp.add_hatch(dxfattribs={"layer": "S-SLAB"})
+    h.paths.add_polyline_path([(0, 0, 0.3), (5000, 0, 0), (5000, 3000, -0.4), (0, 3000, 0)],
+                              is_closed=True)
+    d.hatch(h)
+    # An edge path of lines and arcs: an anticlockwise arc bulging out at the right, a clockwise
+    # one biting into the top left corner (ezdxf adds it by its anticlockwise angles, swapped).
+    h = msp.add_hatch(dxfattribs={"layer": "S-SLAB"})
+    e = h.paths.add_edge_path()
+    e.add_line((8000, 0), (12000, 0))
+    e.add_arc((12000, 1000), 1000, 270, 90, ccw=True)
+    e.add_line((12000, 2000), (9000, 2000))
+    e.add_arc((8000, 2000), 1000, 270, 360, ccw=False)
+    e.add_line((8000, 1000), (8000, 0))
+    d.hatch(h)
+    # Two paths in one hatch, without nest two polygons named by the path's place.
+    h = msp.add_hatch(dxfattribs={"layer": "S-OPEN"})
+    h.paths.add_polyline_path([(0, 5000), (3000, 5000), (3000, 8000), (0, 8000)], flags=1)
+    h.paths.add_polyline_path([(1000, 6000), (1000, 7000), (2000, 7000), (2000, 6000)], flags=0)
+    d.hatch(h)
+    # A polyline path flagged open, which the hatch's fill closes all the same.
+    h = msp.add_hatch(dxfattribs={"layer": "S-SLAB"})
+    h.paths.add_polyline_path([(6000, 5000), (9000, 5000, 0.5), (9000, 8000)], is_closed=False)
+    d.hatch(h)
+    # A mirrored hatch: its OCS has x negated, so that (-x, y) in the file is (x, y) in the plan.
+    h = msp.add_hatch(dxfattribs={"layer": "S-SLAB", "extrusion": (0, 0, -1)})
+    h.paths.add_polyline_path([(-14000, 5000, 0.5), (-17000, 5000, 0), (-17000, 7000, 0),
+                               (-14000, 7000, 0)])
+    e = h.paths.add_edge_path()
+    e.add_line((-14000, 9000), (-16000, 9000))
+    e.add_arc((-16000, 10000), 1000, 90, 270, ccw=False)
+    e.add_line((-16000, 11000), (-14000, 11000))
+    e.add_line((-14000, 11000), (-14000, 9000))
+    d.hatch(h)
+    # Elliptic edges (50/51 angles from the major axis, one clockwise) and a spline edge, which
+    # the reader fits with arcs: half an ellipse closed by a line; a clockwise elliptic quarter
+    # biting into a corner; a rational cubic spline closed by a line.
+    h = msp.add_hatch(dxfattribs={"layer": "S-CURVE"})
+    e = h.paths.add_edge_path()
+    e.add_ellipse((32000, 0), major_axis=(2000, 0), ratio=0.5, start_angle=0, end_angle=180)
+    e.add_line((30000, 0), (34000, 0))
+    e = h.paths.add_edge_path()
+    e.add_line((30000, 3000), (34000, 3000))
+    e.add_line((34000, 3000), (34000, 6000))
+    e.add_line((34000, 6000), (32000, 6000))
+    # Clockwise from 0 to -90 degrees about the corner (30000, 6000): ezdxf adds it by its
+    # anticlockwise angles, 270 to 360.
+    e.add_ellipse((30000, 6000), major_axis=(2000, 0), ratio=0.75, start_angle=270,
+                  end_angle=360, ccw=False)
+    e.add_line((30000, 4500), (30000, 3000))
+    e = h.paths.add_edge_path()
+    e.add_line((30000, 8000), (34000, 8000))
+    e.add_spline(control_points=[(34000, 8000), (35000, 10000), (31000, 11000), (30000, 8000)],
+                 knot_values=[0, 0, 0, 0, 1, 1, 1, 1], weights=[1, 2, 0.5, 1], degree=3)
+    d.hatch(h)
+    # A hatch in a block, inserted rotated and scaled (and once mirrored).
+    block = doc.blocks.new("PAD", base_point=(100, 100))
+    inner = block.add_hatch()
+    e = inner.paths.add_edge_path()
+    e.add_line((0, 0), (800, 0))
+    e.add_arc((800, 300), 300, 270, 90)
+    e.add_line((800, 600), (0, 600))
+    e.add_line((0, 600), (0, 0))
+    e = inner.paths.add_edge_path()  # a curve fitted after the insert's scale
+    e.add_ellipse((400, 900), major_axis=(300, 0), ratio=0.5, start_angle=0, end_angle=360)
+    for attribs in ({"rotation": 30, "xscale": 2.5, "yscale": 2.5},
+                    {"rotation": -20, "xscale": -0.5, "yscale": 0.5}):
+        insert = msp.add_blockref("PAD", (20000, 2000), dxfattribs=dict(attribs, layer="S-PAD"))
+        part = next(iter(insert.virtual_entities()))
+        d.hatch(part, prefix=f"{insert.dxf.handle}/", layer="S-PAD", original=inner)
+    # An associative hatch over the LWPOLYLINE it was made from: both are read (one note).
+    lw = msp.add_lwpolyline([(0, 12000), (4000, 12000), (4000, 15000, 0.2), (0, 15000)],
+                            format="xyb", close=True, dxfattribs={"layer": "S-SLAB"})
+    d.single(lw)
+    h = msp.add_hatch(dxfattribs={"layer": "S-SLAB"})
+    path = h.paths.add_polyline_path(lw.get_points(format="xyb"), is_closed=True)
+    h.associate(path, [lw])
+    d.hatch(h)
+    d.notes = 1
+    return d
+
+
+def hatch_nesting():
+    doc = new_doc()
+    msp = doc.modelspace()
+    d = Drawing("hatch-nest.dxf", doc, nest=True)
+    square = lambda x, y, w: [(x, y), (x + w, y), (x + w, y + w), (x, y + w)]
+    # Flagged: the outer path external, two holes, an island in the first hole outermost.
+    h = msp.add_hatch(dxfattribs={"layer": "S-SLAB"})
+    h.paths.add_polyline_path(square(0, 0, 10000), flags=1)
+    h.paths.add_polyline_path(square(1000, 1000, 4000), flags=0)
+    h.paths.add_polyline_path(square(6000, 6000, 2000), flags=0)
+    h.paths.add_polyline_path(square(2000, 2000, 1000), flags=16)
+    d.hatch(h)
+    # Unflagged: grouped by depth among its own paths (0 outline, 1 hole, 2 outline again).
+    h = msp.add_hatch(dxfattribs={"layer": "S-SLAB"})
+    h.paths.add_polyline_path(square(20000, 0, 9000), flags=0)
+    h.paths.add_polyline_path(square(23000, 3000, 1000), flags=0)
+    h.paths.add_polyline_path(square(21000, 1000, 5000), flags=0)
+    d.hatch(h)
+    return d
+
+
 def curves():
     """Ellipses and splines, which the reader fits with circular arcs: closed ones as loops of
     their own, open ones chained like arcs, one elliptic arc closed by lines, and a block of
@@ -1109,7 +1363,7 @@ def compact_points(text):
 def main():
     drawings = [polylines(), mirrored(), chains(), blocks(), units(), inches(), far(), r12(),
                 skipped(), layers(), nested(), arrays(), notes(), touching(), layer_table(),
-                curves(), flat(), flatten()]
+                curves(), flat(), flatten(), hatches(), hatch_nesting()]
     out = os.path.join(HERE, "drawings")
     os.makedirs(out, exist_ok=True)
     for d in drawings:
