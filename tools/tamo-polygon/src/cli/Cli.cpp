@@ -14,6 +14,7 @@
 #include "analysis/Pipeline.h"
 #include "io/OutputSet.h"
 #include "io/StandardOutput.h"
+#include "readers/LengthUnits.h"
 #include "readers/Plan.h"
 #include "readers/ReadInput.h"
 #include "text/Text.h"
@@ -262,6 +263,10 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     readOptions.plan.nameProperty = options.nameProperty;
     readOptions.dxf.nest = options.nest;
     readOptions.dxf.layers = options.layers;
+    if (const LengthUnit* unit = UnitNamed(options.units)) {
+        readOptions.dxf.units = unit->insunits;
+        readOptions.plan.unitInMillimetres = unit->millimetres;
+    }
     for (const std::string& file : options.files) {
         // The file as messages and the report name it, on one line whatever its name holds.
         const std::string source = file == "-" ? "<stdin>" : PrintableText(file);

@@ -23,6 +23,7 @@ struct Options {
     std::string nameProperty = "name";  // names GeoJSON features
     bool nest = false;                  // DXF: closed loops grouped into polygons by containment
     std::vector<std::string> layers;    // DXF: the layers read (patterns); empty: every layer
+    std::string units;                  // a LengthUnits name; empty: the input's own
     std::string outputPath;             // empty: the report goes to standard output
     std::string svgPath;                // empty: no picture
     std::optional<MarkSet> marks;       // what the picture marks; none: by its size

@@ -67,6 +67,9 @@ bool GroupReader::Next(Group& group) {
     if (!ReadLine(group.value)) {
         Fail(m_line, "truncated: group code " + code + " without its value");
     }
+    if (MayNeedDecoding(group.value)) {
+        m_text.Decode(group.value);
+    }
     return true;
 }
 

@@ -34,6 +34,10 @@ struct DxfOptions {
     bool nest = false;
     // Layer patterns (LayerMatches); empty takes every layer.
     std::vector<std::string> layers;
+    // The drawing's units as an $INSUNITS code of LengthUnits (readers/LengthUnits.h), given by
+    // the caller: it overrides the header's $INSUNITS (with a note where that says otherwise) or
+    // supplies a missing one. 0: the header's.
+    int units = 0;
 };
 
 // Receives each polygon read from a drawing: its loops in millimetres (y up, the plan's bulge
@@ -55,8 +59,11 @@ inline constexpr std::size_t kMaxDxfExpanded = 2'000'000;  // entities made by i
 inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's handles
 
 // Reads an ASCII DXF drawing (any version from R12 on) from `in` and hands its polygons to
-// `visit`, one at a time. Lengths are converted to millimetres by the header's $INSUNITS (a
-// drawing without it, or with 0, is taken as millimetres, with a note). Taken:
+// `visit`, one at a time. Lengths are converted to millimetres by options.units, else by the
+// header's $INSUNITS (a drawing without it, or with 0, is taken as millimetres, with a note).
+// Text (layer and block names) comes as UTF-8, decoded by the rules of dxf::TextDecoder
+// (readers/DxfCodePage.h) from the code page the header names; text that cannot be decoded is
+// replaced by U+FFFD, with a note. Taken:
 //   - LWPOLYLINE and 2D POLYLINE (VERTEX ... SEQEND) as one loop each, closed by flag 1 of group
 //     70, with their per-vertex bulges (group 42);
 //   - CIRCLE as a closed loop of two half arcs, starting at its rightmost point (in its OCS);
@@ -93,15 +100,17 @@ inline constexpr std::size_t kMaxDxfNameBytes = 256;       // in a polygon's han
 // value, no EOF, a section or block not ended); a group code that is not an integer; a value that
 // is not a finite number where the reader needs one; POLYLINE without SEQEND; a block that inserts
 // itself, an insert of a block not defined or nested deeper than kMaxDxfInsertDepth; a coordinate
-// beyond ±kMaxCoordinate mm, a bulge beyond ±1e3; an $INSUNITS value it does not know; and any of
+// beyond ±kMaxCoordinate mm, a bulge beyond ±1e3; an $INSUNITS value it does not know (unless
+// options.units overrides it); and any of
 // the limits above. Nothing of the polygon at fault is visited. `note` may be empty. Returns the
 // number of polygons visited.
 std::size_t ForEachDxfPolygon(std::istream& in, const std::string& source,
                               const DxfOptions& options, const DxfPolygonVisitor& visit,
                               const NoteSink& note);
 
-// Millimetres per drawing unit for an $INSUNITS code (1 inch ... 21 US survey foot); 0 for codes
-// the reader does not convert (0 unitless, 18-20 astronomical, unknown).
+// Millimetres per drawing unit for an $INSUNITS code (1 inch ... 24 US survey mile, as
+// LengthUnits lists them); 0 for codes the reader does not convert (0 unitless, 18-20
+// astronomical, unknown).
 double DxfUnitInMillimetres(int insunits);
 
 }  // namespace tamo::tool

@@ -1,0 +1,279 @@
+#include "readers/DxfCodePage.h"
+
+#include <iconv.h>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+
+#include "readers/DxfGroups.h"
+#include "text/Text.h"
+
+namespace tamo::tool::dxf {
+
+namespace {
+
+const char* const kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+iconv_t Descriptor(void* handle) {
+    return static_cast<iconv_t>(handle);
+}
+
+bool IsDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The text after `prefix` where `name` starts with it and the rest is digits; empty otherwise.
+std::string NumberAfter(const std::string& name, const std::string& prefix) {
+    if (name.compare(0, prefix.size(), prefix) != 0) {
+        return {};
+    }
+    const std::string rest = name.substr(prefix.size());
+    return IsDigits(rest) ? rest : std::string();
+}
+
+void AppendUtf8(unsigned int code, std::string& out) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The code point of "\U+XXXX" at text[i], or -1 where none starts there.
+long EscapeAt(const std::string& text, std::size_t i) {
+    if (text.compare(i, 3, "\\U+") != 0 || i + 7 > text.size()) {
+        return -1;
+    }
+    long code = 0;
+    for (std::size_t k = i + 3; k < i + 7; ++k) {
+        const char c = text[k];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+        if (digit < 0) {
+            return -1;
+        }
+        code = code * 16 + digit;
+    }
+    return code;
+}
+
+bool IsValidUtf8(const std::string& text) {
+    unsigned int code = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = DecodeUtf8(text, i, code);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string IconvCodePage(const std::string& dwgcodepage) {
+    const std::string name = ToUpperAscii(Trimmed(dwgcodepage));
+    if (const std::string n = NumberAfter(name, "ANSI_"); !n.empty()) {
+        // 936 and 949 hold more than GB2312 and KS X 1001: iconv's GBK and UHC are those.
+        return n == "936" ? "GBK" : n == "949" ? "UHC" : n == "950" ? "BIG5" : "CP" + n;
+    }
+    if (const std::string n = NumberAfter(name, "DOS"); !n.empty()) {
+        return "CP" + n;
+    }
+    if (const std::string n = NumberAfter(name, "ISO8859-"); !n.empty()) {
+        return "ISO-8859-" + n;
+    }
+    if (name == "MACINTOSH" || name == "BIG5" || name == "GB2312" || name == "JOHAB") {
+        return name;
+    }
+    if (name == "KSC5601") {
+        return "UHC";
+    }
+    if (name == "UTF8" || name == "UTF-8") {
+        return "UTF-8";
+    }
+    return {};
+}
+
+TextDecoder::~TextDecoder() {
+    Close();
+}
+
+void TextDecoder::Close() {
+    if (m_iconv) {
+        iconv_close(Descriptor(m_iconv));
+        m_iconv = nullptr;
+    }
+    m_settled = false;
+}
+
+void TextDecoder::Settle(const std::string& acadver, const std::string& dwgcodepage) {
+    Close();
+    const std::string version = ToUpperAscii(Trimmed(acadver));
+    const std::string number = NumberAfter(version, "AC");
+    const bool known = !number.empty() && number.size() <= 6;
+    const bool unicode = known && std::atol(number.c_str()) >= 1021;
+    const std::string codePage = Trimmed(dwgcodepage);
+    m_codePage = codePage.empty() ? "ANSI_1252" : codePage;
+    if (unicode) {
+        m_mode = Mode::kUtf8;
+    } else if (known && !codePage.empty()) {
+        m_mode = Mode::kCodePage;
+    } else {
+        m_mode = Mode::kUtf8ElseCodePage;
+    }
+}
+
+bool TextDecoder::Open(const std::string& dwgcodepage) {
+    if (!m_settled) {
+        m_settled = true;
+        const std::string name = IconvCodePage(dwgcodepage);
+        const iconv_t cd =
+            name.empty() ? reinterpret_cast<iconv_t>(-1) : iconv_open("UTF-8", name.c_str());
+        m_iconv = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
+    }
+    return m_iconv != nullptr;
+}
+
+void TextDecoder::Decode(std::string& value) {
+    bool beyondAscii = false;
+    for (const char c : value) {
+        beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
+    }
+    if (beyondAscii) {
+        if (m_mode == Mode::kUtf8) {
+            value = ReplacingInvalidUtf8(value);
+        } else if (m_mode == Mode::kCodePage ||
+                   (m_mode == Mode::kUtf8ElseCodePage && !IsValidUtf8(value))) {
+            value = Open(m_codePage) ? FromCodePage(value) : ReplacingInvalidUtf8(value);
+        }
+    }
+    if (value.find("\\U+") != std::string::npos) {
+        value = WithEscapesDecoded(value, m_replacedEscapes);
+    }
+}
+
+// Every byte iconv refuses (invalid, or a sequence cut short at the end) becomes one U+FFFD, and
+// the conversion goes on after it.
+std::string TextDecoder::FromCodePage(const std::string& value) {
+    const iconv_t cd = Descriptor(m_iconv);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out(value.size() * 4 + 8, '\0');
+    // iconv takes char* for its input, though it does not write there.
+    std::string in = value;
+    char* from = in.data();
+    std::size_t fromLeft = in.size();
+    char* to = out.data();
+    std::size_t toLeft = out.size();
+    while (fromLeft > 0) {
+        if (iconv(cd, &from, &fromLeft, &to, &toLeft) != static_cast<std::size_t>(-1)) {
+            break;
+        }
+        if (errno == E2BIG) {
+            const std::size_t used = out.size() - toLeft;
+            out.resize(out.size() * 2);
+            to = out.data() + used;
+            toLeft = out.size() - used;
+            continue;
+        }
+        // EILSEQ or EINVAL: a byte not valid here.
+        if (toLeft < 3) {
+            const std::size_t used = out.size() - toLeft;
+            out.resize(out.size() * 2);
+            to = out.data() + used;
+            toLeft = out.size() - used;
+        }
+        for (int k = 0; k < 3; ++k) {
+            *to++ = kReplacement[k];
+        }
+        toLeft -= 3;
+        ++from;
+        --fromLeft;
+        m_replacedBytes = true;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
+std::string TextDecoder::ReplacingInvalidUtf8(const std::string& value) {
+    std::string out;
+    out.reserve(value.size() + 8);
+    unsigned int code = 0;
+    for (std::size_t i = 0; i < value.size();) {
+        const std::size_t length = DecodeUtf8(value, i, code);
+        if (length == 0) {
+            out += kReplacement;
+            m_replacedBytes = true;
+            ++i;
+        } else {
+            out.append(value, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string TextDecoder::Note() const {
+    std::string note;
+    if (m_replacedBytes) {
+        if (m_mode == Mode::kUtf8) {
+            note = "text that is not UTF-8 (as $ACADVER AC1021 and later hold it)";
+        } else if (m_iconv == nullptr && m_settled) {
+            note = "text in $DWGCODEPAGE " + Shown(m_codePage) +
+                   ", a code page the reader does not decode, and not UTF-8";
+        } else {
+            note = "bytes not valid in the code page " + Shown(m_codePage);
+        }
+        note += " replaced with U+FFFD";
+    }
+    if (m_replacedEscapes) {
+        note += std::string(note.empty() ? "" : "; ") +
+                "\\U+ escapes of lone surrogates replaced with U+FFFD";
+    }
+    return note;
+}
+
+std::string WithEscapesDecoded(const std::string& text, bool& replaced) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const long code = EscapeAt(text, i);
+        if (code < 0) {
+            out += text[i++];
+            continue;
+        }
+        i += 7;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            const long low = EscapeAt(text, i);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                i += 7;
+                AppendUtf8(
+                    static_cast<unsigned int>(0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00)),
+                    out);
+                continue;
+            }
+        }
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            out += kReplacement;
+            replaced = true;
+            continue;
+        }
+        AppendUtf8(static_cast<unsigned int>(code), out);
+    }
+    return out;
+}
+
+}  // namespace tamo::tool::dxf

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+
+// The text of a drawing's group values as UTF-8, whatever the drawing was saved in: drawings
+// before R2007 ($ACADVER below AC1021) hold it in the code page $DWGCODEPAGE names, later ones in
+// UTF-8; both may hold "\U+XXXX" for a character by its code point.
+namespace tamo::tool::dxf {
+
+// Whether a value may need TextDecoder::Decode: a byte beyond ASCII, or a backslash (which may
+// start "\U+XXXX"). Inline: every group's value is asked, and almost every one is plain ASCII.
+inline bool MayNeedDecoding(const std::string& value) {
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The iconv name of a $DWGCODEPAGE value (compared without regard to ASCII case): ANSI_N as
+// CPN (ANSI_1250 to ANSI_1258, ANSI_874, ANSI_932, ANSI_936 GBK, ANSI_949 UHC, ANSI_950 Big5),
+// DOSN as CPN (IBM), ISO8859-N as ISO-8859-N, MACINTOSH, BIG5, GB2312, KSC5601 (as CP949),
+// JOHAB; UTF8 as UTF-8. Empty for anything else.
+std::string IconvCodePage(const std::string& dwgcodepage);
+
+// Decodes values to UTF-8 once the header has said how (Settle); before, and for a drawing
+// without a header, as a drawing that names neither version nor code page. The rules:
+//   - $ACADVER AC1021 (R2007) or later: UTF-8; bytes that are not UTF-8 become U+FFFD.
+//   - An earlier $ACADVER with a $DWGCODEPAGE that IconvCodePage and iconv know: decoded from it;
+//     bytes invalid in it become U+FFFD.
+//   - No $ACADVER, or an earlier one without $DWGCODEPAGE: a value that is valid UTF-8 is kept as
+//     it is (what programs that write no version write); any other is decoded from $DWGCODEPAGE
+//     where the header names one, else from ANSI_1252 (the default of those versions).
+//   - A $DWGCODEPAGE that cannot be decoded (a name not known): valid UTF-8 kept, any other byte
+//     beyond ASCII becomes U+FFFD.
+//   - Then, in every drawing, "\U+XXXX" (four hex digits, either case) becomes that character; a
+//     surrogate pair of them one character; a lone surrogate U+FFFD.
+// Every replacement is counted for Note. Not copyable: it owns its iconv descriptor.
+class TextDecoder {
+public:
+    TextDecoder() = default;
+    ~TextDecoder();
+    TextDecoder(const TextDecoder&) = delete;
+    TextDecoder& operator=(const TextDecoder&) = delete;
+
+    // From the header's $ACADVER and $DWGCODEPAGE values, empty where it has none.
+    void Settle(const std::string& acadver, const std::string& dwgcodepage);
+
+    // `value` as UTF-8; only values for which MayNeedDecoding holds need to be given.
+    void Decode(std::string& value);
+
+    // One line about text that was replaced by U+FFFD, naming its code page; empty where none was.
+    std::string Note() const;
+
+private:
+    enum class Mode { kUtf8, kCodePage, kUtf8ElseCodePage };
+
+    bool Open(const std::string& dwgcodepage);
+    void Close();
+    std::string FromCodePage(const std::string& value);
+    std::string ReplacingInvalidUtf8(const std::string& value);
+
+    Mode m_mode = Mode::kUtf8ElseCodePage;
+    std::string m_codePage = "ANSI_1252";  // as the header names it, for the note
+    bool m_settled = false;                // m_iconv opened for m_codePage (or failed to)
+    void* m_iconv = nullptr;               // iconv_t; null where iconv does not know the name
+    bool m_replacedBytes = false;
+    bool m_replacedEscapes = false;
+};
+
+// "\U+XXXX" escapes in UTF-8 `text` replaced by their characters; `replaced` set where one was
+// a lone surrogate (U+FFFD then).
+std::string WithEscapesDecoded(const std::string& text, bool& replaced);
+
+}  // namespace tamo::tool::dxf
