@@ -204,6 +204,14 @@ std::string TextDecoder::FromCodePage(const std::string& value) {
         m_replacedBytes = true;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    // Code pages with combining marks (1255, 1258) hold the last character back until the end.
+    if (toLeft < 16) {
+        const std::size_t used = out.size() - toLeft;
+        out.resize(used + 16);
+        to = out.data() + used;
+        toLeft = 16;
+    }
+    iconv(cd, nullptr, nullptr, &to, &toLeft);
     out.resize(out.size() - toLeft);
     return out;
 }
