@@ -75,7 +75,7 @@ double ReadCoordinate(const Dom& value, const Place& place, const char* what) {
     const double millimetres = number * place.Unit();
     if (!(std::fabs(millimetres) <= kMaxCoordinate)) {
         place.Fail(std::string(what) + " " + Shown(value) + " is beyond +/-" + kMaxCoordinateText +
-                   (place.Unit() == 1.0 ? "" : " in millimetres"));
+                   (place.Unit() == 1.0 ? "" : " once in millimetres"));
     }
     return millimetres;
 }
