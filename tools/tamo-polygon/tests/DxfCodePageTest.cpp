@@ -123,10 +123,12 @@ TEST(DxfCodePage, DecodesEachCodePageToUtf8) {
 // The note names the code page, or says the text is not UTF-8 where it should be.
 TEST(DxfCodePage, NoteNamesTheCodePage) {
     EXPECT_THAT(DecodeOne("AC1015", "ANSI_9999", "\xE9").note,
-                HasSubstr("\"ANSI_9999\", a code page the reader does not decode"));
+                HasSubstr("$DWGCODEPAGE \"ANSI_9999\" is no code page the reader decodes"));
     EXPECT_THAT(DecodeOne("AC1015", "ANSI_932", "\x93").note,
                 HasSubstr("bytes not valid in the code page \"ANSI_932\" replaced with U+FFFD"));
     EXPECT_THAT(DecodeOne("AC1021", "", "\xFF").note, HasSubstr("not UTF-8"));
+    EXPECT_THAT(DecodeOne("AC1015", "", "\x81").note,
+                HasSubstr("\"ANSI_1252\" (taken for want of $DWGCODEPAGE)"));
     EXPECT_THAT(DecodeOne("AC1015", "", "\\U+D800").note, HasSubstr("lone surrogates"));
 }
 

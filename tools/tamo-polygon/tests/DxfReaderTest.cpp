@@ -12,6 +12,7 @@
 
 #include "BrelMathInterface/Constants.h"
 #include "analysis/Analysis.h"
+#include "readers/LengthUnits.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -94,12 +95,18 @@ std::vector<std::string> DrawingNames() {
     return names;
 }
 
-// Checks what the reader made of `file` against ezdxf's reference: the polygons in order, their
-// names and layers, and per loop the library's curve count, box, orientation and centroid, and
-// the area of the loop as read.
+// Checks what the reader made of `file` against ezdxf's reference (read with its layer patterns,
+// nesting and units): the polygons in order, their names and layers, and per loop the library's
+// curve count, box, orientation and centroid, and the area of the loop as read.
 void ExpectMatches(const std::string& file, const nlohmann::json& reference) {
     std::vector<std::string> layers = reference.at("layers");
-    const DxfOptions options = Options(reference.at("nest"), layers);
+    DxfOptions options = Options(reference.at("nest"), layers);
+    // --units, where the reference reads the drawing with it.
+    if (const auto units = reference.find("units"); units != reference.end()) {
+        const LengthUnit* unit = UnitNamed(units->get<std::string>());
+        ASSERT_NE(unit, nullptr) << *units;
+        options.units = unit->insunits;
+    }
     Read read;
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in) << file;

@@ -127,6 +127,7 @@ void TextDecoder::Settle(const std::string& acadver, const std::string& dwgcodep
     const bool unicode = known && std::atol(number.c_str()) >= 1021;
     const std::string codePage = Trimmed(dwgcodepage);
     m_codePage = codePage.empty() ? "ANSI_1252" : codePage;
+    m_named = !codePage.empty();
     if (unicode) {
         m_mode = Mode::kUtf8;
     } else if (known && !codePage.empty()) {
@@ -238,14 +239,17 @@ std::string TextDecoder::Note() const {
     std::string note;
     if (m_replacedBytes) {
         if (m_mode == Mode::kUtf8) {
-            note = "text that is not UTF-8 (as $ACADVER AC1021 and later hold it)";
+            note =
+                "text that is not UTF-8 (as $ACADVER AC1021 and later hold it) replaced with "
+                "U+FFFD";
         } else if (m_iconv == nullptr && m_settled) {
-            note = "text in $DWGCODEPAGE " + Shown(m_codePage) +
-                   ", a code page the reader does not decode, and not UTF-8";
+            note = "$DWGCODEPAGE " + Shown(m_codePage) +
+                   " is no code page the reader decodes: text beyond ASCII that is not UTF-8 "
+                   "replaced with U+FFFD";
         } else {
-            note = "bytes not valid in the code page " + Shown(m_codePage);
+            note = "bytes not valid in the code page " + Shown(m_codePage) +
+                   (m_named ? "" : " (taken for want of $DWGCODEPAGE)") + " replaced with U+FFFD";
         }
-        note += " replaced with U+FFFD";
     }
     if (m_replacedEscapes) {
         note += std::string(note.empty() ? "" : "; ") +

@@ -63,6 +63,7 @@ private:
 
     Mode m_mode = Mode::kUtf8ElseCodePage;
     std::string m_codePage = "ANSI_1252";  // as the header names it, for the note
+    bool m_named = false;                  // by the header, not taken for want of a name
     bool m_settled = false;                // m_iconv opened for m_codePage (or failed to)
     void* m_iconv = nullptr;               // iconv_t; null where iconv does not know the name
     bool m_replacedBytes = false;
