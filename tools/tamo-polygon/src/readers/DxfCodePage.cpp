@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "readers/DxfGroups.h"
@@ -84,7 +85,7 @@ bool IsValidUtf8(const std::string& text) {
 }  // namespace
 
 std::string IconvCodePage(const std::string& dwgcodepage) {
-    const std::string name = ToUpperAscii(Trimmed(dwgcodepage));
+    std::string name = ToUpperAscii(Trimmed(dwgcodepage));
     if (const std::string n = NumberAfter(name, "ANSI_"); !n.empty()) {
         // 936 and 949 hold more than GB2312 and KS X 1001: iconv's GBK and UHC are those.
         return n == "936" ? "GBK" : n == "949" ? "UHC" : n == "950" ? "BIG5" : "CP" + n;
@@ -141,9 +142,11 @@ bool TextDecoder::Open(const std::string& dwgcodepage) {
     if (!m_settled) {
         m_settled = true;
         const std::string name = IconvCodePage(dwgcodepage);
-        const iconv_t cd =
-            name.empty() ? reinterpret_cast<iconv_t>(-1) : iconv_open("UTF-8", name.c_str());
-        m_iconv = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
+        if (!name.empty()) {
+            const iconv_t cd = iconv_open("UTF-8", name.c_str());
+            // iconv_open fails as (iconv_t) -1.
+            m_iconv = reinterpret_cast<std::intptr_t>(cd) == -1 ? nullptr : cd;
+        }
     }
     return m_iconv != nullptr;
 }
