@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "io/Piece.h"
 #include "readers/DxfReader.h"
 #include "text/Text.h"
 
@@ -249,6 +250,35 @@ TEST(DxfCodePage, DrawingWithoutHeader) {
     ASSERT_EQ(read.polygons.size(), 2u);
     EXPECT_EQ(read.polygons[0].layer, "trac\xC3\xA9");
     EXPECT_EQ(read.polygons[1].layer, "trac\xC3\xA9");
+}
+
+// The reader looks at the bytes of each piece it reads once, and at values only in pieces that
+// need it: a value that starts in such a piece and runs on into a plain one is decoded all the
+// same. Comments move the layer's value across the borders of the pieces read after the first
+// 64 bytes (those looked at to tell the format), its byte beyond ASCII at each side.
+TEST(DxfCodePage, ValuesAcrossPiecesAreDecoded) {
+    const std::string body = Header("AC1015", "ANSI_1252") + "0\nSECTION\n2\nENTITIES\n" +
+                             Square("1", "trac\xE9xyz") + "0\nENDSEC\n0\nEOF\n";
+    const std::size_t valueAt = body.find("trac\xE9");
+    for (const std::size_t border : {64 + kPieceBytes, 64 + 2 * kPieceBytes}) {
+        for (std::size_t at = border - 8; at <= border + 1; ++at) {
+            SCOPED_TRACE(at);
+            // Comments of `at - valueAt` bytes in all, a line each of at most 4000 bytes (and at
+            // least 6, "999", a byte and two line feeds), put the value at `at`.
+            std::string comments;
+            std::size_t pad = at - valueAt;
+            while (pad > 0) {
+                const std::size_t line = pad > 8000 ? 4000 : pad > 4000 ? pad / 2 : pad;
+                comments += "999\n" + std::string(line - 5, 'c') + "\n";
+                pad -= line;
+            }
+            const std::string drawing = comments + body;
+            ASSERT_EQ(drawing.find("trac\xE9"), at);
+            const Read read = ReadDrawing(drawing);
+            ASSERT_EQ(read.polygons.size(), 1u);
+            EXPECT_EQ(read.polygons[0].layer, "trac\xC3\xA9xyz");
+        }
+    }
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ void TextDecoder::Close() {
 
 void TextDecoder::Settle(const std::string& acadver, const std::string& dwgcodepage) {
     Close();
+    m_lastRead.clear();
+    m_lastDecoded.clear();
     const std::string version = ToUpperAscii(Trimmed(acadver));
     const std::string number = NumberAfter(version, "AC");
     const bool known = !number.empty() && number.size() <= 6;
@@ -152,6 +154,11 @@ bool TextDecoder::Open(const std::string& dwgcodepage) {
 }
 
 void TextDecoder::Decode(std::string& value) {
+    if (value == m_lastRead) {
+        value = m_lastDecoded;
+        return;
+    }
+    m_lastRead = value;
     bool beyondAscii = false;
     for (const char c : value) {
         beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
@@ -167,6 +174,7 @@ void TextDecoder::Decode(std::string& value) {
     if (value.find("\\U+") != std::string::npos) {
         value = WithEscapesDecoded(value, m_replacedEscapes);
     }
+    m_lastDecoded = value;
 }
 
 // Every byte iconv refuses (invalid, or a sequence cut short at the end) becomes one U+FFFD, and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The text of a drawing's group values as UTF-8, whatever the drawing was saved in: drawings
@@ -7,8 +8,20 @@
 // UTF-8; both may hold "\U+XXXX" for a character by its code point.
 namespace tamo::tool::dxf {
 
-// Whether a value may need TextDecoder::Decode: a byte beyond ASCII, or a backslash (which may
-// start "\U+XXXX"). Inline: every group's value is asked, and almost every one is plain ASCII.
+// Whether bytes may need TextDecoder::Decode: a byte beyond ASCII, or a backslash (which may
+// start "\U+XXXX"). The group reader asks it of every piece it reads, so that the values of a
+// piece of plain ASCII, almost every piece, are not looked at again; a loop without an early
+// exit, which compilers vectorise, as a piece is ASCII throughout or not worth hurrying over.
+inline bool MayNeedDecoding(const char* data, std::size_t size) {
+    unsigned char found = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        found |= static_cast<unsigned char>(c | (c == '\\' ? 0x80U : 0U));
+    }
+    return (found & 0x80U) != 0;
+}
+
+// The same for one value, short as values are: looked at until the first such byte.
 inline bool MayNeedDecoding(const std::string& value) {
     for (const char c : value) {
         if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') {
@@ -68,6 +81,9 @@ private:
     void* m_iconv = nullptr;               // iconv_t; null where iconv does not know the name
     bool m_replacedBytes = false;
     bool m_replacedEscapes = false;
+    // The last value decoded, as read and as decoded: entities come in runs on one layer.
+    std::string m_lastRead;
+    std::string m_lastDecoded;
 };
 
 // "\U+XXXX" escapes in UTF-8 `text` replaced by their characters; `replaced` set where one was

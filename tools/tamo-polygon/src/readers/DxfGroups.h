@@ -79,6 +79,9 @@ private:
     std::size_t m_line = 0;
     std::optional<Group> m_pushed;
     TextDecoder m_text;
+    // Whether the piece in the buffer, or the piece before where a line runs on into this one,
+    // holds a byte that may need decoding: values of plain ASCII pieces are not looked at again.
+    bool m_pieceMayNeedDecoding = false;
 };
 
 // Whether the group ends a section (0 ENDSEC).

@@ -53,6 +53,7 @@ public:
         if (!(m_options.joinTolerance > 0.0) || !std::isfinite(m_options.joinTolerance)) {
             throw InputError(m_groups.Source() + ": the join tolerance must be finite and > 0");
         }
+        // Until a header says otherwise (a drawing may have none): the caller's units, or mm.
         m_unit = dxf::MillimetresPerUnit(m_groups, m_header, m_options.units);
         Group group;
         bool ended = false;
