@@ -77,8 +77,8 @@ TEST(DxfCodePage, DecodesEachCodePageToUtf8) {
         {"AC1015", "ANSI_949", "\xC7\xD1", "\xED\x95\x9C", false},
         {"AC1015", "ANSI_950", "\xA4\xA4", "\xE4\xB8\xAD", false},
         {"AC1015", "DOS437", "\x82", "\xC3\xA9", false},
-        // A byte the code page does not hold, a double-byte character cut short.
-        {"AC1015", "ANSI_1252", "a\x81z", "a" + fffd + "z", true},
+        // A lead byte without its trail byte, a double-byte character cut short.
+        {"AC1015", "ANSI_932", "\x81 z", fffd + " z", true},
         {"AC1015", "ANSI_932", "\x93\xFA\x93", "\xE6\x97\xA5" + fffd, true},
         // A name of a code page that is none: what is UTF-8 is kept, the rest replaced.
         {"AC1015", "ANSI_9999", "trac\xE9", "trac" + fffd, true},
@@ -128,29 +128,26 @@ TEST(DxfCodePage, NoteNamesTheCodePage) {
     EXPECT_THAT(DecodeOne("AC1015", "ANSI_932", "\x93").note,
                 HasSubstr("bytes not valid in the code page \"ANSI_932\" replaced with U+FFFD"));
     EXPECT_THAT(DecodeOne("AC1021", "", "\xFF").note, HasSubstr("not UTF-8"));
-    EXPECT_THAT(DecodeOne("AC1015", "", "\x81").note,
-                HasSubstr("\"ANSI_1252\" (taken for want of $DWGCODEPAGE)"));
+    EXPECT_THAT(DecodeOne("", "ANSI_932", "\x81 ").note,
+                HasSubstr("bytes not valid in the code page \"ANSI_932\" replaced"));
+#ifndef _WIN32
+    // glibc's ANSI_1252 leaves 0x81 undefined (Windows maps it to U+0081).
+    const Decoded undefined = DecodeOne("AC1015", "", "a\x81z");
+    EXPECT_EQ(undefined.text, "a" + std::string(kFffd) + "z");
+    EXPECT_THAT(undefined.note, HasSubstr("\"ANSI_1252\" (taken for want of $DWGCODEPAGE)"));
+#endif
     EXPECT_THAT(DecodeOne("AC1015", "", "\\U+D800").note, HasSubstr("lone surrogates"));
 }
 
-TEST(DxfCodePage, NamesIconvKnows) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"ANSI_1252", "CP1252"},
-        {" ansi_874 ", "CP874"},
-        {"ANSI_932", "CP932"},
-        {"ANSI_936", "GBK"},
-        {"ANSI_949", "UHC"},
-        {"ANSI_950", "BIG5"},
-        {"DOS850", "CP850"},
-        {"ISO8859-2", "ISO-8859-2"},
-        {"KSC5601", "UHC"},
-        {"UTF8", "UTF-8"},
-        {"ANSI_", ""},
-        {"ANSI_12a", ""},
-        {"", ""},
+TEST(DxfCodePage, CodePageNumbers) {
+    const std::pair<const char*, int> cases[] = {
+        {"ANSI_1252", 1252}, {" ansi_874 ", 874}, {"ANSI_932", 932}, {"ANSI_936", 936},
+        {"ANSI_949", 949},   {"ANSI_950", 950},   {"DOS850", 850},   {"ISO8859-2", 28592},
+        {"KSC5601", 949},    {"GB2312", 936},     {"UTF8", 65001},   {"ANSI_", 0},
+        {"ANSI_12a", 0},     {"ANSI_1234567", 0}, {"ISO8859-99", 0}, {"", 0},
     };
-    for (const auto& [dxf, iconv] : cases) {
-        EXPECT_EQ(dxf::IconvCodePage(dxf), iconv) << dxf;
+    for (const auto& [name, number] : cases) {
+        EXPECT_EQ(dxf::CodePageNumber(name), number) << name;
     }
 }
 

@@ -1,10 +1,8 @@
 #include "readers/DxfCodePage.h"
 
-#include <iconv.h>
-#include <cerrno>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "readers/DxfGroups.h"
 #include "text/Text.h"
@@ -14,10 +12,6 @@ namespace tamo::tool::dxf {
 namespace {
 
 const char* const kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-iconv_t Descriptor(void* handle) {
-    return static_cast<iconv_t>(handle);
-}
 
 bool IsDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -84,44 +78,37 @@ bool IsValidUtf8(const std::string& text) {
 
 }  // namespace
 
-std::string IconvCodePage(const std::string& dwgcodepage) {
-    std::string name = ToUpperAscii(Trimmed(dwgcodepage));
-    if (const std::string n = NumberAfter(name, "ANSI_"); !n.empty()) {
-        // 936 and 949 hold more than GB2312 and KS X 1001: iconv's GBK and UHC are those.
-        return n == "936" ? "GBK" : n == "949" ? "UHC" : n == "950" ? "BIG5" : "CP" + n;
+int CodePageNumber(const std::string& dwgcodepage) {
+    const std::string name = ToUpperAscii(Trimmed(dwgcodepage));
+    const auto number = [](const std::string& digits) {
+        return digits.empty() || digits.size() > 5 ? 0 : std::atoi(digits.c_str());
+    };
+    if (const int n = number(NumberAfter(name, "ANSI_")); n > 0) {
+        return n;
     }
-    if (const std::string n = NumberAfter(name, "DOS"); !n.empty()) {
-        return "CP" + n;
+    if (const int n = number(NumberAfter(name, "DOS")); n > 0) {
+        return n;
     }
-    if (const std::string n = NumberAfter(name, "ISO8859-"); !n.empty()) {
-        return "ISO-8859-" + n;
+    if (const int n = number(NumberAfter(name, "ISO8859-")); n > 0 && n < 17) {
+        return 28590 + n;
     }
-    if (name == "MACINTOSH" || name == "BIG5" || name == "GB2312" || name == "JOHAB") {
-        return name;
+    const std::pair<const char*, int> named[] = {
+        {"MACINTOSH", 10000}, {"BIG5", 950},   {"GB2312", 936}, {"KSC5601", 949},
+        {"JOHAB", 1361},      {"UTF8", 65001}, {"UTF-8", 65001}};
+    for (const auto& [word, codePage] : named) {
+        if (name == word) {
+            return codePage;
+        }
     }
-    if (name == "KSC5601") {
-        return "UHC";
-    }
-    if (name == "UTF8" || name == "UTF-8") {
-        return "UTF-8";
-    }
-    return {};
+    return 0;
 }
 
-TextDecoder::~TextDecoder() {
-    Close();
-}
-
-void TextDecoder::Close() {
-    if (m_iconv) {
-        iconv_close(Descriptor(m_iconv));
-        m_iconv = nullptr;
-    }
-    m_settled = false;
-}
+TextDecoder::TextDecoder() = default;
+TextDecoder::~TextDecoder() = default;
 
 void TextDecoder::Settle(const std::string& acadver, const std::string& dwgcodepage) {
-    Close();
+    m_converter.reset();
+    m_settled = false;
     m_lastRead.clear();
     m_lastDecoded.clear();
     const std::string version = ToUpperAscii(Trimmed(acadver));
@@ -140,17 +127,12 @@ void TextDecoder::Settle(const std::string& acadver, const std::string& dwgcodep
     }
 }
 
-bool TextDecoder::Open(const std::string& dwgcodepage) {
+bool TextDecoder::Open() {
     if (!m_settled) {
         m_settled = true;
-        const std::string name = IconvCodePage(dwgcodepage);
-        if (!name.empty()) {
-            const iconv_t cd = iconv_open("UTF-8", name.c_str());
-            // iconv_open fails as (iconv_t) -1.
-            m_iconv = reinterpret_cast<std::intptr_t>(cd) == -1 ? nullptr : cd;
-        }
+        m_converter = std::make_unique<CodePageConverter>(CodePageNumber(m_codePage));
     }
-    return m_iconv != nullptr;
+    return m_converter->Ready();
 }
 
 void TextDecoder::Decode(std::string& value) {
@@ -168,64 +150,14 @@ void TextDecoder::Decode(std::string& value) {
             value = ReplacingInvalidUtf8(value);
         } else if (m_mode == Mode::kCodePage ||
                    (m_mode == Mode::kUtf8ElseCodePage && !IsValidUtf8(value))) {
-            value = Open(m_codePage) ? FromCodePage(value) : ReplacingInvalidUtf8(value);
+            value =
+                Open() ? m_converter->ToUtf8(value, m_replacedBytes) : ReplacingInvalidUtf8(value);
         }
     }
     if (value.find("\\U+") != std::string::npos) {
         value = WithEscapesDecoded(value, m_replacedEscapes);
     }
     m_lastDecoded = value;
-}
-
-// Every byte iconv refuses (invalid, or a sequence cut short at the end) becomes one U+FFFD, and
-// the conversion goes on after it.
-std::string TextDecoder::FromCodePage(const std::string& value) {
-    const iconv_t cd = Descriptor(m_iconv);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out(value.size() * 4 + 8, '\0');
-    // iconv takes char* for its input, though it does not write there.
-    std::string in = value;
-    char* from = in.data();
-    std::size_t fromLeft = in.size();
-    char* to = out.data();
-    std::size_t toLeft = out.size();
-    while (fromLeft > 0) {
-        if (iconv(cd, &from, &fromLeft, &to, &toLeft) != static_cast<std::size_t>(-1)) {
-            break;
-        }
-        if (errno == E2BIG) {
-            const std::size_t used = out.size() - toLeft;
-            out.resize(out.size() * 2);
-            to = out.data() + used;
-            toLeft = out.size() - used;
-            continue;
-        }
-        // EILSEQ or EINVAL: a byte not valid here.
-        if (toLeft < 3) {
-            const std::size_t used = out.size() - toLeft;
-            out.resize(out.size() * 2);
-            to = out.data() + used;
-            toLeft = out.size() - used;
-        }
-        for (int k = 0; k < 3; ++k) {
-            *to++ = kReplacement[k];
-        }
-        toLeft -= 3;
-        ++from;
-        --fromLeft;
-        m_replacedBytes = true;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    // Code pages with combining marks (1255, 1258) hold the last character back until the end.
-    if (toLeft < 16) {
-        const std::size_t used = out.size() - toLeft;
-        out.resize(used + 16);
-        to = out.data() + used;
-        toLeft = 16;
-    }
-    iconv(cd, nullptr, nullptr, &to, &toLeft);
-    out.resize(out.size() - toLeft);
-    return out;
 }
 
 std::string TextDecoder::ReplacingInvalidUtf8(const std::string& value) {
@@ -253,7 +185,7 @@ std::string TextDecoder::Note() const {
             note =
                 "text that is not UTF-8 (as $ACADVER AC1021 and later hold it) replaced with "
                 "U+FFFD";
-        } else if (m_iconv == nullptr && m_settled) {
+        } else if (m_settled && !m_converter->Ready()) {
             note = "$DWGCODEPAGE " + Shown(m_codePage) +
                    " is no code page the reader decodes: text beyond ASCII that is not UTF-8 "
                    "replaced with U+FFFD";

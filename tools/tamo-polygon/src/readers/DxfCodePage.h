@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include "readers/CodePageConverter.h"
 
 // The text of a drawing's group values as UTF-8, whatever the drawing was saved in: drawings
 // before R2007 ($ACADVER below AC1021) hold it in the code page $DWGCODEPAGE names, later ones in
@@ -31,17 +34,18 @@ inline bool MayNeedDecoding(const std::string& value) {
     return false;
 }
 
-// The iconv name of a $DWGCODEPAGE value (compared without regard to ASCII case): ANSI_N as
-// CPN (ANSI_1250 to ANSI_1258, ANSI_874, ANSI_932, ANSI_936 GBK, ANSI_949 UHC, ANSI_950 Big5),
-// DOSN as CPN (IBM), ISO8859-N as ISO-8859-N, MACINTOSH, BIG5, GB2312, KSC5601 (as CP949),
-// JOHAB; UTF8 as UTF-8. Empty for anything else.
-std::string IconvCodePage(const std::string& dwgcodepage);
+// The Windows code page number of a $DWGCODEPAGE value (compared without regard to ASCII case),
+// which the platform's converter takes (readers/CodePageConverter.h): ANSI_N and DOSN as N
+// (ANSI_1250 to ANSI_1258, ANSI_874, ANSI_932 Shift JIS, ANSI_936 GBK, ANSI_949 UHC, ANSI_950
+// Big5, DOS437, ...), ISO8859-N as 28590 + N, MACINTOSH 10000, BIG5 950, GB2312 936, KSC5601
+// 949, JOHAB 1361, UTF8 65001. 0 for anything else.
+int CodePageNumber(const std::string& dwgcodepage);
 
 // Decodes values to UTF-8 once the header has said how (Settle); before, and for a drawing
 // without a header, as a drawing that names neither version nor code page. The rules:
 //   - $ACADVER AC1021 (R2007) or later: UTF-8; bytes that are not UTF-8 become U+FFFD.
-//   - An earlier $ACADVER with a $DWGCODEPAGE that IconvCodePage and iconv know: decoded from it;
-//     bytes invalid in it become U+FFFD.
+//   - An earlier $ACADVER with a $DWGCODEPAGE that CodePageNumber and the platform know: decoded
+//     from it (CodePageConverter); bytes invalid in it become U+FFFD.
 //   - No $ACADVER, or an earlier one without $DWGCODEPAGE: a value that is valid UTF-8 is kept as
 //     it is (what programs that write no version write); any other is decoded from $DWGCODEPAGE
 //     where the header names one, else from ANSI_1252 (the default of those versions).
@@ -49,10 +53,10 @@ std::string IconvCodePage(const std::string& dwgcodepage);
 //     beyond ASCII becomes U+FFFD.
 //   - Then, in every drawing, "\U+XXXX" (four hex digits, either case) becomes that character; a
 //     surrogate pair of them one character; a lone surrogate U+FFFD.
-// Every replacement is counted for Note. Not copyable: it owns its iconv descriptor.
+// Every replacement is counted for Note. Not copyable: it owns its converter.
 class TextDecoder {
 public:
-    TextDecoder() = default;
+    TextDecoder();
     ~TextDecoder();
     TextDecoder(const TextDecoder&) = delete;
     TextDecoder& operator=(const TextDecoder&) = delete;
@@ -69,16 +73,14 @@ public:
 private:
     enum class Mode { kUtf8, kCodePage, kUtf8ElseCodePage };
 
-    bool Open(const std::string& dwgcodepage);
-    void Close();
-    std::string FromCodePage(const std::string& value);
+    bool Open();
     std::string ReplacingInvalidUtf8(const std::string& value);
 
     Mode m_mode = Mode::kUtf8ElseCodePage;
     std::string m_codePage = "ANSI_1252";  // as the header names it, for the note
     bool m_named = false;                  // by the header, not taken for want of a name
-    bool m_settled = false;                // m_iconv opened for m_codePage (or failed to)
-    void* m_iconv = nullptr;               // iconv_t; null where iconv does not know the name
+    bool m_settled = false;                // m_converter made for m_codePage
+    std::unique_ptr<CodePageConverter> m_converter;
     bool m_replacedBytes = false;
     bool m_replacedEscapes = false;
     // The last value decoded, as read and as decoded: entities come in runs on one layer.
