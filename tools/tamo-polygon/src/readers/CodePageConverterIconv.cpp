@@ -31,10 +31,10 @@ std::string IconvName(int codePage) {
 }  // namespace
 
 CodePageConverter::CodePageConverter(int codePage) : m_codePage(codePage) {
-    if (codePage <= 0) {
+    if (m_codePage <= 0) {
         return;
     }
-    const iconv_t cd = iconv_open("UTF-8", IconvName(codePage).c_str());
+    const iconv_t cd = iconv_open("UTF-8", IconvName(m_codePage).c_str());
     // iconv_open fails as (iconv_t) -1.
     if (reinterpret_cast<std::intptr_t>(cd) != -1) {
         m_handle = cd;
