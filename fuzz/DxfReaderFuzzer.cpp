@@ -2,9 +2,9 @@
 // stream that hands out pieces of a size the input chooses; the first polygons are analysed.
 //
 // Bad input must end as an InputError whose message is one printable line naming the source;
-// every polygon handed on has loops of two vertices or more, finite coordinates within the
-// coordinate limit, bulges within ±1e3 and a name that starts with its layer; reading in pieces
-// must give what reading the whole text gives, and so must reading with a sink told what the
+// every polygon handed on has a name in UTF-8, loops of two vertices or more, finite coordinates
+// within the coordinate limit, bulges within ±1e3 and a name that starts with its layer; reading in
+// pieces must give what reading the whole text gives, and so must reading with a sink told what the
 // drawing holds; nesting must regroup the same loops, neither losing nor adding one. Any other
 // exception escapes and counts as a crash.
 
@@ -56,8 +56,22 @@ struct Reading {
     std::string error;  // empty when the reader took the text
 };
 
+// Names reach the output as UTF-8, whatever code page the drawing names.
+bool IsUtf8(const std::string& text) {
+    unsigned int code = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = tool::DecodeUtf8(text, i, code);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 void CheckPolygon(const tool::PlanPolygon& polygon) {
     TAMO_FUZZ_CHECK(polygon.name.rfind(polygon.layer + " #", 0) == 0);
+    TAMO_FUZZ_CHECK(IsUtf8(polygon.name));
     TAMO_FUZZ_CHECK(!polygon.loops.empty());
     for (const tool::PlanLoop& loop : polygon.loops) {
         TAMO_FUZZ_CHECK(loop.vertices.size() >= 2);

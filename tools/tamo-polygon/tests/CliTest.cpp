@@ -83,6 +83,11 @@ TEST(CliTest, BadOptionsGiveOneLineWithAHint) {
         {{"--layer=", "a.dxf"}, "option '--layer' needs a layer name or pattern"},
         {{"--nest=1", "a.dxf"}, "option '--nest' takes no value"},
         {{"--all=1", "a.json"}, "option '--all' takes no value"},
+        // Unit names are compared exactly: "MM" is none.
+        {{"--units", "MM", "a.dxf"},
+         "option '--units' needs a unit (in, ft, mi, mm, cm, m, km, uin, mil, yd, angstrom, nm, "
+         "um, dm, dam, hm, Gm, us-ft, us-in, us-yd, us-mi), not 'MM'"},
+        {{"a.dxf", "--units"}, "option '--units' needs a unit"},
         {{"--marks", "box,dots", "a.json"},
          "option '--marks': unknown mark 'dots' (marks: box, centroid, long-edge, closing, labels, "
          "arrows, all)"},

@@ -13,6 +13,7 @@
 
 #include "DxfText.h"
 #include "analysis/Analysis.h"
+#include "readers/LengthUnits.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -153,6 +154,12 @@ void ExpectMatches(const std::string& file, const nlohmann::json& reference) {
     std::vector<std::string> layers = reference.at("layers");
     DxfOptions options = Options(reference.at("nest"), layers);
     options.flatten = reference.value("flatten", false);
+    // --units, where the reference reads the drawing with it.
+    if (const auto units = reference.find("units"); units != reference.end()) {
+        const LengthUnit* unit = UnitNamed(units->get<std::string>());
+        ASSERT_NE(unit, nullptr) << *units;
+        options.units = unit->insunits;
+    }
     Read read;
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in) << file;

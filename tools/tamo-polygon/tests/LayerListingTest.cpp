@@ -73,6 +73,9 @@ std::vector<std::string> ArgsFor(const json& reference) {
     if (reference.value("flatten", false)) {
         args.emplace_back("--flatten");
     }
+    if (const auto units = reference.find("units"); units != reference.end()) {
+        args.push_back("--units=" + units->get<std::string>());
+    }
     for (const json& pattern : reference.at("layers")) {
         args.push_back("--layer=" + pattern.get<std::string>());
     }

@@ -36,6 +36,9 @@ std::string Describe(const Options& options) {
     for (const std::string& layer : options.layers) {
         text << "layer=" << layer << ' ';
     }
+    if (!options.units.empty()) {
+        text << "units=" << options.units << ' ';
+    }
     const std::pair<const std::string*, const char*> paths[] = {
         {&options.outputPath, "output"}, {&options.svgPath, "svg"}, {&options.htmlPath, "html"}};
     for (const auto& [path, name] : paths) {
@@ -75,6 +78,8 @@ TEST(OptionsTest, ReadsTheCommandLine) {
         {{"--layer", "S-*", "a.dxf", "--layer=*SLAB"}, "layer=S-* layer=*SLAB files: [a.dxf]"},
         {{"--list-layers", "--json", "a.dxf"}, "json list-layers files: [a.dxf]"},
         {{"--name-property=a=b", "a.json"}, "name-property=a=b files: [a.json]"},
+        {{"--units", "in", "a.dxf", "--units=us-ft"}, "units=us-ft files: [a.dxf]"},
+        {{"--units=Gm", "a.json"}, "units=Gm files: [a.json]"},
         {{"--name-property", "id", "a.json"}, "name-property=id files: [a.json]"},
         // The last of an option given twice holds.
         {{"-o", "r.txt", "--output=s.txt", "a.json"}, "output=s.txt files: [a.json]"},
@@ -123,7 +128,9 @@ TEST(OptionsTest, EveryOptionIsStatedWhole) {
         ASSERT_NE(definition.apply, nullptr);
         std::vector<std::string> args = {definition.longName};
         if (!definition.valueName.empty()) {
-            args.push_back(definition.longName == "--marks" ? "box" : "2");
+            args.push_back(definition.longName == "--marks"   ? "box"
+                           : definition.longName == "--units" ? "in"
+                                                              : "2");
         }
         args.push_back("a.json");
         EXPECT_NE(Describe(ParseOptions(args)), unset);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "model/PlanPolygon.h"
+#include "readers/LengthUnits.h"
 
 namespace tamo::tool {
 
@@ -29,6 +30,10 @@ InputOptions ReadingOptions(const Options& options) {
     reading.dxf.layers = options.layers;
     if (options.curveTolerance) {
         reading.dxf.curveTolerance = *options.curveTolerance;
+    }
+    if (const LengthUnit* unit = UnitNamed(options.units)) {
+        reading.dxf.units = unit->insunits;
+        reading.plan.unitInMillimetres = unit->millimetres;
     }
     return reading;
 }

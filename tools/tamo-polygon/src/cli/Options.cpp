@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "readers/DxfReader.h"
+#include "readers/LengthUnits.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -32,6 +33,34 @@ void SetText(Options& options, const std::string&, const std::string& value) {
 
 void AddLayer(Options& options, const std::string&, const std::string& pattern) {
     options.layers.push_back(pattern);
+}
+
+void SetUnits(Options& options, const std::string& name, const std::string& unit) {
+    if (!UnitNamed(unit)) {
+        throw UsageError("option '" + name + "' needs a unit (" + UnitNames(", ") + "), not '" +
+                         PrintableText(unit) + "'");
+    }
+    options.units = unit;
+}
+
+// The unit names as --help's lines: after `first`, broken before 62 columns.
+std::string UnitNamesHelp(const std::string& first) {
+    std::string text = first;
+    std::size_t column = first.size();
+    for (const LengthUnit& unit : LengthUnits()) {
+        const std::string word =
+            std::string(unit.name) + (&unit == &LengthUnits().back() ? "" : ",");
+        if (column + 1 + word.size() > 62) {
+            text += "\n";
+            column = 0;
+        } else if (column > 0) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+    }
+    return text;
 }
 
 void SetJobs(Options& options, const std::string& name, const std::string& text) {
@@ -199,6 +228,15 @@ const std::vector<OptionDefinition>& OptionTable() {
          "would be read from them (see [Listing the layers](#listing-the-layers)); nothing is "
          "analysed",
          SetFlag<&Options::listLayers>},
+        {"", "--units", "UNIT", "a unit",
+         "the input's lengths are in UNIT, over a drawing's $INSUNITS\n"
+         "and the millimetres of plans and GeoJSON; UNIT is one of\n" +
+             UnitNamesHelp(""),
+         "the input's lengths are in UNIT, one of `" + UnitNames("`, `") +
+             "` (the units of DXF's `$INSUNITS`): over a drawing's `$INSUNITS` (noted where it "
+             "says otherwise) or in place of a missing one, and for plans and GeoJSON, whose "
+             "coordinates are otherwise millimetres (see [units](input-formats.md#units))",
+         SetUnits},
         {"", "--nest", "", "",
          "DXF: group closed loops by containment, a loop inside an\n"
          "outline and running the other way being its hole (else each\n"
@@ -286,7 +324,8 @@ std::string UsageText() {
         "Usage: tamo-polygon [options] FILE...\n"
         "Reports what the shuttering add-in's polygon helpers answer about every polygon of\n"
         "each FILE: a plan, GeoJSON or DXF (ASCII, R12 on; binary refused), told apart by\n"
-        "content; '-' reads standard input. Units: millimetres (DXF by its $INSUNITS).\n"
+        "content; '-' reads standard input. Units: millimetres (DXF by its $INSUNITS),\n"
+        "or as --units says.\n"
         "\n"
         "Options:\n";
     for (const OptionDefinition& definition : OptionTable()) {

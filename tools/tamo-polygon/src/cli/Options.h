@@ -25,6 +25,7 @@ struct Options {
     bool flatten = false;                  // DXF: tilted linework projected onto the plan
     std::vector<std::string> layers;       // DXF: the layers read (patterns); empty: every layer
     bool listLayers = false;               // the inputs' layers listed instead of the report
+    std::string units;                     // a LengthUnits name; empty: the input's own
     std::optional<double> curveTolerance;  // DXF: mm, ellipses and splines; none: the reader's
     std::string outputPath;                // empty: the report goes to standard output
     std::string svgPath;                   // empty: no picture

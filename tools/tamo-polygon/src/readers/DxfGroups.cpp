@@ -41,6 +41,7 @@ GroupReader::GroupReader(std::istream& in, const std::string& source, const std:
     : m_in(in), m_source(source) {
     m_size = std::min(head.size(), m_buffer.size());
     std::memcpy(m_buffer.data(), head.data(), m_size);
+    m_pieceMayNeedDecoding = MayNeedDecoding(m_buffer.data(), m_size);
 }
 
 bool GroupReader::Next(Group& group) {
@@ -66,6 +67,9 @@ bool GroupReader::Next(Group& group) {
     group.code = value;
     if (!ReadLine(group.value)) {
         Fail(m_line, "truncated: group code " + code + " without its value");
+    }
+    if (m_pieceMayNeedDecoding && MayNeedDecoding(group.value)) {
+        m_text.Decode(group.value);
     }
     return true;
 }
@@ -104,12 +108,15 @@ inline bool GroupReader::ReadLine(std::string& line) {
     bool any = false;
     while (true) {
         if (m_pos == m_size) {
+            // A line begun in a piece that may need decoding may need it in the next one too.
+            const bool carried = any && m_pieceMayNeedDecoding;
             if (!Fill()) {
                 if (any) {
                     ++m_line;
                 }
                 break;
             }
+            m_pieceMayNeedDecoding = m_pieceMayNeedDecoding || carried;
         }
         any = true;
         const char* start = m_buffer.data() + m_pos;
@@ -132,13 +139,15 @@ inline bool GroupReader::ReadLine(std::string& line) {
     return any;
 }
 
-inline bool GroupReader::Fill() {
+// Out of line: once a piece, and kept out of ReadLine, which is inlined into Next.
+bool GroupReader::Fill() {
     if (!m_in) {
         return false;
     }
     m_in.read(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
     m_size = static_cast<std::size_t>(m_in.gcount());
     m_pos = 0;
+    m_pieceMayNeedDecoding = MayNeedDecoding(m_buffer.data(), m_size);
     if (m_in.bad()) {
         throw InputError(m_source + ": cannot read");
     }

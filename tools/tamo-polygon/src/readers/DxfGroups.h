@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/Piece.h"
+#include "readers/DxfCodePage.h"
 
 // A DXF drawing as the text holds it: groups (a line with a code, a line with its value) and
 // entities (a group 0 and the groups up to the next one), with the lines they came from.
@@ -36,7 +37,8 @@ struct RawEntity {
 
 // Reads groups from a stream a buffer at a time, counting lines from 1, and refuses what no
 // drawing holds (a line beyond kMaxDxfLineLength, a code that is no integer or beyond the codes
-// DXF has, a code without its value) as InputError "SOURCE:LINE: why".
+// DXF has, a code without its value) as InputError "SOURCE:LINE: why". Values come as UTF-8, by
+// the rules of TextDecoder, settled once the header is read.
 class GroupReader {
 public:
     // `head`: bytes already taken from `in` (at most the buffer's size), read first. `source`
@@ -52,6 +54,13 @@ public:
     // Reads one entity: its type from `first` (a group 0) and its groups up to the next group 0,
     // which is handed back.
     RawEntity ReadEntity(const Group& first, std::size_t sectionLine);
+
+    // How values are decoded from here on: by the header's $ACADVER and $DWGCODEPAGE.
+    void SettleText(const std::string& acadver, const std::string& dwgcodepage) {
+        m_text.Settle(acadver, dwgcodepage);
+    }
+    // The note about text replaced by U+FFFD; empty where none was.
+    std::string TextNote() const { return m_text.Note(); }
 
     [[noreturn]] void Fail(std::size_t line, const std::string& why) const;
 
@@ -69,6 +78,10 @@ private:
     std::size_t m_size = 0;
     std::size_t m_line = 0;
     std::optional<Group> m_pushed;
+    TextDecoder m_text;
+    // Whether the piece in the buffer, or the piece before where a line runs on into this one,
+    // holds a byte that may need decoding: values of plain ASCII pieces are not looked at again.
+    bool m_pieceMayNeedDecoding = false;
 };
 
 // Whether the group ends a section (0 ENDSEC).

@@ -22,8 +22,10 @@
 #include "readers/DxfGroups.h"
 #include "readers/DxfHatch.h"
 #include "readers/DxfHatchSources.h"
+#include "readers/DxfHeader.h"
 #include "readers/DxfSkipNotes.h"
 #include "readers/DxfTables.h"
+#include "readers/LengthUnits.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -68,6 +70,8 @@ public:
         if (m_options.seen.begin) {
             m_options.seen.begin();
         }
+        // Until a header says otherwise (a drawing may have none): the caller's units, or mm.
+        m_unit = dxf::MillimetresPerUnit(m_groups, m_header, m_options.units);
         Group group;
         bool ended = false;
         while (m_groups.Next(group)) {
@@ -91,8 +95,11 @@ public:
         if (!ended) {
             m_groups.Fail(m_groups.Line(), "truncated: the drawing ends without EOF");
         }
-        if (!m_sawUnits) {
-            m_context.Note("no $INSUNITS in the header: lengths taken as millimetres");
+        for (const std::string& said :
+             {dxf::UnitsNote(m_header, m_options.units), m_groups.TextNote()}) {
+            if (!said.empty()) {
+                m_context.Note(said);
+            }
         }
         dxf::NoteFlatReading(m_context, m_flat);
         if (const std::size_t twice = m_hatchSources.Count(); twice > 0) {
@@ -157,31 +164,9 @@ private:
     }
 
     void Header(std::size_t line) {
-        Group group;
-        RawEntity header{"HEADER", line, {}};
-        bool units = false;
-        while (true) {
-            m_groups.NextInSection(group, line);
-            if (dxf::IsSectionEnd(group)) {
-                return;
-            }
-            if (group.code == 9) {
-                units = Trimmed(group.value) == "$INSUNITS";
-            } else if (group.code == 70 && units) {
-                units = false;
-                const std::int64_t code = dxf::IntegerOf(m_groups, header, group);
-                m_sawUnits = code != 0;
-                if (code == 0) {
-                    continue;
-                }
-                m_unit =
-                    DxfUnitInMillimetres(code < 0 || code > 1000 ? -1 : static_cast<int>(code));
-                if (m_unit == 0.0) {
-                    m_groups.Fail(group.line, "$INSUNITS " + std::to_string(code) +
-                                                  " is not a unit the reader converts");
-                }
-            }
-        }
+        m_header = dxf::ReadHeader(m_groups, line);
+        m_groups.SettleText(m_header.acadver, m_header.dwgcodepage);
+        m_unit = dxf::MillimetresPerUnit(m_groups, m_header, m_options.units);
     }
 
     void Entities(std::size_t line) {
@@ -457,8 +442,8 @@ private:
     const DxfPolygonVisitor& m_visit;
     BlockTable m_blocks;
     dxf::PlacedShapeSink m_place;
+    dxf::DxfHeader m_header;
     double m_unit = 1.0;
-    bool m_sawUnits = false;
     std::size_t m_kept = 0;
     dxf::FlatReading m_flat;
     std::size_t m_keptForNesting = 0;
@@ -539,52 +524,8 @@ bool LayerMatches(const std::string& pattern, const std::string& layer) {
 }
 
 double DxfUnitInMillimetres(int insunits) {
-    switch (insunits) {
-        case 1:
-            return 25.4;  // inch
-        case 2:
-            return 304.8;  // foot
-        case 3:
-            return 1609344.0;  // mile
-        case 4:
-            return 1.0;  // millimetre
-        case 5:
-            return 10.0;  // centimetre
-        case 6:
-            return 1000.0;  // metre
-        case 7:
-            return 1e6;  // kilometre
-        case 8:
-            return 25.4e-6;  // microinch
-        case 9:
-            return 25.4e-3;  // mil
-        case 10:
-            return 914.4;  // yard
-        case 11:
-            return 1e-7;  // angstrom
-        case 12:
-            return 1e-6;  // nanometre
-        case 13:
-            return 1e-3;  // micron
-        case 14:
-            return 100.0;  // decimetre
-        case 15:
-            return 1e4;  // decametre
-        case 16:
-            return 1e5;  // hectometre
-        case 17:
-            return 1e12;  // gigametre
-        case 21:
-            return 1200000.0 / 3937.0;  // US survey foot
-        case 22:
-            return 100000.0 / 3937.0;  // US survey inch
-        case 23:
-            return 3600000.0 / 3937.0;  // US survey yard
-        case 24:
-            return 6336000000.0 / 3937.0;  // US survey mile
-        default:
-            return 0.0;
-    }
+    const LengthUnit* unit = UnitOfInsunits(insunits);
+    return unit ? unit->millimetres : 0.0;
 }
 
 std::size_t ForEachDxfPolygon(std::istream& in, const std::string& source,

@@ -67,6 +67,10 @@ struct DxfOptions {
     // POLYLINE not at one elevation, SOLID and 3DFACE, MLINE, and polylines of straight edges,
     // circles and arcs in an OCS whose extrusion is not (0, 0, ±1) (see ForEachDxfPolygon).
     bool flatten = false;
+    // The drawing's units as an $INSUNITS code of LengthUnits (readers/LengthUnits.h), given by
+    // the caller: it overrides the header's $INSUNITS (with a note where that says otherwise) or
+    // supplies a missing one. 0: the header's.
+    int units = 0;
 };
 
 // Receives each polygon read from a drawing: its loops in millimetres (y up, the plan's bulge
@@ -93,8 +97,11 @@ inline constexpr std::size_t kMaxDxfBlockNotes = 10;       // skip notes held pe
 inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named in a count
 
 // Reads an ASCII DXF drawing (any version from R12 on) from `in` and hands its polygons to
-// `visit`, one at a time. Lengths are converted to millimetres by the header's $INSUNITS (a
-// drawing without it, or with 0, is taken as millimetres, with a note). Taken:
+// `visit`, one at a time. Lengths are converted to millimetres by options.units, else by the
+// header's $INSUNITS (a drawing without it, or with 0, is taken as millimetres, with a note).
+// Text (layer and block names) comes as UTF-8, decoded by the rules of dxf::TextDecoder
+// (readers/DxfCodePage.h) from the code page the header names; text that cannot be decoded is
+// replaced by U+FFFD, with a note. Taken:
 //   - LWPOLYLINE and 2D POLYLINE (VERTEX ... SEQEND) as one loop each, closed by flag 1 of group
 //     70, with their per-vertex bulges (group 42);
 //   - CIRCLE as a closed loop of two half arcs, starting at its rightmost point (in its OCS);
@@ -205,16 +212,18 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 // is not a finite number where the reader needs one; POLYLINE without SEQEND; a block that inserts
 // itself, an insert of a block not defined or nested deeper than kMaxDxfInsertDepth; a row or
 // column count beyond 0 to kMaxDxfArrayCount (each copy counts toward kMaxDxfExpanded); a
-// coordinate beyond ±kMaxCoordinate mm, a bulge beyond ±1e3; an $INSUNITS value it does not know;
-// a HATCH's boundary groups out of the format's order, an edge type other than 1 to 4, or a count
-// in it beyond kMaxLoopVertices; and any of the limits above. Nothing of the polygon at fault is
-// visited. `note` may be empty. Returns the number of polygons visited.
+// coordinate beyond ±kMaxCoordinate mm, a bulge beyond ±1e3; an $INSUNITS value it does not know
+// (unless options.units overrides it); a HATCH's boundary groups out of the format's order, an edge
+// type other than 1 to 4, or a count in it beyond kMaxLoopVertices; and any of the limits above.
+// Nothing of the polygon at fault is visited. `note` may be empty. Returns the number of polygons
+// visited.
 std::size_t ForEachDxfPolygon(std::istream& in, const std::string& source,
                               const DxfOptions& options, const DxfPolygonVisitor& visit,
                               const NoteSink& note);
 
-// Millimetres per drawing unit for an $INSUNITS code (1 inch ... 21 US survey foot); 0 for codes
-// the reader does not convert (0 unitless, 18-20 astronomical, unknown).
+// Millimetres per drawing unit for an $INSUNITS code (1 inch ... 24 US survey mile, as
+// LengthUnits lists them); 0 for codes the reader does not convert (0 unitless, 18-20
+// astronomical, unknown).
 double DxfUnitInMillimetres(int insunits);
 
 }  // namespace tamo::tool

@@ -16,28 +16,27 @@ PlanVertex ReadPosition(const Dom& value, const Place& place) {
         place.Fail("a position is [x, y], not " + Shown(value));
     }
     PlanVertex vertex;
-    vertex.x = ReadNumber(value[0], place, "x", kMaxCoordinate, kMaxCoordinateText);
-    vertex.y = ReadNumber(value[1], place, "y", kMaxCoordinate, kMaxCoordinateText);
+    vertex.x = ReadCoordinate(value[0], place, "x");
+    vertex.y = ReadCoordinate(value[1], place, "y");
     for (std::size_t i = 2; i < value.size(); ++i) {
-        ReadNumber(value[i], place, "altitude", kMaxCoordinate, kMaxCoordinateText);
+        ReadCoordinate(value[i], place, "altitude");
     }
     return vertex;
 }
 
 // A position that ReadPosition takes as it is, read without a place (the message's place is
 // built only for a position at fault).
-bool ReadPlainPosition(const Dom& value, PlanVertex& vertex) {
+bool ReadPlainPosition(const Dom& value, double unit, PlanVertex& vertex) {
     if (!value.is_array() || value.size() < 2) {
         return false;
     }
     double altitude = 0.0;
     for (std::size_t i = 2; i < value.size(); ++i) {
-        if (!PlainNumber(value[i], kMaxCoordinate, altitude)) {
+        if (!PlainCoordinate(value[i], unit, altitude)) {
             return false;
         }
     }
-    return PlainNumber(value[0], kMaxCoordinate, vertex.x) &&
-           PlainNumber(value[1], kMaxCoordinate, vertex.y);
+    return PlainCoordinate(value[0], unit, vertex.x) && PlainCoordinate(value[1], unit, vertex.y);
 }
 
 PlanLoop ReadRing(const Dom& value, const Place& place) {
@@ -51,7 +50,7 @@ PlanLoop ReadRing(const Dom& value, const Place& place) {
     loop.closed = true;
     loop.vertices.resize(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
-        if (!ReadPlainPosition(value[i], loop.vertices[i])) {
+        if (!ReadPlainPosition(value[i], place.Unit(), loop.vertices[i])) {
             loop.vertices[i] = ReadPosition(value[i], place.Then("position " + std::to_string(i)));
         }
     }

@@ -43,7 +43,7 @@ public:
                const NoteSink* note, const ReadOptions& options)
         : m_text(text),
           m_source(source),
-          m_file(source, ""),
+          m_file(source, "", options.unitInMillimetres),
           m_whole(whole),
           m_visit(visit),
           m_note(note),

@@ -70,6 +70,16 @@ double ReadNumber(const Dom& value, const Place& place, const char* what, double
     return number;
 }
 
+double ReadCoordinate(const Dom& value, const Place& place, const char* what) {
+    const double number = ReadNumber(value, place, what, HUGE_VAL, kMaxCoordinateText);
+    const double millimetres = number * place.Unit();
+    if (!(std::fabs(millimetres) <= kMaxCoordinate)) {
+        place.Fail(std::string(what) + " " + Shown(value) + " is beyond +/-" + kMaxCoordinateText +
+                   (place.Unit() == 1.0 ? "" : " once in millimetres"));
+    }
+    return millimetres;
+}
+
 void CheckKeys(const Dom& object, const Place& place, const std::set<std::string>& known,
                const char* hint) {
     for (const auto& item : object.items()) {

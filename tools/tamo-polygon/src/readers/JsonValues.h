@@ -84,14 +84,16 @@ std::string Shown(const Dom& value);
 std::string Described(const Dom& value);
 
 // Where in a document a check failed, built up as the reader descends ("polygon 2 "slab", loop
-// 1, vertex 3"), so that every message names the place without the callers repeating it.
+// 1, vertex 3"), so that every message names the place without the callers repeating it; and the
+// document's unit of length, which every place within it shares.
 class Place {
 public:
-    Place(std::string source, std::string where)
-        : m_source(std::move(source)), m_where(std::move(where)) {}
+    // `unit`: millimetres per coordinate unit of the document (finite, > 0).
+    Place(std::string source, std::string where, double unit = 1.0)
+        : m_source(std::move(source)), m_where(std::move(where)), m_unit(unit) {}
 
     Place Then(const std::string& step) const {
-        return Place(m_source, m_where.empty() ? step : m_where + ", " + step);
+        return Place(m_source, m_where.empty() ? step : m_where + ", " + step, m_unit);
     }
 
     [[noreturn]] void Fail(const std::string& why) const {
@@ -100,15 +102,21 @@ public:
 
     const std::string& Source() const { return m_source; }
     const std::string& Where() const { return m_where; }
+    double Unit() const { return m_unit; }
 
 private:
     std::string m_source;
     std::string m_where;
+    double m_unit;
 };
 
 // `limit` is the largest magnitude allowed, `limitText` the same for people ("1e9 mm").
 double ReadNumber(const Dom& value, const Place& place, const char* what, double limit,
                   const char* limitText);
+
+// A coordinate in millimetres: `value` (in the document's unit, place.Unit()) scaled, then
+// checked against kMaxCoordinate as ReadNumber checks it.
+double ReadCoordinate(const Dom& value, const Place& place, const char* what);
 
 // Refuses the first key of `object` that is not `known`; `hint` says which keys are.
 void CheckKeys(const Dom& object, const Place& place, const std::set<std::string>& known,
@@ -123,6 +131,16 @@ inline bool PlainNumber(const Dom& value, double limit, double& number) {
     }
     number = value.get<double>();
     return std::isfinite(number) && std::fabs(number) <= limit;
+}
+
+// The same for a coordinate, scaled by `unit` (millimetres per unit) before the check against
+// kMaxCoordinate; false where ReadCoordinate has something to say about it.
+inline bool PlainCoordinate(const Dom& value, double unit, double& millimetres) {
+    if (!value.is_number()) {
+        return false;
+    }
+    millimetres = value.get<double>() * unit;
+    return std::fabs(millimetres) <= kMaxCoordinate;
 }
 
 }  // namespace tamo::tool::detail

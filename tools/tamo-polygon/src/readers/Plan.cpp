@@ -30,7 +30,7 @@ InputFormat DetectFormat(const nlohmann::json& document, const std::string& sour
 std::size_t ForEachPolygon(const nlohmann::json& document, const std::string& source,
                            const PolygonVisitor& visit, const NoteSink& note,
                            const ReadOptions& options) {
-    const detail::Place file(source, "");
+    const detail::Place file(source, "", options.unitInMillimetres);
     const InputFormat format = DetectFormat(document, source);
     const detail::Dom dom = detail::Converted<detail::Dom>(document);
     if (format == InputFormat::kPlan) {

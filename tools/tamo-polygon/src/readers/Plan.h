@@ -30,6 +30,9 @@ struct ReadOptions {
     // written), else by their "id", else "feature N".
     std::string nameProperty = "name";
     std::size_t maxHeldFeatureBytes = kMaxHeldFeatureBytes;
+    // Millimetres per coordinate unit (finite, > 0): coordinates are scaled by it before they are
+    // checked against kMaxCoordinate. A plan's "units" ("mm" or none) does not change it.
+    double unitInMillimetres = 1.0;
 };
 
 // Parses JSON text (UTF-8, an optional byte order mark) into a document. Refused, as an

@@ -10,12 +10,11 @@ namespace {
 
 // A vertex that ReadPlanVertex takes as it is, read without a place (the message's place is
 // built only for a vertex at fault).
-bool ReadPlainPlanVertex(const Dom& value, PlanVertex& vertex) {
+bool ReadPlainPlanVertex(const Dom& value, double unit, PlanVertex& vertex) {
     if (!value.is_array() || value.size() < 2 || value.size() > 3) {
         return false;
     }
-    return PlainNumber(value[0], kMaxCoordinate, vertex.x) &&
-           PlainNumber(value[1], kMaxCoordinate, vertex.y) &&
+    return PlainCoordinate(value[0], unit, vertex.x) && PlainCoordinate(value[1], unit, vertex.y) &&
            (value.size() == 2 || PlainNumber(value[2], kMaxBulge, vertex.bulge));
 }
 
@@ -24,8 +23,8 @@ PlanVertex ReadPlanVertex(const Dom& value, const Place& place) {
         place.Fail("a vertex is [x, y] or [x, y, bulge], not " + Shown(value));
     }
     PlanVertex vertex;
-    vertex.x = ReadNumber(value[0], place, "x", kMaxCoordinate, kMaxCoordinateText);
-    vertex.y = ReadNumber(value[1], place, "y", kMaxCoordinate, kMaxCoordinateText);
+    vertex.x = ReadCoordinate(value[0], place, "x");
+    vertex.y = ReadCoordinate(value[1], place, "y");
     if (value.size() == 3) {
         vertex.bulge = ReadNumber(value[2], place, "bulge", kMaxBulge, "1e3");
     }
@@ -63,7 +62,7 @@ PlanLoop ReadPlanLoop(const Dom& value, const Place& place) {
     }
     loop.vertices.resize(vertices->size());
     for (std::size_t i = 0; i < vertices->size(); ++i) {
-        if (!ReadPlainPlanVertex((*vertices)[i], loop.vertices[i])) {
+        if (!ReadPlainPlanVertex((*vertices)[i], place.Unit(), loop.vertices[i])) {
             loop.vertices[i] =
                 ReadPlanVertex((*vertices)[i], place.Then("vertex " + std::to_string(i)));
         }

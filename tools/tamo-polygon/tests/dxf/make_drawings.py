@@ -35,7 +35,8 @@ from shapely.geometry import Point, Polygon
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "..", "..", "examples")
 JOIN = 1.0  # the reader's join tolerance in mm (the platform's LENGTH_EPS by default)
-MM_PER_UNIT = {4: 1.0, 6: 1000.0, 1: 25.4}
+MM_PER_UNIT = {0: 1.0, 4: 1.0, 6: 1000.0, 1: 25.4}
+INSUNITS_OF = {"mm": 4, "m": 6, "in": 1}  # the reader's --units names of those units
 
 # ezdxf.bbox.extents flattens a polyline's arcs into a few chords, so its box can fall short of
 # the arc's extreme by r (1 - cos(step / 2)); the box of record is therefore ezdxf's exact arc box
@@ -371,12 +372,17 @@ def curve_path_points(hatch, path):
 
 
 class Drawing:
-    def __init__(self, name, doc, nest=False, layers=(), notes=0, flatten=False):
+    def __init__(self, name, doc, nest=False, layers=(), notes=0, flatten=False, units=None):
         self.name, self.doc, self.nest, self.layers, self.notes = name, doc, nest, list(layers), notes
         self.flatten = flatten
+        self.units = units  # the reader's --units, overriding the header's $INSUNITS
         self.polygons = []
         self.chains = []  # the reader hands chains on after the polylines and circles
-        self.unit = MM_PER_UNIT[doc.header.get("$INSUNITS", 4)]
+        code = INSUNITS_OF[units] if units else doc.header.get("$INSUNITS", 4)
+        self.unit = MM_PER_UNIT[code]
+        # Called with the saved file's path, to change its bytes or read names back from it.
+        self.after_save = None
+        self.read_back = {}  # how ezdxf.readfile reads the saved file back (its decoding)
 
     def polygon(self, name, layer, *loops, chain=False):
         """loops: (entities, edges, closed)"""
@@ -464,24 +470,39 @@ class Drawing:
         })
 
     def reference(self):
-        return {"file": self.name, "nest": self.nest, "layers": self.layers,
-                "flatten": self.flatten, "notes": self.notes,
-                "polygons": self.polygons + self.chains,
-                "contents": self.contents}
+        reference = {"file": self.name, "nest": self.nest, "layers": self.layers,
+                     "flatten": self.flatten, "notes": self.notes,
+                     "polygons": self.polygons + self.chains, "contents": self.contents}
+        if self.units:
+            reference["units"] = self.units
+        return reference
 
     def save(self, folder):
-        """Writes the drawing, and reads back what it holds (see contents)."""
+        """Writes the drawing, lets after_save work on the file written, and reads back what it
+        holds (see contents)."""
         path = os.path.join(folder, self.name)
         self.doc.saveas(path)
-        self.contents = contents(path)
+        if self.after_save:
+            self.after_save(path)
+        self.contents = contents(path, **self.read_back)
+
+    def layers_read_back(self, path, **read):
+        """Each polygon's layer, and its name, as ezdxf reads the saved file (its own decoding of
+        the drawing's code page, or the one `read` gives readfile), by the entity's handle."""
+        back = ezdxf.readfile(path, **read)
+        layer_of = {e.dxf.handle: e.dxf.layer for e in back.modelspace()}
+        for polygon in self.polygons + self.chains:
+            handle = polygon["name"].rsplit(" #", 1)[1]
+            polygon["layer"] = layer_of[handle]
+            polygon["name"] = f"{layer_of[handle]} #{handle}"
 
 
-def contents(path):
+def contents(path, **read):
     """What ezdxf reads back from the drawing written: the LAYER table's names in its order, the
     entities of model space counted by layer and type (an INSERT or a POLYLINE is one entity),
     their layers in the order of their first entity, and the entities of the paper space that
     the ENTITIES section holds."""
-    doc = ezdxf.readfile(path)
+    doc = ezdxf.readfile(path, **read)
     counts = {}
     used = []
     for entity in doc.modelspace():
@@ -1312,6 +1333,80 @@ def curves():
     return d
 
 
+def code_page(name, encoding, layer_names, layers=()):
+    """A drawing before R2007 saved in `encoding` (ezdxf writes $DWGCODEPAGE from doc.encoding),
+    a square on each layer; the reference's layers are ezdxf's reading of the file."""
+    doc = new_doc("R2000")
+    doc.encoding = encoding
+    msp = doc.modelspace()
+    d = Drawing(name, doc, layers=layers)
+    for i, layer in enumerate(layer_names):
+        doc.layers.add(layer)
+        x = 1000 * i
+        d.single(msp.add_lwpolyline([(x, 0), (x + 500, 0), (x + 500, 500), (x, 500)], close=True,
+                                    dxfattribs={"layer": layer}))
+    d.after_save = d.layers_read_back
+    return d
+
+
+def codepage_1252():
+    # Read with --layer 'tracé' (UTF-8, as a command line gives it): only the first square.
+    d = code_page("codepage-1252.dxf", "cp1252", ["tracé", "autre"], layers=["tracé"])
+    d.polygons = d.polygons[:1]
+    return d
+
+
+def codepage_932():
+    return code_page("codepage-932.dxf", "cp932", ["壁", "日本語レイヤー"])
+
+
+def codepage_936():
+    return code_page("codepage-936.dxf", "gbk", ["楼板", "墙体"])
+
+
+def codepage_unknown():
+    """$DWGCODEPAGE names a code page there is none of: the reader keeps the UTF-8 layer name and
+    replaces the ANSI_1252 byte of the other; the reference is ezdxf's reading of the file as
+    UTF-8 with Python's replacement of what is not UTF-8. One note."""
+    d = code_page("codepage-unknown.dxf", "cp1252", ["tracé", "UTF8-LAYER"])
+    d.notes = 1
+
+    def patch(path):
+        with open(path, "rb") as f:
+            data = f.read()
+        assert data.count(b"ANSI_1252") == 1
+        data = data.replace(b"ANSI_1252", b"ANSI_7777").replace(b"UTF8-LAYER", "mur-é".encode())
+        with open(path, "wb") as f:
+            f.write(data)
+        d.layers_read_back(path, **d.read_back)
+    d.read_back = {"encoding": "utf-8", "errors": "replace"}
+    d.after_save = patch
+    return d
+
+
+def unitless():
+    """$INSUNITS 0: lengths taken as millimetres, with a note."""
+    doc = new_doc(insunits=0)
+    msp = doc.modelspace()
+    d = Drawing("unitless.dxf", doc, notes=1)
+    d.single(msp.add_lwpolyline([(0, 0), (4000, 0), (4000, 3000, 0.5), (0, 3000)], format="xyb",
+                                close=True, dxfattribs={"layer": "SLAB"}))
+    return d
+
+
+def inches_by_option():
+    """A drawing in inches that says nothing of its units, read with --units in: no note."""
+    doc = new_doc(insunits=None)
+    msp = doc.modelspace()
+    d = Drawing("inches-by-option.dxf", doc, units="in")
+    d.single(msp.add_circle((120, 48), 9, dxfattribs={"layer": "S-COL"}))
+    lines = [msp.add_line((0, 0), (240, 0), dxfattribs={"layer": "S-SLAB"}),
+             msp.add_line((240, 0.02), (240, 144), dxfattribs={"layer": "S-SLAB"}),
+             msp.add_line((240, 144), (0, 0), dxfattribs={"layer": "S-SLAB"})]
+    d.chained(lines)
+    return d
+
+
 def example():
     """A slab a planner recognises: an outline with a curved edge drawn as a mirrored arc, an
     opening, a column block inserted three times, a sketched open edge and a strip narrower than
@@ -1363,7 +1458,8 @@ def compact_points(text):
 def main():
     drawings = [polylines(), mirrored(), chains(), blocks(), units(), inches(), far(), r12(),
                 skipped(), layers(), nested(), arrays(), notes(), touching(), layer_table(),
-                curves(), flat(), flatten(), hatches(), hatch_nesting()]
+                curves(), flat(), flatten(), hatches(), hatch_nesting(), codepage_1252(),
+                codepage_932(), codepage_936(), codepage_unknown(), unitless(), inches_by_option()]
     out = os.path.join(HERE, "drawings")
     os.makedirs(out, exist_ok=True)
     for d in drawings:
