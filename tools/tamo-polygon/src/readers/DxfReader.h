@@ -108,12 +108,9 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 //   - LINE and ARC chained into loops: per layer, in file order, each entity not yet used starts a
 //     chain in its own direction; the chain grows at its end, then at its start, each time by the
 //     earliest entity (in file order) with an end within joinTolerance, turned round where needed;
-//     it is closed when its ends meet within joinTolerance (two entities at least). Where more
-//     than one way fits: the end grows as long as it can before the start does; a chain whose
-//     ends meet is closed before another entity is tried; of two entities within reach the
-//     earlier in the file is joined, however much nearer the other lies; an entity with both
-//     ends within reach is joined by its start point (LoopChainer). Chains follow the polylines
-//     and circles of the ENTITIES section, in the order of their first entity;
+//     it is closed when its ends meet within joinTolerance (two entities at least); ties are
+//     broken as LoopChainer (loops/LoopChaining.h) says. Chains follow the polylines and circles
+//     of the ENTITIES section, in the order of their first entity;
 //   - ELLIPSE (centre and major axis in world coordinates, ratio, start and end parameters,
 //     anticlockwise about its extrusion: with (0, 0, -1) the minor axis is flipped, so it runs
 //     clockwise seen from above) and SPLINE (degree, knots, control points and, for a rational
@@ -175,24 +172,17 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 // (the plan format does not repeat the first vertex).
 //
 // With options.nest, closed loops are grouped once the whole drawing is read, in the order
-// handed on (polylines and circles in file order, then the closed chains), by NestLoops with
-// joinTolerance: a loop of no area (|area| <= joinTolerance x perimeter / 2: a line drawn there
-// and back, a strip no wider than the tolerance) and a loop drawn on another one (every point
-// tried on the other's boundary; the smaller by area, of equal ones the later, is the copy) are
-// polygons of their own, each with a note ("LAYER #HANDLE: why", kMaxNestingNotes named, one
-// more counting the rest); every other loop's container is the smallest loop at least as large
-// holding it, decided by its
-// first point (edge middles, then vertices) farther than joinTolerance from the container's
-// boundary, so that an opening drawn on its footprint's line is inside and a box touching the
-// footprint from outside is not; a loop whose container is an outline and runs the other way
-// round is a hole of it, every other loop an outline. Polygons follow the order of their
-// outlines, holes in their order; open loops stay polygons of their own. Orientation and
-// containment are computed here from the vertices and bulges (signed area with the circular
-// segments; crossing parity and distances with the arcs followed), so they agree with the
-// library's anticlockwise test for every loop with an area. A hatch's paths are grouped by the
-// hatch instead, and handed on as it is placed: paths flagged external (1) or outermost (16)
-// are outlines, every other path a hole of the smallest such path of the hatch that contains
-// it; in a hatch with no path so flagged, by depth parity among its own paths (NestMarkedLoops).
+// handed on (polylines and circles in file order, then the closed chains), by NestLoops
+// (loops/LoopNesting.h) with joinTolerance: loops of no area and loops drawn twice stand alone
+// with a note, a loop touching its container's line goes by its points off it, a loop whose
+// container is an outline and runs the other way round is a hole of it, every other loop an
+// outline. Polygons follow the order of their outlines, holes in their order; open loops stay
+// polygons of their own. Orientation and containment come from the vertices and bulges, so
+// they agree with the library's anticlockwise test for every loop with an area. A hatch's paths are
+// grouped by the hatch instead, and handed on as it is placed: paths flagged external (1) or
+// outermost (16) are outlines, every other path a hole of the smallest such path of the hatch that
+// contains it; in a hatch with no path so flagged, by depth parity among its own paths
+// (NestMarkedLoops).
 //
 // A hatch path naming (group 330) an entity that the reader reads as a loop or a chain's edge
 // too is kept besides it (an associative hatch over its own polyline: the same outline twice);
