@@ -225,7 +225,7 @@ const std::vector<OptionDefinition>& OptionTable() {
          "instead of the report, list each input's layers: entities by\n"
          "type, and the polygons, loops and skipped entities read",
          "instead of the report, list each drawing's layers with their entities by type and what "
-         "would be read from them (see [Listing the layers](#listing-the-layers)); nothing is "
+         "would be read from them (see \"Listing the layers\" below); nothing is "
          "analysed",
          SetFlag<&Options::listLayers>},
         {"", "--units", "UNIT", "a unit",
@@ -235,7 +235,7 @@ const std::vector<OptionDefinition>& OptionTable() {
          "the input's lengths are in UNIT, one of `" + UnitNames("`, `") +
              "` (the units of DXF's `$INSUNITS`): over a drawing's `$INSUNITS` (noted where it "
              "says otherwise) or in place of a missing one, and for plans and GeoJSON, whose "
-             "coordinates are otherwise millimetres (see [units](input-formats.md#units))",
+             "coordinates are otherwise millimetres (see \"Units\" in [input formats](input-formats.md))",
          SetUnits},
         {"", "--nest", "", "",
          "DXF: group closed loops by containment, a loop inside an\n"
