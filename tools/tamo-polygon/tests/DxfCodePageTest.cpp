@@ -35,18 +35,6 @@ Decoded DecodeOne(const std::string& acadver, const std::string& codePage,
     return {text, decoder.Note()};
 }
 
-bool IsValidUtf8(const std::string& text) {
-    unsigned int code = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = DecodeUtf8(text, i, code);
-        if (length == 0) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // Each code page's characters by their bytes, as the code pages' tables give them; bytes that a
 // code page does not hold, and cut short; the escapes; and the rules for drawings that do not
 // name their version or code page.

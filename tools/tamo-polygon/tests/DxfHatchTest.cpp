@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "BrelMathInterface/Constants.h"
+#include "DxfText.h"
 #include "loops/LoopGeometry.h"
 #include "loops/MarkedNesting.h"
 #include "readers/DxfHatch.h"
@@ -23,41 +24,11 @@ using ::testing::ElementsAre;
 constexpr double kPi = 3.14159265358979323846;
 using ::testing::HasSubstr;
 
-struct Read {
-    std::vector<PlanPolygon> polygons;
-    std::vector<std::string> notes;
-};
-
-DxfOptions Options(bool nest = false) {
-    DxfOptions options;
-    options.joinTolerance = brel::Constants::LENGTH_EPS;
-    options.nest = nest;
-    return options;
-}
-
-std::string Drawing(const std::string& entities, const std::string& blocks = "") {
-    return "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n" +
-           (blocks.empty() ? "" : "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n") +
-           "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n";
-}
-
-Read ReadText(const std::string& text, const DxfOptions& options = Options()) {
-    Read read;
-    std::istringstream in(text);
-    ForEachDxfPolygon(
-        in, "t.dxf", options, [&](PlanPolygon&& p) { read.polygons.push_back(std::move(p)); },
-        [&](const std::string& note) { read.notes.push_back(note); });
-    return read;
-}
-
-std::string ErrorOf(const std::string& text) {
-    try {
-        ReadText(text);
-    } catch (const InputError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using testing::Drawing;
+using testing::ErrorOf;
+using testing::Options;
+using testing::Read;
+using testing::ReadText;
 
 // A HATCH #handle on layer S with the given boundary groups (from the path count on), between an
 // elevation point before and a style, pattern and seed point after, whose codes repeat a path's.

@@ -723,18 +723,6 @@ std::string NestedInserts(int levels, int copies, const std::string& top,
                    blocks);
 }
 
-bool IsWholeUtf8(const std::string& text) {
-    unsigned int code = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = DecodeUtf8(text, i, code);
-        if (length == 0) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 TEST(DxfReader, BoundsNamesOfNestedInsertsInBytes) {
     const std::string cutNote =
         "t.dxf: names longer than 256 bytes of handles cut, ending in \"...\"";
@@ -795,7 +783,7 @@ TEST(DxfReader, BoundsNamesOfNestedInsertsInBytes) {
             EXPECT_LE(handles.size(), kMaxDxfNameBytes);
             EXPECT_GE(handles.size(), kMaxDxfNameBytes - 3);
             EXPECT_THAT(handles, ::testing::EndsWith("..."));
-            EXPECT_TRUE(IsWholeUtf8(handles)) << p.name;
+            EXPECT_TRUE(IsValidUtf8(handles)) << p.name;
         }
         EXPECT_THAT(read.notes, ::testing::Contains(cutNote));
     }

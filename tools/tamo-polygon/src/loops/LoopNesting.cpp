@@ -208,14 +208,21 @@ void NestLoops(std::vector<NamedLoop>& loops, double tolerance, const NestedPoly
     }
     const Grouping g = Group(loops, tolerance);
     NoteAlone(loops, g, note);
+    HandNested(loops, g.outlineOf, take);
+}
+
+void HandNested(std::vector<NamedLoop>& loops,
+                const std::vector<std::optional<std::size_t>>& outlineOf,
+                const NestedPolygonSink& take) {
+    const std::size_t n = loops.size();
     std::vector<std::vector<std::size_t>> holes(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (g.outlineOf[i]) {
-            holes[*g.outlineOf[i]].push_back(i);
+        if (outlineOf[i]) {
+            holes[*outlineOf[i]].push_back(i);
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (g.outlineOf[i]) {
+        if (outlineOf[i]) {
             continue;
         }
         std::vector<PlanLoop> inner;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "loops/LoopChaining.h"
@@ -18,6 +19,12 @@ using NestedPolygonSink = std::function<void(NamedLoop&& outline, std::vector<Pl
 // it (edge and vertex s * n / kNestingSamples), so that trying one loop against another costs
 // a bounded number of passes over the other.
 inline constexpr std::size_t kNestingSamples = 32;
+
+// Hands each loop that is no hole (outlineOf[i] none) to `take` with its holes (the loops whose
+// outlineOf names it), outlines and holes in the order of `loops`, and empties `loops`.
+void HandNested(std::vector<NamedLoop>& loops,
+                const std::vector<std::optional<std::size_t>>& outlineOf,
+                const NestedPolygonSink& take);
 
 // How a loop stands to another (closed) loop.
 enum class Standing { kInside, kOutside, kSame };

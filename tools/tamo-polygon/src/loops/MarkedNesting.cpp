@@ -96,23 +96,7 @@ void NestMarkedLoops(std::vector<NamedLoop>& loops, const std::vector<bool>& mar
             outlineOf[i].reset();
         }
     }
-    std::vector<std::vector<std::size_t>> holes(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (outlineOf[i]) {
-            holes[*outlineOf[i]].push_back(i);
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (outlineOf[i]) {
-            continue;
-        }
-        std::vector<PlanLoop> inner;
-        for (const std::size_t h : holes[i]) {
-            inner.push_back(std::move(loops[h].loop));
-        }
-        take(std::move(loops[i]), std::move(inner));
-    }
-    loops.clear();
+    HandNested(loops, outlineOf, take);
 }
 
 }  // namespace tamo::tool

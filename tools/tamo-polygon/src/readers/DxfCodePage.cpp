@@ -26,24 +26,6 @@ std::string NumberAfter(const std::string& name, const std::string& prefix) {
     return IsDigits(rest) ? rest : std::string();
 }
 
-void AppendUtf8(unsigned int code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // The code point of "\U+XXXX" at text[i], or -1 where none starts there.
 long EscapeAt(const std::string& text, std::size_t i) {
     if (text.compare(i, 3, "\\U+") != 0 || i + 7 > text.size()) {
@@ -62,18 +44,6 @@ long EscapeAt(const std::string& text, std::size_t i) {
         code = code * 16 + digit;
     }
     return code;
-}
-
-bool IsValidUtf8(const std::string& text) {
-    unsigned int code = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = DecodeUtf8(text, i, code);
-        if (length == 0) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace

@@ -11,6 +11,12 @@ namespace tamo::tool {
 // surrogate, beyond U+10FFFF).
 std::size_t DecodeUtf8(const std::string& text, std::size_t i, unsigned int& code);
 
+// Appends the UTF-8 form of the code point `code` (at most U+10FFFF) to `out`.
+void AppendUtf8(unsigned int code, std::string& out);
+
+// Whether the whole of `text` is valid UTF-8 (DecodeUtf8 throughout).
+bool IsValidUtf8(const std::string& text);
+
 // `text` for a one-line message or a table cell, whatever the input held: invalid UTF-8 becomes
 // U+FFFD, and every code point that breaks a line or reorders the text around it is shown as an
 // escape "\uXXXX" (uppercase hex): the C0 controls (tab and line feed included), DEL, the C1
