@@ -68,8 +68,8 @@ void WritePolygonMarks(std::ostream& svg, const View& view, const MarkSet& marks
 // Its data-attributes carry the box itself.
 inline constexpr double kBoxOffset = 4.0;
 
-// One problem as the picture marks it, in px: a frame around the loop at fault, padded by the
-// kind (8, 12 or 16 px, so that the kinds on one loop stay apart and a loop too thin to see is
+// One problem as the picture marks it, in px: a frame around the loop at fault, padded by its
+// kind's own amount (so that the kinds on one loop stay apart and a loop too thin to see is
 // found), and its words beside the frame in 12 px type.
 struct ProblemFrame {
     std::string id;  // the owner's id and the kind's ending
