@@ -196,11 +196,16 @@ TEST_F(SvgPictureTest, MarksStandWhereTheAnswersSay) {
         for (const LoopReport& loop : m_reports[p].loops) {
             const std::string id = "p" + std::to_string(p) + "-l" + std::to_string(loop.index);
             SCOPED_TRACE(id);
+            // The box is drawn kBoxOffset px outside the loop's box.
             const Attributes box = Element(svg, id + "-box");
-            EXPECT_NEAR(map.ModelX(Number(box, "x")), loop.box->min.GetX(), map.Tolerance());
-            EXPECT_NEAR(map.ModelY(Number(box, "y")), loop.box->max.GetY(), map.Tolerance());
-            EXPECT_NEAR(Number(box, "width") / map.scale,
+            EXPECT_NEAR(map.ModelX(Number(box, "x") + kBoxOffset), loop.box->min.GetX(),
+                        map.Tolerance());
+            EXPECT_NEAR(map.ModelY(Number(box, "y") + kBoxOffset), loop.box->max.GetY(),
+                        map.Tolerance());
+            EXPECT_NEAR((Number(box, "width") - 2 * kBoxOffset) / map.scale,
                         loop.box->max.GetX() - loop.box->min.GetX(), map.Tolerance());
+            EXPECT_NEAR((Number(box, "height") - 2 * kBoxOffset) / map.scale,
+                        loop.box->max.GetY() - loop.box->min.GetY(), map.Tolerance());
             EXPECT_EQ(Number(box, "data-max-y"), loop.box->max.GetY());
 
             const Attributes centroid = Element(svg, id + "-centroid");
@@ -453,8 +458,9 @@ TEST(SvgMarksTest, MarksAsAskedAndProblemsAlways) {
         const std::size_t problem = svg.find("id=\"p" + std::to_string(c.copies) + "-l0-narrow\"");
         EXPECT_NE(problem, std::string::npos) << c.what;
         EXPECT_GT(problem, svg.rfind("<g class=\"polygon\"")) << c.what;
-        // Strokes keep their width at any zoom.
-        EXPECT_THAT(svg, HasSubstr("vector-effect: non-scaling-stroke")) << c.what;
+        // Strokes scale with the picture, as librsvg draws them too: no renderer is asked to
+        // keep them.
+        EXPECT_THAT(svg, Not(HasSubstr("vector-effect"))) << c.what;
     }
     EXPECT_EQ(ParseMarks("box,arrows").box, true);
     EXPECT_EQ(ParseMarks("box,arrows").centroid, false);
@@ -491,6 +497,127 @@ TEST(SvgMarksTest, LabelsNeverOverlap) {
                                  boxes[i][1] < boxes[j][3] && boxes[j][1] < boxes[i][3];
             EXPECT_FALSE(overlap) << i << " and " << j;
         }
+    }
+}
+
+// A bounding box never lies on an outline: every vertex of each loop's path (the ends of its
+// lines and arcs) is at least kBoxOffset px inside the loop's box as drawn, and a loop that
+// reaches its box (a rectangle, an opening, a triangle) is exactly that far inside it.
+TEST(SvgMarksTest, BoxesLieOutsideEveryOutline) {
+    const PlanLoop square{true, {{0, 0}, {4000, 0}, {4000, 3000}, {0, 3000}}};
+    const PlanLoop opening{true, {{1000, 1000}, {1000, 2000}, {2500, 2000}, {2500, 1000}}};
+    const PlanLoop triangle{true, {{5000, 0}, {7000, 0}, {5000, 2500}}};
+    const PlanLoop arched{true, {{0, 4000}, {4000, 4000}, {4000, 6000, 0.25}, {0, 6000}}};
+    const PlanPolygon polygons[] = {{"rectangle", {square}},
+                                    {"with an opening", {square, opening}},
+                                    {"triangle", {triangle}},
+                                    {"arched", {arched}}};
+    const std::regex end("(?:M|L|A[^ ]+ [^ ]+ [^ ]+ )([-0-9.]+),([-0-9.]+)");
+    for (const PlanPolygon& polygon : polygons) {
+        SCOPED_TRACE(polygon.name);
+        SvgPicture picture;
+        const PolygonReport report = Analyse(polygon, "plan.json", 0);
+        picture.Add(polygon, report);
+        const std::string svg = picture.Render();
+        for (const LoopReport& loop : report.loops) {
+            const std::string id = "p0-l" + std::to_string(loop.index);
+            const Attributes box = Element(svg, id + "-box");
+            const double x0 = Number(box, "x");
+            const double y0 = Number(box, "y");
+            const double x1 = x0 + Number(box, "width");
+            const double y1 = y0 + Number(box, "height");
+            double nearest = HUGE_VAL;
+            const std::string d = Element(svg, id).at("d");
+            for (auto it = std::sregex_iterator(d.begin(), d.end(), end);
+                 it != std::sregex_iterator(); ++it) {
+                const double x = std::stod((*it)[1]);
+                const double y = std::stod((*it)[2]);
+                nearest = std::min({nearest, x - x0, x1 - x, y - y0, y1 - y});
+            }
+            EXPECT_NEAR(nearest, kBoxOffset, 0.002) << d;
+        }
+    }
+}
+
+// A rectangle of the picture in px, and whether two meet.
+struct Area {
+    double x0, y0, x1, y1;
+    bool Meets(const Area& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// No name meets a problem frame's side (a 2 px stroke) or its words, its own or another
+// polygon's: a polygon's own frames put its name above them, and a name that would meet another
+// polygon's frame is left out. The text is measured at 0.6 of its size a character, as wide as
+// the sans-serif glyphs get.
+TEST(SvgMarksTest, LabelsStayClearOfProblemFrames) {
+    const PlanPolygon slab{"slab", {{true, {{0, 0}, {8000, 0}, {8000, 6000}, {0, 6000}}}}};
+    const PlanPolygon shim{"shim strip",
+                           {{false, {{0, -1000}, {3000, -1000}, {3000, -999.5}, {200, -999.5}}}}};
+    const PlanPolygon shimAbove{
+        "shim strip", {{false, {{0, 6050}, {3000, 6050}, {3000, 6050.5}, {200, 6050.5}}}}};
+    enum class Fault { kNone, kPolygonWarning, kRemoved };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<PlanPolygon, Fault>> polygons;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {"refused, with its warning", {{shim, Fault::kNone}}, {"shim strip"}},
+        {"a warning about the whole polygon", {{slab, Fault::kPolygonWarning}}, {"slab"}},
+        {"a loop removed by regularising", {{slab, Fault::kRemoved}}, {"slab"}},
+        {"a neighbour's frames where the name would go",
+         {{slab, Fault::kNone}, {shimAbove, Fault::kNone}},
+         {"shim strip"}},
+    };
+    const std::regex frameRe(
+        "<g class=\"problem [^\"]*\" id=\"[^\"]+\"><rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" "
+        "width=\"([-0-9.]+)\" height=\"([-0-9.]+)\"[^>]*/><text x=\"([-0-9.]+)\" "
+        "y=\"([-0-9.]+)\"[^>]*>([^<]*)</text>");
+    const std::regex labelRe(
+        "<text class=\"label\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*>([^<]*)<");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SvgPicture picture;
+        int index = 0;
+        for (const auto& [polygon, fault] : c.polygons) {
+            PolygonReport report = Analyse(polygon, "plan.json", index++);
+            if (fault == Fault::kPolygonWarning) {
+                report.warnings.push_back({-1, "Check", "about the polygon", "about the polygon"});
+            } else if (fault == Fault::kRemoved) {
+                report.removedByRegularising.push_back(0);
+            }
+            picture.Add(polygon, report);
+        }
+        const std::string svg = picture.Render();
+        std::vector<Area> obstacles;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), frameRe);
+             it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            const double x = std::stod(m[1]), y = std::stod(m[2]);
+            const double x1 = x + std::stod(m[3]), y1 = y + std::stod(m[4]);
+            obstacles.push_back({x - 1, y - 1, x1 + 1, y + 1});
+            obstacles.push_back({x - 1, y1 - 1, x1 + 1, y1 + 1});
+            obstacles.push_back({x - 1, y - 1, x + 1, y1 + 1});
+            obstacles.push_back({x1 - 1, y - 1, x1 + 1, y1 + 1});
+            const double tx = std::stod(m[5]), ty = std::stod(m[6]);
+            obstacles.push_back(
+                {tx, ty - 12, tx + 12 * 0.6 * static_cast<double>(m[7].length()), ty + 3});
+        }
+        ASSERT_GE(obstacles.size(), 5u);
+        std::vector<std::string> named;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), labelRe);
+             it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            named.push_back(m[3]);
+            const double x = std::stod(m[1]), y = std::stod(m[2]);
+            const Area label{x, y - 13, x + 13 * 0.6 * static_cast<double>(m[3].length()), y + 3};
+            for (const Area& obstacle : obstacles) {
+                EXPECT_FALSE(label.Meets(obstacle))
+                    << m[3] << " at " << x << "," << y << " meets " << obstacle.x0 << ","
+                    << obstacle.y0 << " - " << obstacle.x1 << "," << obstacle.y1;
+            }
+        }
+        EXPECT_EQ(named, c.named);
     }
 }
 

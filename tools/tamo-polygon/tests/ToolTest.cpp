@@ -312,6 +312,63 @@ TEST_F(ToolTest, PictureRendersWithTheMarksWhereTheAnswersAre) {
 #endif
 }
 
+// A rectangle's outline renders solid: its bounding box lies kBoxOffset (4) px outside it rather
+// than on it, so that the pit's top edge is one colour along its length and the dashes are
+// found above it.
+TEST_F(ToolTest, ARectangleRendersSolidWithItsBoxBesideIt) {
+    const fs::path png = m_dir / "plan.png";
+    const testing::RunResult render = Shell(Quoted(RSVG_CONVERT) + " -o " + Quoted(png.string()) +
+                                                " " + Quoted((m_dir / "plan.svg").string()),
+                                            m_dir);
+    ASSERT_EQ(render.status, 0) << render.err;
+    const std::string svg = ReadFile(m_dir / "plan.svg");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(svg, match, std::regex("id=\"(p[0-9]+)\" data-name=\"pit P1\"")));
+    const std::string pit = match[1];
+    const double left = Attribute(svg, pit + "-l0-box", "x") + 4;
+    const double top = Attribute(svg, pit + "-l0-box", "y") + 4;
+    const double right = left + Attribute(svg, pit + "-l0-box", "width") - 8;
+    // The outline's top edge (two of its four corners) runs along the box's top.
+    ASSERT_TRUE(std::regex_search(svg, match, std::regex("id=\"" + pit + "-l0\" d=\"([^\"]+)\"")));
+    const std::string d = match[1];
+    const std::regex corner("[ML][-0-9.]+,([-0-9.]+)");
+    int onTop = 0;
+    for (auto it = std::sregex_iterator(d.begin(), d.end(), corner); it != std::sregex_iterator();
+         ++it) {
+        onTop += std::fabs(std::stod((*it)[1]) - top) < 0.002 ? 1 : 0;
+    }
+    EXPECT_EQ(onTop, 2) << d;
+
+#ifdef TAMO_HAVE_LIBPNG
+    const Png image(png);
+    ASSERT_GT(image.Width(), 0);
+    // Along the edge, clear of its corners and of the direction mark at its middle: one colour.
+    const double middle = (left + right) / 2;
+    const Rgb first = image.At(left + 6, top);
+    EXPECT_LT(first.r, 100);  // the outline's blue, not the white or the fill around it
+    for (double x = left + 6; x < right - 6; x += 1) {
+        if (std::fabs(x - middle) < 10) {
+            continue;
+        }
+        SCOPED_TRACE(x);
+        ExpectColour(image.At(x, top), first);
+    }
+    // The dashed box above it, right of the name: grey dashes and white gaps.
+    int dashes = 0;
+    int gaps = 0;
+    for (double x = middle + 10; x < right - 6; x += 1) {
+        const int shade = std::min(image.At(x, top - 4.5).r, image.At(x, top - 4).r);
+        dashes += shade < 215 ? 1 : 0;
+        gaps += shade > 245 ? 1 : 0;
+    }
+    EXPECT_GT(dashes, 10);
+    EXPECT_GT(gaps, 10);
+#else
+    (void)left, (void)right;
+    GTEST_SKIP() << "built without libpng (libpng-dev): the pixels are not read";
+#endif
+}
+
 // The example drawing, as a planner runs the tool on it: every loop's answers agree with those
 // ezdxf's reading of the drawing gives (computed by make_drawings.py, with the tolerances the
 // drawing's rounding allows), the shim strip's closing is refused, each polygon carries its layer

@@ -45,26 +45,20 @@ double LegendHeight(std::size_t entries) {
     return 40.0 + 24.0 * static_cast<double>(rows) + kMargin / 2;
 }
 
-// A label's place in picture px.
-struct LabelBox {
-    double x0, y0, x1, y1;
-    bool Overlaps(const LabelBox& o) const {
-        return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
-    }
-};
-
-// The labels kept so far, found by a grid of 64 px cells so that each new one meets only its
-// neighbours.
+// The labels kept so far and what they keep clear of, found by a grid of 64 px cells so that
+// each new one meets only its neighbours.
 class LabelGrid {
 public:
-    bool TryPlace(const LabelBox& box) {
+    // Keeps `box` unless it meets one kept before; `force` keeps it whatever it meets (an
+    // obstacle).
+    bool TryPlace(const PxBox& box, bool force = false) {
         const auto cell = [](double v) { return static_cast<long long>(std::floor(v / 64.0)); };
         const long long cx0 = cell(box.x0), cx1 = cell(box.x1);
         const long long cy0 = cell(box.y0), cy1 = cell(box.y1);
         if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 4096) {
             return false;  // a name of hundreds of characters: no room for it
         }
-        for (long long x = cx0; x <= cx1; ++x) {
+        for (long long x = cx0; x <= cx1 && !force; ++x) {
             for (long long y = cy0; y <= cy1; ++y) {
                 const auto found = m_cells.find({x, y});
                 if (found == m_cells.end()) {
@@ -87,7 +81,7 @@ public:
     }
 
 private:
-    std::vector<LabelBox> m_boxes;
+    std::vector<PxBox> m_boxes;
     std::map<std::pair<long long, long long>, std::vector<std::size_t>> m_cells;
 };
 
@@ -159,47 +153,64 @@ void WriteStart(std::ostream& svg, const Frame& frame) {
         << "\" data-margin=\"" << Exact(kMargin) << "\" data-min-x=\"" << Exact(frame.view.minX)
         << "\" data-max-y=\"" << Exact(frame.view.maxY) << "\" data-scale=\""
         << Exact(frame.view.scale) << "\">\n";
-    // Lines keep their width on screen at any zoom of a viewer. Areas and loops multiply with
-    // what lies under them, so that a polygon drawn later (a slab read after its columns) only
-    // tints the polygons inside it rather than hiding them.
-    svg << "<style>path, line, rect, polygon, circle { vector-effect: non-scaling-stroke; }"
-           " .area, .loop { mix-blend-mode: multiply; }</style>\n";
+    // Every stroke width is in the picture's px and scales with it, like the marks and the
+    // words: a renderer drawing the picture larger draws it all larger, so that librsvg and a
+    // browser give the same picture at any size (non-scaling strokes would hold only in
+    // browsers). Areas and loops multiply with what lies under them, so that a polygon drawn
+    // later (a slab read after its columns) only tints the polygons inside it rather than
+    // hiding them.
+    svg << "<style>.area, .loop { mix-blend-mode: multiply; }</style>\n";
     svg << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
 }
 
-LabelPlace LabelAt(const View& view, const Bounds& polygon) {
-    return {view.X(polygon.minX), view.Y(polygon.maxY) - 6};
+LabelPlace LabelAt(const View& view, const Bounds& polygon, double clearAbove) {
+    return {view.X(polygon.minX), std::min(view.Y(polygon.maxY) - 6, clearAbove - 5)};
+}
+
+PxBox LabelRoom(const LabelPlace& place, double width) {
+    return {place.x - 3, place.y - 13, place.x + width + 3, place.y + 3};
+}
+
+double TextWidth(const std::string& text, double fontSize) {
+    std::size_t codePoints = 0;
+    for (const char c : text) {
+        codePoints += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
+    }
+    return 7.5 / 13.0 * fontSize * static_cast<double>(codePoints);
 }
 
 double LabelWidth(const std::string& name) {
-    std::size_t codePoints = 0;
-    for (const char c : name) {
-        codePoints += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
-    }
-    return 7.5 * static_cast<double>(codePoints);
+    return TextWidth(name, 13.0);
 }
 
-std::vector<bool> PlaceLabels(const View& view, const std::vector<Bounds>& polygons,
-                              const std::vector<double>& widths) {
-    std::vector<bool> labelled(polygons.size(), false);
+std::vector<std::optional<LabelPlace>> PlaceLabels(const View& view,
+                                                   const std::vector<LabelRequest>& requests,
+                                                   const std::vector<PxBox>& obstacles) {
+    std::vector<std::optional<LabelPlace>> places(requests.size());
     std::vector<std::size_t> order;
-    for (std::size_t p = 0; p < polygons.size(); ++p) {
-        if (!polygons[p].Empty()) {
+    for (std::size_t p = 0; p < requests.size(); ++p) {
+        if (!requests[p].bounds.Empty()) {
             order.push_back(p);
         }
     }
     const auto area = [&](std::size_t p) {
-        const Bounds& b = polygons[p];
+        const Bounds& b = requests[p].bounds;
         return (b.maxX - b.minX) * (b.maxY - b.minY);
     };
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return area(a) > area(b); });
     LabelGrid grid;
-    for (const std::size_t p : order) {
-        const LabelPlace at = LabelAt(view, polygons[p]);
-        labelled[p] = grid.TryPlace({at.x - 3, at.y - 13, at.x + widths[p] + 3, at.y + 3});
+    for (const PxBox& obstacle : obstacles) {
+        grid.TryPlace(obstacle, true);
     }
-    return labelled;
+    for (const std::size_t p : order) {
+        const LabelRequest& request = requests[p];
+        const LabelPlace at = LabelAt(view, request.bounds, request.clearAbove);
+        if (grid.TryPlace(LabelRoom(at, request.width))) {
+            places[p] = at;
+        }
+    }
+    return places;
 }
 
 void WriteLabel(std::ostream& svg, const LabelPlace& place, const std::string& name) {
@@ -215,7 +226,7 @@ void WriteLegend(std::ostream& svg, const Frame& frame, const std::vector<Legend
     svg << "<g id=\"legend\" font-family=\"sans-serif\" font-size=\"12\">\n";
     svg << "<rect x=\"" << Px(kMargin / 2) << "\" y=\"" << Px(top) << "\" width=\""
         << Px(width - kMargin) << "\" height=\"" << Px(height - kMargin / 2)
-        << "\" fill=\"#ffffff\" stroke=\"#cccccc\"/>\n";
+        << "\" fill=\"#ffffff\" stroke=\"#cccccc\" stroke-width=\"1\"/>\n";
     const double columnWidth = std::max(180.0, (width - 2 * kMargin) / 4);
     int i = 0;
     for (const LegendEntry& entry : entries) {

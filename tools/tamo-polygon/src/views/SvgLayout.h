@@ -71,22 +71,49 @@ Frame FitFrame(const Bounds& plan, std::size_t legendEntries);
 // The root element, carrying the mapping's four numbers, the style and the white background.
 void WriteStart(std::ostream& svg, const Frame& frame);
 
-// Where a polygon's name is written: its baseline starts above the top-left corner of its box.
+// A rectangle of the picture in px, y down: a label's room, or what a label must keep clear of.
+struct PxBox {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+
+    bool Overlaps(const PxBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// Where a polygon's name is written: its baseline starts 6 px above the top-left corner of its
+// box, or higher where the polygon's own problem frames reach higher: the label's room then ends
+// 2 px above `clearAbove` (px), so that no frame of its own strikes the name through.
 struct LabelPlace {
     double x = 0.0;
     double y = 0.0;
 };
-LabelPlace LabelAt(const View& view, const Bounds& polygon);
+LabelPlace LabelAt(const View& view, const Bounds& polygon,
+                   double clearAbove = std::numeric_limits<double>::infinity());
 
-// A label's width in px, estimated from its code points (the font's average advance at 13 px),
-// enough to keep labels apart.
+// The room a label takes: 13 px above its baseline and 3 below, 3 px either side.
+PxBox LabelRoom(const LabelPlace& place, double width);
+
+// The width in px of `text` at `fontSize` px, estimated from its code points (the sans-serif
+// font's average advance, 7.5 px at 13 px), enough to keep labels apart.
+double TextWidth(const std::string& text, double fontSize);
+// A label's width: its name at the labels' 13 px.
 double LabelWidth(const std::string& name);
 
-// Which polygons get their name, so that no name covers another: the largest polygons first,
-// each where it meets no label kept before it. `widths` are the labels' widths by polygon;
-// a polygon with empty bounds gets none.
-std::vector<bool> PlaceLabels(const View& view, const std::vector<Bounds>& polygons,
-                              const std::vector<double>& widths);
+// What each polygon's label is placed by: its bounds, its label's width and where its own
+// frames start (see LabelAt).
+struct LabelRequest {
+    Bounds bounds;
+    double width = 0.0;
+    double clearAbove = std::numeric_limits<double>::infinity();
+};
+
+// Where each polygon gets its name, so that no name covers another or meets one of the
+// `obstacles` (the problem frames' sides and words): the largest polygons first, each where it
+// meets nothing kept before it. A polygon with empty bounds gets none.
+std::vector<std::optional<LabelPlace>> PlaceLabels(const View& view,
+                                                   const std::vector<LabelRequest>& requests,
+                                                   const std::vector<PxBox>& obstacles);
 
 void WriteLabel(std::ostream& svg, const LabelPlace& place, const std::string& name);
 

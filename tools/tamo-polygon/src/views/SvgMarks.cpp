@@ -186,14 +186,15 @@ LoopStyle StyleOf(const LoopReport& loop, const std::string& id, bool hole) {
 }
 
 void WriteBox(std::ostream& svg, const View& view, const std::string& loopId, const Box2d& frame) {
-    svg << "<rect class=\"box\" id=\"" << loopId << "-box\" x=\"" << Px(view.X(frame.min.GetX()))
-        << "\" y=\"" << Px(view.Y(frame.max.GetY())) << "\" width=\""
-        << Px((frame.max.GetX() - frame.min.GetX()) * view.scale) << "\" height=\""
-        << Px((frame.max.GetY() - frame.min.GetY()) * view.scale) << "\" data-min-x=\""
-        << Exact(frame.min.GetX()) << "\" data-min-y=\"" << Exact(frame.min.GetY())
-        << "\" data-max-x=\"" << Exact(frame.max.GetX()) << "\" data-max-y=\""
-        << Exact(frame.max.GetY()) << "\" fill=\"none\" stroke=\"" << kBoxColour
-        << "\" stroke-dasharray=\"4 3\"/>\n";
+    svg << "<rect class=\"box\" id=\"" << loopId << "-box\" x=\""
+        << Px(view.X(frame.min.GetX()) - kBoxOffset) << "\" y=\""
+        << Px(view.Y(frame.max.GetY()) - kBoxOffset) << "\" width=\""
+        << Px((frame.max.GetX() - frame.min.GetX()) * view.scale + 2 * kBoxOffset) << "\" height=\""
+        << Px((frame.max.GetY() - frame.min.GetY()) * view.scale + 2 * kBoxOffset)
+        << "\" data-min-x=\"" << Exact(frame.min.GetX()) << "\" data-min-y=\""
+        << Exact(frame.min.GetY()) << "\" data-max-x=\"" << Exact(frame.max.GetX())
+        << "\" data-max-y=\"" << Exact(frame.max.GetY()) << "\" fill=\"none\" stroke=\""
+        << kBoxColour << "\" stroke-width=\"1\" stroke-dasharray=\"4 3\"/>\n";
 }
 
 // A polygon of one closed loop fills that loop's own path rather than an area path of its own.
@@ -296,24 +297,25 @@ void WriteLoopMarks(std::ostream& svg, const View& view, const MarkSet& marks,
     }
 }
 
-// A frame around a loop's box, padded so that a loop too thin to see is found, and what it says.
-void WriteProblem(std::ostream& svg, const View& view, const Box2d& box, const std::string& ownerId,
-                  const ProblemStyle& style, const std::string& text) {
+// A frame around a loop's box and what it says.
+ProblemFrame FrameAround(const View& view, const Box2d& box, const std::string& ownerId,
+                         const ProblemStyle& style, const std::string& text) {
     const double pad = style.pad;
-    const double x = view.X(box.min.GetX()) - pad;
-    const double y = view.Y(box.max.GetY()) - pad;
-    const double w = (box.max.GetX() - box.min.GetX()) * view.scale + 2 * pad;
-    const double h = (box.max.GetY() - box.min.GetY()) * view.scale + 2 * pad;
-    const double textX = style.beside == Beside::kRight ? x + w + 4 : x;
-    const double textY = style.beside == Beside::kRight
-                             ? y + 12
-                             : y + h + (style.beside == Beside::kBelow ? 14 : 28);
-    svg << "<g class=\"problem " << style.cls << "\" id=\"" << ownerId << style.idSuffix
-        << "\"><rect x=\"" << Px(x) << "\" y=\"" << Px(y) << "\" width=\"" << Px(w)
-        << "\" height=\"" << Px(h) << "\" fill=\"none\" stroke=\"" << style.colour
-        << "\" stroke-width=\"2\"" << style.dash << "/><text x=\"" << Px(textX) << "\" y=\""
-        << Px(textY) << "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"" << style.colour
-        << "\">" << XmlText(text) << "</text></g>\n";
+    ProblemFrame frame;
+    frame.id = ownerId + style.idSuffix;
+    frame.cls = style.cls;
+    frame.colour = style.colour;
+    frame.dash = style.dash;
+    frame.x = view.X(box.min.GetX()) - pad;
+    frame.y = view.Y(box.max.GetY()) - pad;
+    frame.width = (box.max.GetX() - box.min.GetX()) * view.scale + 2 * pad;
+    frame.height = (box.max.GetY() - box.min.GetY()) * view.scale + 2 * pad;
+    frame.textX = style.beside == Beside::kRight ? frame.x + frame.width + 4 : frame.x;
+    frame.textY = style.beside == Beside::kRight
+                      ? frame.y + 12
+                      : frame.y + frame.height + (style.beside == Beside::kBelow ? 14 : 28);
+    frame.text = text;
+    return frame;
 }
 
 bool Holds(const std::vector<int>& loops, int loop) {
@@ -460,8 +462,19 @@ void WritePolygonMarks(std::ostream& svg, const View& view, const MarkSet& marks
     svg << "</g>\n";
 }
 
-void WriteProblemMarks(std::ostream& svg, const View& view, const std::string& id,
-                       const SvgPolygon& polygon, const Bounds& bounds) {
+void ProblemFrame::AddObstacles(std::vector<PxBox>& obstacles) const {
+    const double x1 = x + width;
+    const double y1 = y + height;
+    obstacles.push_back({x - 1, y - 1, x1 + 1, y + 1});
+    obstacles.push_back({x - 1, y1 - 1, x1 + 1, y1 + 1});
+    obstacles.push_back({x - 1, y - 1, x + 1, y1 + 1});
+    obstacles.push_back({x1 - 1, y - 1, x1 + 1, y1 + 1});
+    obstacles.push_back({textX, textY - 12, textX + TextWidth(text, 12.0), textY + 3});
+}
+
+std::vector<ProblemFrame> ProblemFrames(const View& view, const std::string& id,
+                                        const SvgPolygon& polygon, const Bounds& bounds) {
+    std::vector<ProblemFrame> frames;
     for (const LoopReport& loop : polygon.report.loops) {
         const std::optional<Box2d> box = FiniteBox(loop);
         if (!box) {
@@ -469,19 +482,35 @@ void WriteProblemMarks(std::ostream& svg, const View& view, const std::string& i
         }
         const std::string loopId = LoopId(id, loop);
         if (Refused(loop)) {
-            WriteProblem(svg, view, *box, loopId, kNarrowProblem,
-                         "too narrow (not over " + FormatNumber(LengthTolerance()) + " mm)");
+            frames.push_back(
+                FrameAround(view, *box, loopId, kNarrowProblem,
+                            "too narrow (not over " + FormatNumber(LengthTolerance()) + " mm)"));
         }
         if (Holds(polygon.warned, loop.index)) {
-            WriteProblem(svg, view, *box, loopId, kWarningProblem, "warning");
+            frames.push_back(FrameAround(view, *box, loopId, kWarningProblem, "warning"));
         }
         if (Holds(polygon.report.removedByRegularising, loop.index)) {
-            WriteProblem(svg, view, *box, loopId, kRemovedProblem, "removed by regularising");
+            frames.push_back(
+                FrameAround(view, *box, loopId, kRemovedProblem, "removed by regularising"));
         }
     }
     if (Holds(polygon.warned, -1) && !bounds.Empty()) {
-        WriteProblem(svg, view, Box2d{{bounds.minX, bounds.minY}, {bounds.maxX, bounds.maxY}}, id,
-                     kWarningProblem, "warning");
+        frames.push_back(FrameAround(view,
+                                     Box2d{{bounds.minX, bounds.minY}, {bounds.maxX, bounds.maxY}},
+                                     id, kWarningProblem, "warning"));
+    }
+    return frames;
+}
+
+void WriteProblemFrames(std::ostream& svg, const std::vector<ProblemFrame>& frames) {
+    for (const ProblemFrame& frame : frames) {
+        svg << "<g class=\"problem " << frame.cls << "\" id=\"" << frame.id << "\"><rect x=\""
+            << Px(frame.x) << "\" y=\"" << Px(frame.y) << "\" width=\"" << Px(frame.width)
+            << "\" height=\"" << Px(frame.height) << "\" fill=\"none\" stroke=\"" << frame.colour
+            << "\" stroke-width=\"2\"" << frame.dash << "/><text x=\"" << Px(frame.textX)
+            << "\" y=\"" << Px(frame.textY)
+            << "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"" << frame.colour << "\">"
+            << XmlText(frame.text) << "</text></g>\n";
     }
 }
 

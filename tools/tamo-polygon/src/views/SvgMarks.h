@@ -63,9 +63,36 @@ void WritePolygonMarks(std::ostream& svg, const View& view, const MarkSet& marks
                        const std::string& id, const SvgPolygon& polygon,
                        const std::optional<LabelPlace>& label);
 
-// The polygon's problems, each a frame around the loop at fault (or around `bounds`, those of
-// the polygon's finite boxes, for a warning about the whole polygon) and what is wrong with it.
-void WriteProblemMarks(std::ostream& svg, const View& view, const std::string& id,
-                       const SvgPolygon& polygon, const Bounds& bounds);
+// A bounding box is drawn this many px outside the loop's box, so that it never lies on an
+// outline (a rectangle's box is its outline) and a rectangle does not look dashed like a hole.
+// Its data-attributes carry the box itself.
+inline constexpr double kBoxOffset = 4.0;
+
+// One problem as the picture marks it, in px: a frame around the loop at fault, padded by its
+// kind's own amount (so that the kinds on one loop stay apart and a loop too thin to see is
+// found), and its words beside the frame in 12 px type.
+struct ProblemFrame {
+    std::string id;  // the owner's id and the kind's ending
+    const char* cls = "";
+    const char* colour = "";
+    const char* dash = "";
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    double textX = 0.0;  // the words' baseline start
+    double textY = 0.0;
+    std::string text;
+
+    // What a label keeps clear of: the frame's four sides (2 px strokes) and its words.
+    void AddObstacles(std::vector<PxBox>& obstacles) const;
+};
+
+// The polygon's problems, each around the loop at fault (or around `bounds`, those of the
+// polygon's finite boxes, for a warning about the whole polygon).
+std::vector<ProblemFrame> ProblemFrames(const View& view, const std::string& id,
+                                        const SvgPolygon& polygon, const Bounds& bounds);
+
+void WriteProblemFrames(std::ostream& svg, const std::vector<ProblemFrame>& frames);
 
 }  // namespace tamo::tool

@@ -100,6 +100,33 @@ std::vector<bool> SvgPicture::Holes(const SvgPolygon& item) {
     return holes;
 }
 
+std::vector<LabelRequest> SvgPicture::LabelRequests(
+    const std::vector<Bounds>& polygonBounds,
+    const std::vector<std::vector<ProblemFrame>>& problems) const {
+    std::vector<LabelRequest> requests;
+    requests.reserve(m_items.size());
+    for (std::size_t p = 0; p < m_items.size(); ++p) {
+        LabelRequest request;
+        request.bounds = polygonBounds[p];
+        request.width = LabelWidth(m_items[p].report.name);
+        for (const ProblemFrame& problem : problems[p]) {
+            request.clearAbove = std::min(request.clearAbove, problem.y - 1);
+        }
+        requests.push_back(request);
+    }
+    return requests;
+}
+
+std::vector<PxBox> SvgPicture::Obstacles(const std::vector<std::vector<ProblemFrame>>& problems) {
+    std::vector<PxBox> obstacles;
+    for (const std::vector<ProblemFrame>& frames : problems) {
+        for (const ProblemFrame& problem : frames) {
+            problem.AddObstacles(obstacles);
+        }
+    }
+    return obstacles;
+}
+
 std::string SvgPicture::Render() const {
     std::ostringstream svg;
     Render(svg);
@@ -126,27 +153,26 @@ void SvgPicture::Render(std::ostream& svg) const {
     shown.arrows = marks.arrows;
     const std::vector<LegendEntry> entries = LegendEntries(shown);
     const Frame frame = FitFrame(plan, entries.size());
-    std::vector<bool> labelled(m_items.size(), false);
+    // The problem frames first: the labels keep clear of them, their own above them.
+    std::vector<std::vector<ProblemFrame>> problems;
+    problems.reserve(m_items.size());
+    for (std::size_t p = 0; p < m_items.size(); ++p) {
+        problems.push_back(ProblemFrames(frame.view, PolygonId(p), m_items[p], polygonBounds[p]));
+    }
+    std::vector<std::optional<LabelPlace>> labels(m_items.size());
     if (marks.labels) {
-        std::vector<double> widths;
-        widths.reserve(m_items.size());
-        for (const SvgPolygon& item : m_items) {
-            widths.push_back(LabelWidth(item.report.name));
-        }
-        labelled = PlaceLabels(frame.view, polygonBounds, widths);
+        labels =
+            PlaceLabels(frame.view, LabelRequests(polygonBounds, problems), Obstacles(problems));
     }
 
     WriteStart(svg, frame);
     for (std::size_t p = 0; p < m_items.size(); ++p) {
-        const std::optional<LabelPlace> label =
-            labelled[p] ? std::optional<LabelPlace>(LabelAt(frame.view, polygonBounds[p]))
-                        : std::nullopt;
-        WritePolygonMarks(svg, frame.view, marks, PolygonId(p), m_items[p], label);
+        WritePolygonMarks(svg, frame.view, marks, PolygonId(p), m_items[p], labels[p]);
     }
     // Problems last, so that nothing covers them, and whatever marks were asked for.
     svg << "<g id=\"problems\">\n";
-    for (std::size_t p = 0; p < m_items.size(); ++p) {
-        WriteProblemMarks(svg, frame.view, PolygonId(p), m_items[p], polygonBounds[p]);
+    for (const std::vector<ProblemFrame>& frames : problems) {
+        WriteProblemFrames(svg, frames);
     }
     svg << "</g>\n";
     WriteLegend(svg, frame, entries);

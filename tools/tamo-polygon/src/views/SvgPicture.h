@@ -39,6 +39,13 @@ public:
 
 private:
     static std::vector<bool> Holes(const SvgPolygon& item);
+    // Each polygon's label: its bounds, its width, and the top of its own problem frames,
+    // which it goes above.
+    std::vector<LabelRequest> LabelRequests(
+        const std::vector<Bounds>& polygonBounds,
+        const std::vector<std::vector<ProblemFrame>>& problems) const;
+    // What no label may meet: every problem frame's sides and words.
+    static std::vector<PxBox> Obstacles(const std::vector<std::vector<ProblemFrame>>& problems);
 
     std::optional<MarkSet> m_marks;
     std::vector<SvgPolygon> m_items;
