@@ -151,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Told what the drawing holds, the reader reads the same; the LAYER table is then read on
-    // the way, which may only refuse an entry too large to hold. Each skipped entity is noted.
+    // the way, which may only refuse an entry too large to hold. A drawing read to its end with
+    // skipped entities says so in a note (its own, or a count of them, as for paper space).
     tool::DxfOptions watching = options;
     std::size_t begun = 0;
     std::size_t skipped = 0;
@@ -163,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream watchedText(text);
     const Reading watched = Read(watchedText, watching);
     TAMO_FUZZ_CHECK(begun <= 1);
-    TAMO_FUZZ_CHECK(skipped <= watched.notes.size());
+    TAMO_FUZZ_CHECK(!watched.error.empty() || skipped == 0 || !watched.notes.empty());
     if (watched.error.empty() && flat.error.empty()) {
         TAMO_FUZZ_CHECK(watched.notes == flat.notes);
         TAMO_FUZZ_CHECK(watched.polygons.size() == flat.polygons.size());
