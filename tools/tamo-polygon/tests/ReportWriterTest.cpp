@@ -311,24 +311,27 @@ TEST(ReportWriterTest, LayerIsNamedInTableAndRecord) {
     }
 }
 
-// Notes come at the end of a report, so it keeps a thousand of them and counts the rest (each
-// one is on stderr): an input of millions of skipped geometries costs no memory per note.
+// Notes come at the end of a report, so it keeps a thousand of them and counts the rest by code:
+// an input of millions of skipped geometries costs no memory per note.
 TEST(ReportWriterTest, NotesBeyondAThousandAreCounted) {
     for (const bool asJson : {false, true}) {
         std::ostringstream out;
         const auto writer = asJson ? MakeJsonWriter(out, "1") : MakeTextWriter(out);
         for (int i = 0; i < 1003; ++i) {
-            writer->AddNote("note " + std::to_string(i));
+            writer->AddNote({i == 1001 ? MessageCode::kNoGeometry : MessageCode::kSkippedGeometry,
+                             "note " + std::to_string(i)});
         }
         writer->Finish();
-        const std::string last = "3 more notes left out of the report (each one is on stderr)";
+        const std::string last =
+            "3 more notes left out of the report (no-geometry 1, skipped-geometry 2)";
         if (asJson) {
             const json notes = json::parse(out.str())["notes"];
             ASSERT_EQ(notes.size(), 1001u);
             EXPECT_EQ(notes[999], "note 999");
             EXPECT_EQ(notes[1000], last);
         } else {
-            EXPECT_THAT(out.str(), HasSubstr("note: note 999\nnote: " + last + "\n"));
+            EXPECT_THAT(out.str(), HasSubstr("note: note 999 [skipped-geometry]\nnote: " + last +
+                                             " [notes-left-out]\n"));
             EXPECT_THAT(out.str(), Not(HasSubstr("note 1000")));
         }
     }
@@ -341,7 +344,7 @@ TEST(ReportWriterTest, JsonDocumentIsValidWithAndWithoutPolygons) {
         for (int i = 0; i < polygons; ++i) {
             writer->Add(SampleReport());
         }
-        writer->AddNote("a note");
+        writer->AddNote({MessageCode::kSkippedGeometry, "a note"});
         writer->Finish();
 
         const json document = json::parse(out.str());
@@ -497,7 +500,7 @@ TEST(ReportWriterTest, TableLinesStayLinesWhateverTheNamesHold) {
         std::ostringstream out;
         const auto writer = MakeTextWriter(out);
         writer->Add(report);
-        writer->AddNote(note);
+        writer->AddNote({MessageCode::kSkippedGeometry, note});
         writer->Finish();
         return out.str();
     };

@@ -97,7 +97,7 @@ void SkipNotes::Skip(const RawEntity& entity, const std::string& why) {
     if (m_inBlock) {
         Hold(entity.type, std::move(text));
     } else {
-        m_out(text);
+        m_out(MessageCode::kSkippedEntity, text);
     }
 }
 
@@ -125,11 +125,12 @@ void SkipNotes::Release(HeldNotes& held) {
     }
     held.released = true;
     for (const std::string& text : held.kept) {
-        m_out(text);
+        m_out(MessageCode::kSkippedEntity, text);
     }
     if (held.unkept.Total() > 0) {
-        m_out("block " + Shown(held.block) + ": " + Entities(held.unkept.Total(), "more ") +
-              " skipped (" + held.unkept.Listed() + ")");
+        m_out(MessageCode::kSkippedEntity, "block " + Shown(held.block) + ": " +
+                                               Entities(held.unkept.Total(), "more ") +
+                                               " skipped (" + held.unkept.Listed() + ")");
     }
     m_notRead.Add(held.notRead);
     // Said once: nothing of it is needed again.
@@ -141,12 +142,12 @@ void SkipNotes::Release(HeldNotes& held) {
 
 void SkipNotes::Finish() {
     if (m_notRead.Total() > 0) {
-        m_out("not read: " + m_notRead.Listed() +
-              " (annotation and other entities that draw no outline)");
+        m_out(MessageCode::kNotRead, "not read: " + m_notRead.Listed() +
+                                         " (annotation and other entities that draw no outline)");
     }
     if (m_paperSpace.Total() > 0) {
-        m_out("paper space, skipped: " + m_paperSpace.Listed() +
-              " (sheets and title blocks, not the plan)");
+        m_out(MessageCode::kPaperSpace, "paper space, skipped: " + m_paperSpace.Listed() +
+                                            " (sheets and title blocks, not the plan)");
     }
     TypeCounts notDrawn;
     for (const HeldNotes& held : m_held) {
@@ -155,8 +156,8 @@ void SkipNotes::Finish() {
         }
     }
     if (notDrawn.Total() > 0) {
-        m_out("not drawn: " + Entities(notDrawn.Total()) + " in blocks no INSERT uses (" +
-              notDrawn.Listed() + ")");
+        m_out(MessageCode::kNotDrawn, "not drawn: " + Entities(notDrawn.Total()) +
+                                          " in blocks no INSERT uses (" + notDrawn.Listed() + ")");
     }
 }
 

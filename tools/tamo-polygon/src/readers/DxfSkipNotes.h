@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/MessageCodes.h"
 #include "readers/DxfGroups.h"
 
 // What the reader says about the entities it does not draw, so that the notes speak of what the
@@ -46,8 +47,9 @@ struct HeldNotes {
 // The skip notes of a drawing as it is read, and where each goes.
 class SkipNotes {
 public:
-    // `out` receives the text of each note, to which it adds the source.
-    explicit SkipNotes(std::function<void(const std::string&)> out) : m_out(std::move(out)) {}
+    // `out` receives the code and text of each note, to which it adds the source.
+    using Out = std::function<void(MessageCode, const std::string&)>;
+    explicit SkipNotes(Out out) : m_out(std::move(out)) {}
 
     // From a block's BLOCK to its ENDBLK, the notes of its entities are held; EndBlock gives
     // what was held for it (nullptr where it had nothing to say), owned here.
@@ -78,7 +80,7 @@ private:
     HeldNotes& Block();
     void Hold(const std::string& type, std::string text);
 
-    std::function<void(const std::string&)> m_out;
+    Out m_out;
     std::deque<HeldNotes> m_held;  // a block's record is created by its first note
     bool m_inBlock = false;
     HeldNotes* m_block = nullptr;  // of the block being read, once it has one

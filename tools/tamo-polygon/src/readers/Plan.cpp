@@ -43,7 +43,7 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
                          const PolygonVisitor& visit, const NoteSink& note,
                          const ReadOptions& options) {
     detail::InputText text(input);
-    const NoteSink ignore = [](const std::string&) {};
+    const NoteSink ignore = [](const Note&) {};
     const NoteSink& notes = note ? note : ignore;
     std::size_t count = 0;
     {

@@ -35,12 +35,12 @@ public:
         m_first = false;
     }
 
-    void AddNote(const std::string& note) override { m_notes.Add(note); }
+    void AddNote(const Note& note) override { m_notes.Add(note); }
 
     void Finish() override {
         std::string tail = m_first ? "],\n" : "\n  ],\n";
         tail += "  \"notes\": ";
-        JsonText(tail, JsonLayout::kIndented, "  ").Value(m_notes.All());
+        JsonText(tail, JsonLayout::kIndented, "  ").Value(m_notes.Lines());
         tail += "\n}\n";
         m_out << tail;
     }

@@ -13,6 +13,7 @@
 #include "io/OutputFile.h"
 #include "io/SpillBuffer.h"
 #include "text/Text.h"
+#include "views/MessageText.h"
 #include "views/NumberFormat.h"
 #include "views/ReportNotes.h"
 #include "views/ReportWriter.h"
@@ -80,8 +81,8 @@ std::string Counted(long long n, const std::string& one, const std::string& many
 
 // The table for people: a summary first, then one header for the whole table and, polygon by
 // polygon, its loops, the lines that explain them and its warnings. Without `all`, only the
-// polygons with something to report: warnings, refused closings, loops that regularising
-// changed. Since the summary comes first, the table is held (see HeldLines) until Finish.
+// polygons worth a look (WorthALook). Since the summary comes first, the table is held (see
+// HeldLines) until Finish.
 class TextWriter : public ReportWriter {
 public:
     TextWriter(std::ostream& out, bool all) : m_out(out), m_all(all) {
@@ -93,8 +94,7 @@ public:
     // The polygon's lines as the table holds them (see HeldLines), each ended by a line feed; empty
     // for a polygon the table leaves out.
     std::string Format(const PolygonReport& report) const override {
-        if (!m_all && report.warnings.empty() && RefusedClosings(report) == 0 &&
-            LoopsChangedByRegularising(report) == 0) {
+        if (!m_all && !WorthALook(report)) {
             return std::string();
         }
         std::string text;
@@ -133,12 +133,9 @@ public:
         if (!report.warnings.empty()) {
             line("  " +
                  Counted(static_cast<long long>(report.warnings.size()), "warning", "warnings") +
-                 " from the library (on stderr too):");
+                 " from the library (the library's own lines are in --json):");
             for (const WarningRecord& warning : report.warnings) {
-                line("    " +
-                     (warning.loop >= 0 ? "loop " + std::to_string(warning.loop) + ": "
-                                        : std::string()) +
-                     PrintableText(warning.text));
+                line("    " + WarningSentence(report, warning));
             }
         }
         line("");
@@ -175,7 +172,7 @@ public:
         m_body.AddText(text);
     }
 
-    void AddNote(const std::string& note) override { m_notes.Add(note); }
+    void AddNote(const Note& note) override { m_notes.Add(note); }
 
     void Finish() override {
         m_out << Counted(m_polygons, "polygon", "polygons") << ", "
@@ -189,7 +186,7 @@ public:
             m_out << "below: nothing to report (--all shows every polygon)\n";
         } else {
             m_out << "below: the " << Counted(m_shown, "polygon", "polygons")
-                  << " with warnings, refused closings or loops changed by regularising"
+                  << " worth a look: warnings, refused closings, loops removed by regularising"
                   << (m_shown == m_polygons ? "" : " (--all shows every polygon)") << '\n';
         }
         if (m_shown > 0) {
@@ -204,8 +201,8 @@ public:
         } else {
             m_out << '\n';
         }
-        for (const std::string& note : m_notes.All()) {
-            m_out << "note: " << PrintableText(note) << '\n';
+        for (const Note& note : m_notes.All()) {
+            m_out << "note: " << NoteSentence(note) << '\n';
         }
     }
 
