@@ -103,9 +103,10 @@ TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
     EXPECT_TRUE(chain["longEdgeDirection"].is_null());
     EXPECT_EQ(chain["closing"], json::parse(R"({"accepted": false, "curveCount": 4,
         "segment": {"start": [2, 0.5], "end": [0, 0]}})"));
-    EXPECT_EQ(
-        record["warnings"][0],
-        json::parse(R"({"loop": 1, "function": "f", "message": "m", "text": "warning: f: m"})"));
+    EXPECT_EQ(record["warnings"][0],
+              json::parse(R"({"loop": 1, "function": "f", "message": "m", "text": "warning: f: m",
+                        "code": "library-warning",
+                        "sentence": "\"strip\", loop 1: the library warned: m [library-warning]"})"));
     EXPECT_TRUE(record["warnings"][1]["loop"].is_null());
     EXPECT_EQ(record["removedByRegularising"], json::array());
     EXPECT_TRUE(record["indexShiftNote"].is_null());
@@ -386,16 +387,18 @@ TEST(ReportWriterTest, TableColumnsLineUp) {
 
     EXPECT_THAT(out.str(), HasSubstr("loop 1 closed on a copy: segment (2, 0.5) -> (0, 0), 4 "
                                      "curves, refused: box not over 1 mm both ways"));
-    EXPECT_THAT(out.str(), HasSubstr("  2 warnings from the library (on stderr too):\n"
-                                     "    loop 1: warning: f: m\n"
-                                     "    warning: g: n\n"));
+    EXPECT_THAT(out.str(),
+                HasSubstr("  2 warnings from the library (the library's own lines are in --json):\n"
+                          "    \"strip\", loop 1: the library warned: m [library-warning]\n"
+                          "    \"strip\": the library warned: n [library-warning]\n"));
     EXPECT_EQ(lines.front(),
               "1 polygon, 2 loops, 7 curves: 2 warnings, 1 refused closing, 0 loops "
               "changed by regularising (units: mm)");
 }
 
-// One header for the whole table, whatever the polygons; only those with something to report
-// unless every polygon is asked for, and the summary says which.
+// One header for the whole table, whatever the polygons; only those worth a look unless every
+// polygon is asked for, and the summary says which. A loop whose curves regularising merged
+// changed nothing visible, so its polygon is not one; a loop it removed is.
 TEST(ReportWriterTest, TableShowsWhatThereIsToReportUnderOneHeader) {
     PolygonReport quiet = SampleReport();
     quiet.name = "quiet";
@@ -424,9 +427,9 @@ TEST(ReportWriterTest, TableShowsWhatThereIsToReportUnderOneHeader) {
     };
     const Case cases[] = {
         {false,
-         {"strip", "regularised", "removed"},
-         "below: the 3 polygons with warnings, refused closings or loops changed by regularising "
-         "(--all shows every polygon)"},
+         {"strip", "removed"},
+         "below: the 2 polygons worth a look: warnings, refused closings, loops removed by "
+         "regularising (--all shows every polygon)"},
         {true,
          {"strip", "quiet", "regularised", "removed", "flat", "clockwise"},
          "below: every polygon (--all)"},
@@ -510,7 +513,7 @@ TEST(ReportWriterTest, TableLinesStayLinesWhateverTheNamesHold) {
     // The same lines, one for one, with the escapes in place of the code points.
     EXPECT_EQ(testing::Lines(text).size(), testing::Lines(plain).size());
     EXPECT_THAT(text, HasSubstr("polygon 2 \"" + shown + "\" in " + shown + ".json\n"));
-    EXPECT_THAT(text, HasSubstr("\nnote: note " + shown + "\n"));
+    EXPECT_THAT(text, HasSubstr("\nnote: note " + shown + " [skipped-geometry]\n"));
     for (const char* raw : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAE", "\r",
                             "\x1B", "\xC2\x9B", "\xE2\x81\xA6", "\xD8\x9C", "\xE2\x80\x8F"}) {
         EXPECT_THAT(text, Not(HasSubstr(raw))) << PrintableText(raw);
