@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ++visited;
             },
             [&](const tool::Note& note) {
-                wholeNotes.push_back(note.text);
+                wholeNotes.push_back(note.Line());
                 textWriter->AddNote(note);
                 jsonWriter->AddNote(note);
             });

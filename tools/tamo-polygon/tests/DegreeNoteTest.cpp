@@ -96,7 +96,9 @@ TEST(DegreeNoteTest, OneNoteWhereEveryCoordinateLooksLikeDegreesAndNoUnitIsGiven
 TEST(DegreeNoteTest, TheNoteSaysHowToGiveLengths) {
     const std::vector<Note> notes = StreamedNotes(Collection(kLonLat), {});
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].text.rfind("in.geojson: every coordinate lies within +-180 and +-90", 0),
+    EXPECT_EQ(notes[0].source, "in.geojson");
+    EXPECT_EQ(notes[0].place, "");
+    EXPECT_EQ(notes[0].Line().rfind("in.geojson: every coordinate lies within +-180 and +-90", 0),
               0u);
     EXPECT_THAT(notes[0].text, HasSubstr("longitude and latitude in degrees"));
     EXPECT_THAT(notes[0].text, HasSubstr("no --units makes degrees lengths"));

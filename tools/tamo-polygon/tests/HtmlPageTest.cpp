@@ -60,7 +60,7 @@ Page Render(const std::vector<PlanPolygon>& polygons, const std::vector<std::str
     }
     for (const std::string& note : notes) {
         view.AddNote(note);
-        writer->AddNote({MessageCode::kSkippedGeometry, note});
+        writer->AddNote({MessageCode::kSkippedGeometry, "", "", note});
     }
     view.Finish();
     writer->Finish();

@@ -62,7 +62,7 @@ std::vector<std::string> ReportKeys() {
     std::ostringstream out;
     const auto writer = MakeJsonWriter(out, "1");
     writer->Add(FullReport());
-    writer->AddNote({MessageCode::kSkippedGeometry, "note"});
+    writer->AddNote({MessageCode::kSkippedGeometry, "", "", "note"});
     writer->Finish();
     std::vector<std::string> keys;
     CollectKeys(ordered_json::parse(out.str()), "", keys);

@@ -320,7 +320,7 @@ TEST(ReportWriterTest, NotesBeyondAThousandAreCounted) {
         const auto writer = asJson ? MakeJsonWriter(out, "1") : MakeTextWriter(out);
         for (int i = 0; i < 1003; ++i) {
             writer->AddNote({i == 1001 ? MessageCode::kNoGeometry : MessageCode::kSkippedGeometry,
-                             "note " + std::to_string(i)});
+                             "", "", "note " + std::to_string(i)});
         }
         writer->Finish();
         const std::string last =
@@ -345,7 +345,7 @@ TEST(ReportWriterTest, JsonDocumentIsValidWithAndWithoutPolygons) {
         for (int i = 0; i < polygons; ++i) {
             writer->Add(SampleReport());
         }
-        writer->AddNote({MessageCode::kSkippedGeometry, "a note"});
+        writer->AddNote({MessageCode::kSkippedGeometry, "", "", "a note"});
         writer->Finish();
 
         const json document = json::parse(out.str());
@@ -503,7 +503,7 @@ TEST(ReportWriterTest, TableLinesStayLinesWhateverTheNamesHold) {
         std::ostringstream out;
         const auto writer = MakeTextWriter(out);
         writer->Add(report);
-        writer->AddNote({MessageCode::kSkippedGeometry, note});
+        writer->AddNote({MessageCode::kSkippedGeometry, "", "", note});
         writer->Finish();
         return out.str();
     };

@@ -39,7 +39,7 @@ void ListLayers(const Options& options, std::istream& in, std::ostream& out, std
             input.Chunks(), source, readOptions,
             [&listing](PlanPolygon&& polygon) { listing.CountPolygon(polygon); },
             [&](const Note& note) {
-                err << "tamo-polygon: note: " << note.text << '\n';
+                err << "tamo-polygon: note: " << note.Line() << '\n';
                 listing.AddNote(note);
             });
     }

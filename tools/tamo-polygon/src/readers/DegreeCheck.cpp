@@ -22,11 +22,10 @@ void DegreeCheck::Add(const PlanPolygon& polygon) {
 Note DegreeCheck::DegreesNote(const std::string& source) {
     // No unit turns degrees into lengths (a degree of longitude shrinks towards the poles), so
     // the note points to projecting rather than to --units alone.
-    return {MessageCode::kLooksLikeDegrees,
-            source +
-                ": every coordinate lies within +-180 and +-90, so they look like longitude and "
-                "latitude in degrees, which are read as millimetres; no --units makes degrees "
-                "lengths: project the file first (ogr2ogr -t_srs EPSG:326NN projected.geojson " +
+    return {MessageCode::kLooksLikeDegrees, source, "",
+            "every coordinate lies within +-180 and +-90, so they look like longitude and "
+            "latitude in degrees, which are read as millimetres; no --units makes degrees "
+            "lengths: project the file first (ogr2ogr -t_srs EPSG:326NN projected.geojson " +
                 source + ", NN the UTM zone, gives metres) and read that with --units m"};
 }
 

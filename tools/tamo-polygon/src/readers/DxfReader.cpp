@@ -52,8 +52,9 @@ public:
     Reader(std::istream& in, const std::string& source, const std::string& head,
            const DxfOptions& options, const DxfPolygonVisitor& visit, const NoteSink& note)
         : m_groups(in, source, head),
-          m_skips(
-              [this](MessageCode code, const std::string& text) { m_context.Note(code, text); }),
+          m_skips([this](MessageCode code, const std::string& text, const std::string& place) {
+              m_context.Note(code, text, place);
+          }),
           m_context{m_groups, note, m_skips, 0, options.flatten},
           m_options(options),
           m_visit(visit),
@@ -129,7 +130,7 @@ public:
             [this](NamedLoop&& outline, std::vector<PlanLoop>&& holes) {
                 Visit(std::move(outline), std::move(holes));
             },
-            [this](const Note& note) { m_context.Note(note.code, note.text); });
+            [this](const Note& note) { m_context.Note(note.code, note.text, note.place); });
         return m_visited;
     }
 
@@ -297,10 +298,10 @@ private:
             unit.After(at.to), m_options.joinTolerance, m_options.curveTolerance,
             [&](double x, double y) { CheckCoordinate(x, y, at); },
             [&](std::size_t index, const std::string& why) {
-                m_context.Note(MessageCode::kSkippedEntity,
-                               "line " + std::to_string(at.line) + ": HATCH #" +
-                                   PrintableText(at.name) + ": boundary path " +
-                                   std::to_string(index + 1) + ": " + why + ", skipped");
+                m_context.Note(
+                    MessageCode::kSkippedEntity,
+                    "boundary path " + std::to_string(index + 1) + ": " + why + ", skipped",
+                    "line " + std::to_string(at.line) + ": HATCH #" + PrintableText(at.name));
             }};
         std::vector<NamedLoop> loops;
         std::vector<bool> outlines;
@@ -333,10 +334,10 @@ private:
         std::optional<std::vector<PlanVertex>> chain = FitCurve(curve, m_options.curveTolerance);
         if (!chain) {
             m_context.Note(MessageCode::kSkippedEntity,
+                           "too large for its tolerance (more work or edges than the fitting "
+                           "allows), skipped",
                            "line " + std::to_string(at.line) + ": " + shape.curveType + " #" +
-                               PrintableText(at.name) +
-                               ": too large for its tolerance (more work " +
-                               "or edges than the fitting allows), skipped");
+                               PrintableText(at.name));
             return;
         }
         for (const PlanVertex& v : *chain) {

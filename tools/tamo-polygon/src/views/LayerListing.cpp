@@ -147,7 +147,7 @@ std::string LayerListing::Text() const {
         }
         text += DrawingText(input);
     }
-    for (const std::string& note : m_notes.All()) {
+    for (const std::string& note : m_notes.Lines()) {
         text += "note: " + PrintableText(note) + '\n';
     }
     return text;

@@ -23,7 +23,7 @@ std::string WarningSentence(const PolygonReport& report, const WarningRecord& wa
 }
 
 std::string NoteSentence(const Note& note) {
-    return PrintableText(note.text) + " [" + CodeName(note.code) + "]";
+    return PrintableText(note.Line()) + " [" + CodeName(note.code) + "]";
 }
 
 bool WorthALook(const PolygonReport& report) {

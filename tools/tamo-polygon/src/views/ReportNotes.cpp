@@ -23,17 +23,17 @@ std::vector<Note> ReportNotes::All() const {
                       std::to_string(m_leftOut[i]);
         }
     }
-    all.emplace_back(MessageCode::kNotesLeftOut,
-                     std::to_string(m_leftOutTotal) +
-                         (m_leftOutTotal == 1 ? " more note" : " more notes") +
-                         " left out of the report (" + byCode + ")");
+    all.push_back(Note{MessageCode::kNotesLeftOut, "", "",
+                       std::to_string(m_leftOutTotal) +
+                           (m_leftOutTotal == 1 ? " more note" : " more notes") +
+                           " left out of the report (" + byCode + ")"});
     return all;
 }
 
 std::vector<std::string> ReportNotes::Lines() const {
     std::vector<std::string> lines;
     for (const Note& note : All()) {
-        lines.push_back(note.text);
+        lines.push_back(note.Line());
     }
     return lines;
 }
