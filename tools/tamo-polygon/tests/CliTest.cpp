@@ -25,6 +25,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::Lines;
 using ::testing::Not;
+using testing::NoteLines;
 using testing::ReadFile;
 using testing::RunInProcess;
 using testing::ScratchDir;
@@ -311,7 +312,8 @@ TEST(CliTest, ReadsDrawingsByLayerNestedOrNot) {
         polygons(picked, kExitUnmatchedLayer),
         ElementsAre("S-EDGE #38 [S-EDGE] 1", "S-EDGE #39 [S-EDGE] 1", "S-SLAB #40 [S-SLAB] 1"));
     const std::string note = file + ": --layer \"S-SLB*\" matches no polygon's layer";
-    EXPECT_EQ(json::parse(picked.out)["notes"], json::array({note}));
+    EXPECT_EQ(NoteLines(json::parse(picked.out)["notes"]), std::vector<std::string>{note});
+    EXPECT_EQ(json::parse(picked.out)["notes"][0]["code"], "unmatched-layer");
     EXPECT_THAT(picked.err, Not(HasSubstr("note")));
 
     const testing::RunResult fromFile = RunInProcess({"--json", "--nest", file});
@@ -368,13 +370,19 @@ TEST(CliTest, DrawingOptionsOnAPlanAreNotedAndLeaveItWhole) {
     ASSERT_EQ(report["polygons"].size(), 1u);
     EXPECT_EQ(report["polygons"][0]["name"], "c");
     EXPECT_TRUE(report["polygons"][0]["layer"].is_null());
-    EXPECT_EQ(report["notes"],
-              json::array({good + ": not DXF, so --layer is not used (a plan or GeoJSON has no "
-                                  "layers)",
-                           good + ": not DXF, so --nest is not used (a plan's or GeoJSON's "
-                                  "polygons have their loops already)",
-                           good + ": not DXF, so --flatten is not used (a plan's or GeoJSON's "
-                                  "loops are flat)"}));
+    for (const json& note : report["notes"]) {
+        EXPECT_EQ(note["code"], "option-not-used");
+        EXPECT_EQ(note["source"], good);
+        EXPECT_TRUE(note["place"].is_null());
+    }
+    EXPECT_EQ(NoteLines(report["notes"]),
+              std::vector<std::string>(
+                  {good + ": not DXF, so --layer is not used (a plan or GeoJSON has no "
+                          "layers)",
+                   good + ": not DXF, so --nest is not used (a plan's or GeoJSON's "
+                          "polygons have their loops already)",
+                   good + ": not DXF, so --flatten is not used (a plan's or GeoJSON's "
+                          "loops are flat)"}));
     EXPECT_EQ(result.err, "");
 
     const testing::RunResult plain = RunInProcess({"--json", good});
@@ -599,8 +607,9 @@ TEST(CliTest, LargeGeoJsonWithProgress) {
     ASSERT_EQ(quiet.status, kExitOk);
     EXPECT_EQ(quiet.err, "");
     const json report = json::parse(quiet.out);
-    EXPECT_EQ(report["notes"], json::array({"<stdin>: feature 3000: Point skipped (only Polygon "
-                                            "and MultiPolygon are read)"}));
+    EXPECT_EQ(NoteLines(report["notes"]),
+              std::vector<std::string>({"<stdin>: feature 3000: Point skipped (only Polygon "
+                                        "and MultiPolygon are read)"}));
     ASSERT_EQ(report["polygons"].size(), static_cast<std::size_t>(count));
     const json& last = report["polygons"][count - 1];
     EXPECT_EQ(last["name"], "pad 2999");

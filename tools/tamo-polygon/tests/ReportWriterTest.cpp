@@ -328,8 +328,13 @@ TEST(ReportWriterTest, NotesBeyondAThousandAreCounted) {
         if (asJson) {
             const json notes = json::parse(out.str())["notes"];
             ASSERT_EQ(notes.size(), 1001u);
-            EXPECT_EQ(notes[999], "note 999");
-            EXPECT_EQ(notes[1000], last);
+            EXPECT_EQ(notes[999]["text"], "note 999");
+            EXPECT_EQ(notes[999]["code"], "skipped-geometry");
+            EXPECT_EQ(notes[1000]["text"], last);
+            EXPECT_EQ(notes[1000]["code"], "notes-left-out");
+            EXPECT_TRUE(notes[1000]["source"].is_null());
+            // The summary counts every note, those left out too.
+            EXPECT_EQ(json::parse(out.str())["summary"]["notes"], 1003);
         } else {
             EXPECT_THAT(out.str(), HasSubstr("note: note 999 [skipped-geometry]\nnote: " + last +
                                              " [notes-left-out]\n"));
@@ -354,7 +359,12 @@ TEST(ReportWriterTest, JsonDocumentIsValidWithAndWithoutPolygons) {
         EXPECT_EQ(document["units"], "mm");
         EXPECT_EQ(document["lengthTolerance"], 1.0);
         EXPECT_EQ(document["polygons"].size(), static_cast<std::size_t>(polygons));
-        EXPECT_EQ(document["notes"], json::array({"a note"}));
+        EXPECT_EQ(document["notes"],
+                  json::parse(R"([{"code": "skipped-geometry", "source": null, "place": null,
+                                   "text": "a note"}])"));
+        EXPECT_EQ(document["schemaVersion"], 2);
+        EXPECT_EQ(document["summary"]["polygons"], polygons);
+        EXPECT_EQ(document["summary"]["warnings"], 2 * polygons);
         // Each record the same value, key for key in the same order, as the page's compact one.
         const ordered_json ordered = ordered_json::parse(out.str());
         for (const ordered_json& record : ordered["polygons"]) {

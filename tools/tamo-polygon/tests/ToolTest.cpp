@@ -172,8 +172,9 @@ TEST_F(ToolTest, ExamplesGiveTheKnownAnswers) {
     EXPECT_EQ(PolygonNamed(m_report, "pad footings part 1")["loops"][0]["centroid"],
               Point(25400, 7600));
     ASSERT_EQ(m_report["notes"].size(), 1u);
-    EXPECT_THAT(m_report["notes"][0].get<std::string>(),
-                HasSubstr("feature 2: LineString skipped"));
+    EXPECT_EQ(m_report["notes"][0]["place"], "feature 2");
+    EXPECT_EQ(m_report["notes"][0]["code"], "skipped-geometry");
+    EXPECT_THAT(m_report["notes"][0]["text"].get<std::string>(), HasSubstr("LineString skipped"));
 
     // The warning and the note are in the report alone, not on stderr as well.
     EXPECT_EQ(m_run.err, "");

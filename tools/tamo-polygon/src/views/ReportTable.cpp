@@ -16,6 +16,7 @@
 #include "views/MessageText.h"
 #include "views/NumberFormat.h"
 #include "views/ReportNotes.h"
+#include "views/ReportSummary.h"
 #include "views/ReportWriter.h"
 
 namespace tamo::tool {
@@ -75,7 +76,7 @@ private:
     SpillBuffer m_held;
 };
 
-std::string Counted(long long n, const std::string& one, const std::string& many) {
+std::string Counted(std::size_t n, const std::string& one, const std::string& many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
@@ -105,7 +106,7 @@ public:
         line("polygon " + std::to_string(report.index) + " " + QuotedName(report.name) +
              (report.layer.empty() ? std::string() : " on layer " + QuotedName(report.layer)) +
              " in " + PrintableText(report.source));
-        line("  " + Counted(report.loopCount, "loop", "loops") + ", " +
+        line("  " + Counted(static_cast<std::size_t>(report.loopCount), "loop", "loops") + ", " +
              std::to_string(report.curveCount) + " curves (GetAllCurves " +
              std::to_string(report.allCurvesCount) + ", TraverseAllCurves " +
              std::to_string(report.traversedCurveCount) + "), rectangle " +
@@ -131,8 +132,7 @@ public:
             }
         }
         if (!report.warnings.empty()) {
-            line("  " +
-                 Counted(static_cast<long long>(report.warnings.size()), "warning", "warnings") +
+            line("  " + Counted(report.warnings.size(), "warning", "warnings") +
                  " from the library (the library's own lines are in --json):");
             for (const WarningRecord& warning : report.warnings) {
                 line("    " + WarningSentence(report, warning));
@@ -143,12 +143,7 @@ public:
     }
 
     void AddFormatted(const PolygonReport& report, const std::string& text) override {
-        ++m_polygons;
-        m_loops += report.loopCount;
-        m_curves += report.curveCount;
-        m_warnings += static_cast<long long>(report.warnings.size());
-        m_refused += RefusedClosings(report);
-        m_changed += LoopsChangedByRegularising(report);
+        m_summary.Add(report);
         if (text.empty()) {
             return;
         }
@@ -172,14 +167,19 @@ public:
         m_body.AddText(text);
     }
 
-    void AddNote(const Note& note) override { m_notes.Add(note); }
+    void AddNote(const Note& note) override {
+        m_notes.Add(note);
+        m_summary.Add(note);
+    }
 
     void Finish() override {
-        m_out << Counted(m_polygons, "polygon", "polygons") << ", "
-              << Counted(m_loops, "loop", "loops") << ", " << Counted(m_curves, "curve", "curves")
-              << ": " << Counted(m_warnings, "warning", "warnings") << ", "
-              << Counted(m_refused, "refused closing", "refused closings") << ", "
-              << Counted(m_changed, "loop", "loops") << " changed by regularising (units: mm)\n";
+        const ReportSummary& s = m_summary;
+        m_out << Counted(s.polygons, "polygon", "polygons") << ", "
+              << Counted(s.loops, "loop", "loops") << ", " << Counted(s.curves, "curve", "curves")
+              << ": " << Counted(s.warnings, "warning", "warnings") << ", "
+              << Counted(s.refusedClosings, "refused closing", "refused closings") << ", "
+              << Counted(s.loopsChangedByRegularising, "loop", "loops")
+              << " changed by regularising (units: mm)\n";
         if (m_all) {
             m_out << "below: every polygon (--all)\n";
         } else if (m_shown == 0) {
@@ -187,7 +187,7 @@ public:
         } else {
             m_out << "below: the " << Counted(m_shown, "polygon", "polygons")
                   << " worth a look: warnings, refused closings, loops removed by regularising"
-                  << (m_shown == m_polygons ? "" : " (--all shows every polygon)") << '\n';
+                  << (m_shown == m_summary.polygons ? "" : " (--all shows every polygon)") << '\n';
         }
         if (m_shown > 0) {
             m_out << '\n' << Padded(std::vector<std::string>(kColumns.begin(), kColumns.end()));
@@ -272,13 +272,8 @@ private:
     HeldLines m_body;
     std::array<std::size_t, kColumns.size()> m_widths{};
     ReportNotes m_notes;
-    long long m_polygons = 0;
-    long long m_loops = 0;
-    long long m_curves = 0;
-    long long m_warnings = 0;
-    long long m_refused = 0;
-    long long m_changed = 0;
-    long long m_shown = 0;
+    ReportSummary m_summary;
+    std::size_t m_shown = 0;
 };
 
 }  // namespace
