@@ -31,8 +31,9 @@ public:
 // The aligned table for people: a summary, then the polygons worth a look (WorthALook in
 // views/MessageText.h), or with `all` every polygon. Written whole by Finish.
 std::unique_ptr<ReportWriter> MakeTextWriter(std::ostream& out, bool all = false);
-// The JSON report: a head, each polygon's record (ReportRecord.h) as it comes, the notes. Its
-// keys are listed in docs/report.md and kept stable.
+// The JSON report: a head, each polygon's record (ReportRecord.h) as it comes, the notes, the
+// summary (ReportSummary.h) and the schema's version. Its keys are listed in docs/report.md and
+// kept stable.
 std::unique_ptr<ReportWriter> MakeJsonWriter(std::ostream& out, const std::string& version);
 
 }  // namespace tamo::tool
