@@ -11,8 +11,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "DxfText.h"
 #include "analysis/Analysis.h"
 #include "model/MessageCodes.h"
+#include "readers/DxfReader.h"
 #include "views/MessageText.h"
 
 namespace tamo::tool {
@@ -129,6 +131,29 @@ TEST(MessageCodesTest, AnalysedWarningsCarryTheirCodes) {
         EXPECT_THAT(sentences, Contains(c.sentence));
         EXPECT_TRUE(WorthALook(report));
     }
+}
+
+// A drawing's notes carry their code, and their place apart from their words; joined, they are
+// the line the table shows.
+TEST(MessageCodesTest, DrawingNotesCarryCodeAndPlace) {
+    const std::string text = testing::Drawing("0\nIMAGE\n5\nM1\n0\nTEXT\n5\nT1\n0\nTEXT\n5\nT2\n");
+    std::vector<Note> notes;
+    std::istringstream in(text);
+    ForEachDxfPolygon(
+        in, "t.dxf", testing::Options(), [](PlanPolygon&&) {},
+        [&](const Note& note) { notes.push_back(note); });
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].code, MessageCode::kSkippedEntity);
+    EXPECT_EQ(notes[0].source, "t.dxf");
+    EXPECT_EQ(notes[0].place.rfind("line ", 0), 0u) << notes[0].place;
+    EXPECT_EQ(notes[0].place.substr(notes[0].place.find(':')), ": IMAGE #M1");
+    EXPECT_EQ(notes[0].text, "an image (a raster picture, not an outline), skipped");
+    EXPECT_EQ(notes[0].Line(), "t.dxf: " + notes[0].place + ": " + notes[0].text);
+    EXPECT_EQ(notes[1].code, MessageCode::kNotRead);
+    EXPECT_EQ(notes[1].place, "");
+    EXPECT_EQ(notes[1].Line(),
+              "t.dxf: not read: TEXT 2 (annotation and other entities that draw "
+              "no outline)");
 }
 
 }  // namespace

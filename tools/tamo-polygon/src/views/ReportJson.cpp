@@ -14,9 +14,6 @@ namespace tamo::tool {
 
 namespace {
 
-// Streams the document: the head, then each polygon's record as it comes, then the notes, so
-// that a plan of thousands of polygons is never held as one JSON value. The document is laid
-// out as JsonLayout::kIndented lays out a value, the records included.
 // A note as an object: its code, the input and the place (null where it names none), its words.
 void AppendNote(JsonText& text, const Note& note) {
     text.OpenObject();
@@ -35,6 +32,9 @@ void AppendNote(JsonText& text, const Note& note) {
     text.Close();
 }
 
+// Streams the document: the head, then each polygon's record as it comes, then the notes and the
+// summary, so that a plan of thousands of polygons is never held as one JSON value. The
+// document is laid out as JsonLayout::kIndented lays out a value, the records included.
 class JsonWriter : public ReportWriter {
 public:
     JsonWriter(std::ostream& out, const std::string& version) : m_out(out) {
