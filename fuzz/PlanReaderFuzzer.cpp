@@ -141,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 ++visited;
             },
-            [&](const std::string& note) {
-                wholeNotes.push_back(note);
+            [&](const tool::Note& note) {
+                wholeNotes.push_back(note.Line());
                 textWriter->AddNote(note);
                 jsonWriter->AddNote(note);
             });

@@ -25,6 +25,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::Lines;
 using ::testing::Not;
+using testing::NoteLines;
 using testing::ReadFile;
 using testing::RunInProcess;
 using testing::ScratchDir;
@@ -119,8 +120,10 @@ TEST(CliTest, CurveToleranceReachesTheDxfReader) {
     const testing::RunResult coarse = RunInProcess({"--json", "--curve-tolerance=1", drawing});
     ASSERT_EQ(fine.status, kExitOk) << fine.err;
     ASSERT_EQ(coarse.status, kExitOk) << coarse.err;
-    EXPECT_THAT(fine.err, HasSubstr("approximated by circular arcs within 0.01 mm"));
-    EXPECT_THAT(coarse.err, HasSubstr("approximated by circular arcs within 1 mm"));
+    EXPECT_THAT(json::parse(fine.out)["notes"].dump(),
+                HasSubstr("approximated by circular arcs within 0.01 mm"));
+    EXPECT_THAT(json::parse(coarse.out)["notes"].dump(),
+                HasSubstr("approximated by circular arcs within 1 mm"));
     EXPECT_LT(edges(coarse.out), edges(fine.out));
 }
 
@@ -301,7 +304,7 @@ TEST(CliTest, ReadsDrawingsByLayerNestedOrNot) {
         polygons(RunInProcess({"--json", "--layer", "s-col", file})),
         ElementsAre("S-COL #3A/36 [S-COL] 1", "S-COL #3C/36 [S-COL] 1", "S-COL #3E/36 [S-COL] 1"));
 
-    // Patterns add up; one that selects nothing is noted, on stderr and in the report, and
+    // Patterns add up; one that selects nothing is noted in the report (alone), and
     // since it matches no layer at all the run ends with a status of its own (LayerCheckTest).
     const testing::RunResult picked =
         RunInProcess({"--json", "--layer=S-?DGE", "--layer", "*SLAB", "--layer", "S-SLB*", file});
@@ -309,8 +312,9 @@ TEST(CliTest, ReadsDrawingsByLayerNestedOrNot) {
         polygons(picked, kExitUnmatchedLayer),
         ElementsAre("S-EDGE #38 [S-EDGE] 1", "S-EDGE #39 [S-EDGE] 1", "S-SLAB #40 [S-SLAB] 1"));
     const std::string note = file + ": --layer \"S-SLB*\" matches no polygon's layer";
-    EXPECT_EQ(json::parse(picked.out)["notes"], json::array({note}));
-    EXPECT_THAT(picked.err, HasSubstr("tamo-polygon: note: " + note + "\n"));
+    EXPECT_EQ(NoteLines(json::parse(picked.out)["notes"]), std::vector<std::string>{note});
+    EXPECT_EQ(json::parse(picked.out)["notes"][0]["code"], "unmatched-layer");
+    EXPECT_THAT(picked.err, Not(HasSubstr("note")));
 
     const testing::RunResult fromFile = RunInProcess({"--json", "--nest", file});
     const testing::RunResult fromInput =
@@ -366,14 +370,20 @@ TEST(CliTest, DrawingOptionsOnAPlanAreNotedAndLeaveItWhole) {
     ASSERT_EQ(report["polygons"].size(), 1u);
     EXPECT_EQ(report["polygons"][0]["name"], "c");
     EXPECT_TRUE(report["polygons"][0]["layer"].is_null());
-    EXPECT_EQ(report["notes"],
-              json::array({good + ": not DXF, so --layer is not used (a plan or GeoJSON has no "
-                                  "layers)",
-                           good + ": not DXF, so --nest is not used (a plan's or GeoJSON's "
-                                  "polygons have their loops already)",
-                           good + ": not DXF, so --flatten is not used (a plan's or GeoJSON's "
-                                  "loops are flat)"}));
-    EXPECT_EQ(Lines(result.err).size(), 3u) << result.err;
+    for (const json& note : report["notes"]) {
+        EXPECT_EQ(note["code"], "option-not-used");
+        EXPECT_EQ(note["source"], good);
+        EXPECT_TRUE(note["place"].is_null());
+    }
+    EXPECT_EQ(NoteLines(report["notes"]),
+              std::vector<std::string>(
+                  {good + ": not DXF, so --layer is not used (a plan or GeoJSON has no "
+                          "layers)",
+                   good + ": not DXF, so --nest is not used (a plan's or GeoJSON's "
+                          "polygons have their loops already)",
+                   good + ": not DXF, so --flatten is not used (a plan's or GeoJSON's "
+                          "loops are flat)"}));
+    EXPECT_EQ(result.err, "");
 
     const testing::RunResult plain = RunInProcess({"--json", good});
     EXPECT_EQ(json::parse(plain.out)["polygons"], report["polygons"]);
@@ -431,12 +441,9 @@ TEST(CliTest, ReadsStandardInputAndReportsWarningsWhereTheyBelong) {
     const testing::RunResult result = RunInProcess({"--json", "-"}, plan);
 
     EXPECT_EQ(result.status, kExitOk);
-    const std::vector<std::string> err = Lines(result.err);
-    ASSERT_EQ(err.size(), 1u) << result.err;
-    EXPECT_THAT(err[0], StartsWith("<stdin>: polygon 1 \"shim\", loop 1: warning: "));
-    EXPECT_THAT(err[0], HasSubstr("tamo::TamoPolygonUtil::MakeCurveClosed: "
-                                  "\xE7\xAA\x84\xE8\xBE\xB9\xE5\xB0\x8F\xE4\xBA\x8E"
-                                  "1mm [shuttering-loop-closing, "));
+    // The warning is in the report alone: the library's line unchanged, its code and the
+    // sentence for people beside it.
+    EXPECT_EQ(result.err, "");
 
     const json report = json::parse(result.out);
     ASSERT_EQ(report["polygons"].size(), 2u);
@@ -445,7 +452,15 @@ TEST(CliTest, ReadsStandardInputAndReportsWarningsWhereTheyBelong) {
     const json& warnings = report["polygons"][1]["warnings"];
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0]["loop"], 1);
-    EXPECT_EQ(warnings[0]["text"], err[0].substr(err[0].find("warning: ")));
+    EXPECT_THAT(warnings[0]["text"].get<std::string>(), StartsWith("warning: "));
+    EXPECT_THAT(warnings[0]["text"].get<std::string>(),
+                HasSubstr("tamo::TamoPolygonUtil::MakeCurveClosed: "
+                          "\xE7\xAA\x84\xE8\xBE\xB9\xE5\xB0\x8F\xE4\xBA\x8E"
+                          "1mm [shuttering-loop-closing, "));
+    EXPECT_EQ(warnings[0]["code"], "narrow-closing");
+    EXPECT_EQ(warnings[0]["sentence"],
+              "\"shim\", loop 1: the library does not close this open loop: closed, it would be "
+              "no wider than 1 mm one way [narrow-closing]");
 }
 
 // Polygons of very different cost, warnings among them, and notes between them: any number of
@@ -554,8 +569,8 @@ TEST(CliTest, AnyNumberOfJobsWritesWhatOneJobWrites) {
         }
         const testing::RunResult one = RunInProcess(args, geoJson);
         ASSERT_EQ(one.status, kExitOk) << one.err;
-        EXPECT_THAT(one.err, HasSubstr("warning: "));
-        EXPECT_THAT(one.err, HasSubstr("note: "));
+        EXPECT_THAT(one.out, HasSubstr("narrow-closing"));
+        EXPECT_THAT(one.out, HasSubstr("LineString skipped"));
         for (const char* jobs : {"2", "7", "64"}) {
             SCOPED_TRACE(jobs);
             args[args.size() - 4] = jobs;
@@ -590,10 +605,11 @@ TEST(CliTest, LargeGeoJsonWithProgress) {
 
     const testing::RunResult quiet = RunInProcess({"--json", "-"}, input, false);
     ASSERT_EQ(quiet.status, kExitOk);
-    EXPECT_EQ(quiet.err,
-              "tamo-polygon: note: <stdin>: feature 3000: Point skipped (only Polygon and "
-              "MultiPolygon are read)\n");
+    EXPECT_EQ(quiet.err, "");
     const json report = json::parse(quiet.out);
+    EXPECT_EQ(NoteLines(report["notes"]),
+              std::vector<std::string>({"<stdin>: feature 3000: Point skipped (only Polygon "
+                                        "and MultiPolygon are read)"}));
     ASSERT_EQ(report["polygons"].size(), static_cast<std::size_t>(count));
     const json& last = report["polygons"][count - 1];
     EXPECT_EQ(last["name"], "pad 2999");
@@ -606,7 +622,7 @@ TEST(CliTest, LargeGeoJsonWithProgress) {
     EXPECT_THAT(shown.err, HasSubstr("\rtamo-polygon: <stdin>: 1 polygon done\r"));
     EXPECT_THAT(shown.err, HasSubstr("\rtamo-polygon: <stdin>: 3000 polygons done\r"));
     EXPECT_THAT(shown.err, HasSubstr("\r\033[K"));
-    // Apart from the progress, only the note remains, each on a clean line.
+    // Apart from the progress, nothing remains: the note is in the report alone.
     std::string rest = shown.err;
     rest =
         std::regex_replace(rest, std::regex("\rtamo-polygon: <stdin>: [0-9]+ polygons? done"), "");

@@ -60,7 +60,7 @@ Page Render(const std::vector<PlanPolygon>& polygons, const std::vector<std::str
     }
     for (const std::string& note : notes) {
         view.AddNote(note);
-        writer->AddNote(note);
+        writer->AddNote({MessageCode::kSkippedGeometry, "", "", note});
     }
     view.Finish();
     writer->Finish();
@@ -219,8 +219,8 @@ TEST(HtmlPageTest, EachRecordIsTheJsonReportsRecordWithTheGeometryAsRead) {
     }
     EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-notes")),
               json::array({"skipped a LineString"}));
-    EXPECT_EQ(nlohmann::ordered_json::parse(ScriptText(page.html, "tamo-notes")),
-              page.json["notes"]);
+    EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-notes")),
+              json(testing::NoteLines(page.json["notes"])));
     // The refused strip is in the data as the report has it: the page's problem list reads it.
     EXPECT_EQ(data[2]["report"]["loops"][0]["closing"]["accepted"], false);
     EXPECT_FALSE(data[2]["report"]["warnings"].empty());
@@ -357,7 +357,8 @@ TEST(HtmlPageOptionTest, ThePageHoldsTheRunsJsonReportPolygonByPolygon) {
     for (std::size_t p = 0; p < data.size(); ++p) {
         EXPECT_EQ(data[p]["report"], report["polygons"][p]);
     }
-    EXPECT_EQ(json::parse(ScriptText(html, "tamo-notes")), report["notes"]);
+    EXPECT_EQ(json::parse(ScriptText(html, "tamo-notes")),
+              json(testing::NoteLines(report["notes"])));
     EXPECT_THAT(html, HasSubstr("</html>\n"));
 }
 

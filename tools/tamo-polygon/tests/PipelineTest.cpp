@@ -52,7 +52,7 @@ TEST(PipelineTest, HandsEverythingOnInOrderWithinItsWindow) {
                 jobs,
                 [&](PipelineItem& item) {
                     if (item.isNote) {
-                        delivered.items.push_back(item.note);
+                        delivered.items.push_back(item.note.Line());
                         return;
                     }
                     delivered.items.push_back(item.polygon.name + " " + item.text);
@@ -63,7 +63,8 @@ TEST(PipelineTest, HandsEverythingOnInOrderWithinItsWindow) {
                 });
             for (int i = 0; i < 1500; ++i) {
                 if (i % 37 == 0) {
-                    pipeline.SubmitNote("note " + std::to_string(i));
+                    pipeline.SubmitNote(
+                        {MessageCode::kSkippedGeometry, "", "", "note " + std::to_string(i)});
                     expected.push_back("note " + std::to_string(i));
                 }
                 pipeline.SubmitPolygon(RegularPolygon(i, VerticesOf(i)), "test", i);

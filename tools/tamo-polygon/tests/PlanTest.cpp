@@ -142,10 +142,13 @@ TEST(PlanTest, ReadsGeoJsonPolygonsPartsAndSkipsTheRest) {
     EXPECT_EQ(result.polygons[1].loops[0].vertices.size(), 3u);
     EXPECT_EQ(result.polygons[2].name, "7 part 1");
 
-    ASSERT_EQ(result.notes.size(), 2u);
+    // The last note, once the input is read: coordinates this small look like degrees.
+    ASSERT_EQ(result.notes.size(), 3u);
     EXPECT_EQ(result.notes[0],
               "in.json: feature 2: LineString skipped (only Polygon and MultiPolygon are read)");
     EXPECT_EQ(result.notes[1], "in.json: feature 3: no geometry, skipped");
+    EXPECT_EQ(result.notes[2].rfind("in.json: every coordinate lies within +-180 and +-90", 0), 0u)
+        << result.notes[2];
 }
 
 TEST(PlanTest, ReadsABareGeoJsonGeometry) {
@@ -475,8 +478,11 @@ TEST(PlanTest, KeysComeInAnyOrder) {
         {"a bare geometry whose type comes last",
          R"({"coordinates": )" + square + R"(, "type": "Polygon"})", 1, 0},
     };
+    // With the unit given, so that the coordinates, small as they are, raise no note on degrees.
+    ReadOptions options;
+    options.unitGiven = true;
     for (const Case& c : cases) {
-        const ReadResult result = Read(c.text);
+        const ReadResult result = Read(c.text, options);
         EXPECT_EQ(result.error, "") << c.what;
         EXPECT_EQ(result.polygons.size(), c.polygons) << c.what;
         EXPECT_EQ(result.notes.size(), c.notes) << c.what;

@@ -50,7 +50,8 @@ void CollectKeys(const ordered_json& value, const std::string& prefix,
         const ordered_json& child = item.value();
         ASSERT_FALSE(child.is_null()) << path << " is null in FullReport(), so the keys below it "
                                       << "cannot be checked: give it a value there";
-        if (child.is_object()) {
+        // An object keyed by message code holds data, not keys of the schema.
+        if (child.is_object() && path != "summary.problems") {
             CollectKeys(child, path + ".", keys);
         } else if (child.is_array() && !child.empty() && child[0].is_object()) {
             CollectKeys(child[0], item.key() == "polygons" ? "" : path + "[].", keys);
@@ -62,7 +63,7 @@ std::vector<std::string> ReportKeys() {
     std::ostringstream out;
     const auto writer = MakeJsonWriter(out, "1");
     writer->Add(FullReport());
-    writer->AddNote("note");
+    writer->AddNote({MessageCode::kSkippedGeometry, "plan.geojson", "feature 2", "note"});
     writer->Finish();
     std::vector<std::string> keys;
     CollectKeys(ordered_json::parse(out.str()), "", keys);

@@ -103,9 +103,10 @@ TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
     EXPECT_TRUE(chain["longEdgeDirection"].is_null());
     EXPECT_EQ(chain["closing"], json::parse(R"({"accepted": false, "curveCount": 4,
         "segment": {"start": [2, 0.5], "end": [0, 0]}})"));
-    EXPECT_EQ(
-        record["warnings"][0],
-        json::parse(R"({"loop": 1, "function": "f", "message": "m", "text": "warning: f: m"})"));
+    EXPECT_EQ(record["warnings"][0],
+              json::parse(R"({"loop": 1, "function": "f", "message": "m", "text": "warning: f: m",
+                        "code": "library-warning",
+                        "sentence": "\"strip\", loop 1: the library warned: m [library-warning]"})"));
     EXPECT_TRUE(record["warnings"][1]["loop"].is_null());
     EXPECT_EQ(record["removedByRegularising"], json::array());
     EXPECT_TRUE(record["indexShiftNote"].is_null());
@@ -311,24 +312,32 @@ TEST(ReportWriterTest, LayerIsNamedInTableAndRecord) {
     }
 }
 
-// Notes come at the end of a report, so it keeps a thousand of them and counts the rest (each
-// one is on stderr): an input of millions of skipped geometries costs no memory per note.
+// Notes come at the end of a report, so it keeps a thousand of them and counts the rest by code:
+// an input of millions of skipped geometries costs no memory per note.
 TEST(ReportWriterTest, NotesBeyondAThousandAreCounted) {
     for (const bool asJson : {false, true}) {
         std::ostringstream out;
         const auto writer = asJson ? MakeJsonWriter(out, "1") : MakeTextWriter(out);
         for (int i = 0; i < 1003; ++i) {
-            writer->AddNote("note " + std::to_string(i));
+            writer->AddNote({i == 1001 ? MessageCode::kNoGeometry : MessageCode::kSkippedGeometry,
+                             "", "", "note " + std::to_string(i)});
         }
         writer->Finish();
-        const std::string last = "3 more notes left out of the report (each one is on stderr)";
+        const std::string last =
+            "3 more notes left out of the report (no-geometry 1, skipped-geometry 2)";
         if (asJson) {
             const json notes = json::parse(out.str())["notes"];
             ASSERT_EQ(notes.size(), 1001u);
-            EXPECT_EQ(notes[999], "note 999");
-            EXPECT_EQ(notes[1000], last);
+            EXPECT_EQ(notes[999]["text"], "note 999");
+            EXPECT_EQ(notes[999]["code"], "skipped-geometry");
+            EXPECT_EQ(notes[1000]["text"], last);
+            EXPECT_EQ(notes[1000]["code"], "notes-left-out");
+            EXPECT_TRUE(notes[1000]["source"].is_null());
+            // The summary counts every note, those left out too.
+            EXPECT_EQ(json::parse(out.str())["summary"]["notes"], 1003);
         } else {
-            EXPECT_THAT(out.str(), HasSubstr("note: note 999\nnote: " + last + "\n"));
+            EXPECT_THAT(out.str(), HasSubstr("note: note 999 [skipped-geometry]\nnote: " + last +
+                                             " [notes-left-out]\n"));
             EXPECT_THAT(out.str(), Not(HasSubstr("note 1000")));
         }
     }
@@ -341,7 +350,7 @@ TEST(ReportWriterTest, JsonDocumentIsValidWithAndWithoutPolygons) {
         for (int i = 0; i < polygons; ++i) {
             writer->Add(SampleReport());
         }
-        writer->AddNote("a note");
+        writer->AddNote({MessageCode::kSkippedGeometry, "", "", "a note"});
         writer->Finish();
 
         const json document = json::parse(out.str());
@@ -350,7 +359,12 @@ TEST(ReportWriterTest, JsonDocumentIsValidWithAndWithoutPolygons) {
         EXPECT_EQ(document["units"], "mm");
         EXPECT_EQ(document["lengthTolerance"], 1.0);
         EXPECT_EQ(document["polygons"].size(), static_cast<std::size_t>(polygons));
-        EXPECT_EQ(document["notes"], json::array({"a note"}));
+        EXPECT_EQ(document["notes"],
+                  json::parse(R"([{"code": "skipped-geometry", "source": null, "place": null,
+                                   "text": "a note"}])"));
+        EXPECT_EQ(document["schemaVersion"], 2);
+        EXPECT_EQ(document["summary"]["polygons"], polygons);
+        EXPECT_EQ(document["summary"]["warnings"], 2 * polygons);
         // Each record the same value, key for key in the same order, as the page's compact one.
         const ordered_json ordered = ordered_json::parse(out.str());
         for (const ordered_json& record : ordered["polygons"]) {
@@ -383,16 +397,18 @@ TEST(ReportWriterTest, TableColumnsLineUp) {
 
     EXPECT_THAT(out.str(), HasSubstr("loop 1 closed on a copy: segment (2, 0.5) -> (0, 0), 4 "
                                      "curves, refused: box not over 1 mm both ways"));
-    EXPECT_THAT(out.str(), HasSubstr("  2 warnings from the library (on stderr too):\n"
-                                     "    loop 1: warning: f: m\n"
-                                     "    warning: g: n\n"));
+    EXPECT_THAT(out.str(),
+                HasSubstr("  2 warnings from the library (the library's own lines are in --json):\n"
+                          "    \"strip\", loop 1: the library warned: m [library-warning]\n"
+                          "    \"strip\": the library warned: n [library-warning]\n"));
     EXPECT_EQ(lines.front(),
               "1 polygon, 2 loops, 7 curves: 2 warnings, 1 refused closing, 0 loops "
               "changed by regularising (units: mm)");
 }
 
-// One header for the whole table, whatever the polygons; only those with something to report
-// unless every polygon is asked for, and the summary says which.
+// One header for the whole table, whatever the polygons; only those worth a look unless every
+// polygon is asked for, and the summary says which. A loop whose curves regularising merged
+// changed nothing visible, so its polygon is not one; a loop it removed is.
 TEST(ReportWriterTest, TableShowsWhatThereIsToReportUnderOneHeader) {
     PolygonReport quiet = SampleReport();
     quiet.name = "quiet";
@@ -421,9 +437,9 @@ TEST(ReportWriterTest, TableShowsWhatThereIsToReportUnderOneHeader) {
     };
     const Case cases[] = {
         {false,
-         {"strip", "regularised", "removed"},
-         "below: the 3 polygons with warnings, refused closings or loops changed by regularising "
-         "(--all shows every polygon)"},
+         {"strip", "removed"},
+         "below: the 2 polygons worth a look: warnings, refused closings, loops removed by "
+         "regularising (--all shows every polygon)"},
         {true,
          {"strip", "quiet", "regularised", "removed", "flat", "clockwise"},
          "below: every polygon (--all)"},
@@ -497,7 +513,7 @@ TEST(ReportWriterTest, TableLinesStayLinesWhateverTheNamesHold) {
         std::ostringstream out;
         const auto writer = MakeTextWriter(out);
         writer->Add(report);
-        writer->AddNote(note);
+        writer->AddNote({MessageCode::kSkippedGeometry, "", "", note});
         writer->Finish();
         return out.str();
     };
@@ -507,7 +523,7 @@ TEST(ReportWriterTest, TableLinesStayLinesWhateverTheNamesHold) {
     // The same lines, one for one, with the escapes in place of the code points.
     EXPECT_EQ(testing::Lines(text).size(), testing::Lines(plain).size());
     EXPECT_THAT(text, HasSubstr("polygon 2 \"" + shown + "\" in " + shown + ".json\n"));
-    EXPECT_THAT(text, HasSubstr("\nnote: note " + shown + "\n"));
+    EXPECT_THAT(text, HasSubstr("\nnote: note " + shown + " [skipped-geometry]\n"));
     for (const char* raw : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAE", "\r",
                             "\x1B", "\xC2\x9B", "\xE2\x81\xA6", "\xD8\x9C", "\xE2\x80\x8F"}) {
         EXPECT_THAT(text, Not(HasSubstr(raw))) << PrintableText(raw);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cli/Cli.h"
 #include "readers/Plan.h"
@@ -60,6 +61,23 @@ inline ChunkedInput Pieces(const std::string& text, std::size_t piece, std::size
 
 inline void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The lines the notes of a JSON report read as (as on stderr and the page): source, place and
+// text, the ones that are null left out.
+template <class Json>
+std::vector<std::string> NoteLines(const Json& notes) {
+    std::vector<std::string> lines;
+    for (const auto& note : notes) {
+        std::string line;
+        for (const char* key : {"source", "place", "text"}) {
+            if (note.at(key).is_string()) {
+                line += (line.empty() ? "" : ": ") + note.at(key).template get<std::string>();
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 inline std::string ReadFile(const fs::path& path) {

@@ -172,15 +172,15 @@ TEST_F(ToolTest, ExamplesGiveTheKnownAnswers) {
     EXPECT_EQ(PolygonNamed(m_report, "pad footings part 1")["loops"][0]["centroid"],
               Point(25400, 7600));
     ASSERT_EQ(m_report["notes"].size(), 1u);
-    EXPECT_THAT(m_report["notes"][0].get<std::string>(),
-                HasSubstr("feature 2: LineString skipped"));
+    EXPECT_EQ(m_report["notes"][0]["place"], "feature 2");
+    EXPECT_EQ(m_report["notes"][0]["code"], "skipped-geometry");
+    EXPECT_THAT(m_report["notes"][0]["text"].get<std::string>(), HasSubstr("LineString skipped"));
 
-    // On stderr: the warning, with its place, and the note.
-    const std::vector<std::string> err = Lines(m_run.err);
-    ASSERT_EQ(err.size(), 2u) << m_run.err;
-    EXPECT_THAT(err[0],
-                HasSubstr("narrow-strip.json: polygon 0 \"shim strip\", loop 0: warning: "));
-    EXPECT_THAT(err[1], StartsWith("tamo-polygon: note: "));
+    // The warning and the note are in the report alone, not on stderr as well.
+    EXPECT_EQ(m_run.err, "");
+    EXPECT_EQ(shim["warnings"][0]["code"], "narrow-closing");
+    EXPECT_THAT(shim["warnings"][0]["sentence"].get<std::string>(),
+                StartsWith("\"shim strip\", loop 0: "));
 }
 
 #ifdef TAMO_HAVE_LIBPNG
@@ -238,7 +238,7 @@ double Attribute(const std::string& svg, const std::string& id, const std::strin
 
 // The table for people on the same examples: the summary of everything, then only the polygons
 // with something to report, orientation in words.
-TEST_F(ToolTest, TheTableSumsUpAndShowsOnlyWhatThereIsToReport) {
+TEST_F(ToolTest, TheTableSumsUpAndShowsOnlyWhatIsWorthALook) {
     std::string files;
     for (const char* name : {"slab.json", "column.json", "wall-strip.json", "open-edge.json",
                              "narrow-strip.json", "site.geojson"}) {
@@ -266,15 +266,22 @@ TEST_F(ToolTest, TheTableSumsUpAndShowsOnlyWhatThereIsToReport) {
             shown.push_back(line);
         }
     }
-    // The round column (two half circles merged), the refused shim, the slab (a straight edge
-    // merged into its neighbour).
-    EXPECT_EQ(shown.size(), 3u);
+    // The refused shim alone is worth a look: regularising merged the round column's two half
+    // circles and the slab's straight edge into its neighbour, which changes nothing visible.
+    EXPECT_EQ(shown.size(), 1u);
     const std::string text = ReadFile(m_dir / "table.txt");
-    EXPECT_THAT(text, HasSubstr("polygon 1 \"round column C2\" in "));
     EXPECT_THAT(text, HasSubstr("polygon 0 \"shim strip\" in "));
-    EXPECT_THAT(text, HasSubstr("polygon 0 \"slab S1\" in "));
-    EXPECT_THAT(text, HasSubstr("  clockwise  "));  // the slab's opening
+    EXPECT_THAT(text, Not(HasSubstr("round column C2\"")));
+    EXPECT_THAT(text, Not(HasSubstr("slab S1\"")));
     EXPECT_THAT(text, Not(HasSubstr("column C1\"")));
+    // With --all, every polygon, the merged ones and the slab's clockwise opening among them.
+    const testing::RunResult all =
+        Tool("--all -o " + Quoted((m_dir / "all.txt").string()) + files, m_dir);
+    ASSERT_EQ(all.status, 0) << all.err;
+    const std::string every = ReadFile(m_dir / "all.txt");
+    EXPECT_THAT(every, HasSubstr("polygon 1 \"round column C2\" in "));
+    EXPECT_THAT(every, HasSubstr("polygon 0 \"slab S1\" in "));
+    EXPECT_THAT(every, HasSubstr("  clockwise  "));  // the slab's opening
 }
 
 TEST_F(ToolTest, PictureRendersWithTheMarksWhereTheAnswersAre) {
@@ -428,9 +435,8 @@ TEST(ToolDrawingTest, SlabPlanGivesTheKnownAnswers) {
               "\xE7\xAA\x84\xE8\xBE\xB9\xE5\xB0\x8F\xE4\xBA\x8E"
               "1mm");
     EXPECT_EQ(PolygonNamed(report, "S-EDGE #39")["loops"][0]["closing"]["accepted"], true);
-    const std::vector<std::string> err = Lines(run.err);
-    ASSERT_EQ(err.size(), 1u) << run.err;
-    EXPECT_THAT(err[0], HasSubstr("slab-plan.dxf: polygon 1 \"S-EDGE #38\", loop 0: warning: "));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(shim["warnings"][0]["code"], "narrow-closing");
     EXPECT_TRUE(report["notes"].empty());
 
     // The slab is polygon 6 in the picture too.

@@ -236,9 +236,10 @@ TEST(Units, TheCommandLineScalesEveryFormat) {
         ASSERT_EQ(result.status, kExitOk) << result.err;
         reports.push_back(json::parse(result.out));
         if (std::string(unit) == "m") {
-            EXPECT_THAT(result.err, HasSubstr("--units m overrides $INSUNITS 4 (mm)"));
+            EXPECT_THAT(reports.back()["notes"].dump(),
+                        HasSubstr("--units m overrides $INSUNITS 4 (mm)"));
         } else {
-            EXPECT_THAT(result.err, Not(HasSubstr("$INSUNITS")));
+            EXPECT_THAT(reports.back()["notes"].dump(), Not(HasSubstr("$INSUNITS")));
         }
     }
     ASSERT_EQ(reports[0]["polygons"].size(), 3u);

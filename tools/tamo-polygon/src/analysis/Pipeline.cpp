@@ -70,7 +70,7 @@ void AnalysisPipeline::SubmitPolygon(PlanPolygon&& polygon, const std::string& s
     Add(std::move(entry), vertices);
 }
 
-void AnalysisPipeline::SubmitNote(const std::string& note) {
+void AnalysisPipeline::SubmitNote(const Note& note) {
     Entry entry;
     entry.item.isNote = true;
     entry.item.note = note;

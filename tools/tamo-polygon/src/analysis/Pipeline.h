@@ -22,7 +22,7 @@ namespace tamo::tool {
 // pipeline's Prepare made of the report (a view's text, say), on the thread that analysed it.
 struct PipelineItem {
     bool isNote = false;
-    std::string note;
+    Note note;
     PlanPolygon polygon;
     PolygonReport report;
     std::string text;
@@ -62,7 +62,7 @@ public:
     AnalysisPipeline& operator=(const AnalysisPipeline&) = delete;
 
     void SubmitPolygon(PlanPolygon&& polygon, const std::string& source, int index);
-    void SubmitNote(const std::string& note);
+    void SubmitNote(const Note& note);
     // Hands on everything still held; call it before reading on from a state that needs it all.
     void Finish();
 

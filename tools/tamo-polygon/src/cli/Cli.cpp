@@ -65,15 +65,6 @@ private:
     bool m_shown = false;
 };
 
-std::string WarningPlace(const PolygonReport& report, const WarningRecord& warning) {
-    std::string place = PrintableText(report.source) + ": polygon " + std::to_string(report.index) +
-                        " " + QuotedName(report.name);
-    if (warning.loop >= 0) {
-        place += ", loop " + std::to_string(warning.loop);
-    }
-    return place;
-}
-
 // What a run writes: the report (into its file, or to standard output as it is made), the
 // picture and the page. The files are looked at before any input is read, so that an output
 // that is an input is never read, and opened before any work, so that an output that cannot be
@@ -102,7 +93,7 @@ public:
     // The polygon's part of the report; on any thread (see ReportWriter::Format).
     std::string Format(const PolygonReport& report) const { return m_writer->Format(report); }
 
-    void AddNote(const std::string& note) {
+    void AddNote(const Note& note) {
         m_writer->AddNote(note);
         if (m_page) {
             m_page->AddNote(note);
@@ -183,17 +174,13 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     AnalysisPipeline pipeline(
         options.jobs == 0 ? DefaultJobs() : options.jobs,
         [&](PipelineItem& item) {
+            // Warnings and notes are in the report alone, once: stderr is for errors and
+            // progress (docs/report.md, "Messages").
             if (item.isNote) {
-                progress.Clear();
-                err << "tamo-polygon: note: " << item.note << '\n';
                 outputs.AddNote(item.note);
                 return;
             }
             const PolygonReport& report = item.report;
-            for (const WarningRecord& warning : report.warnings) {
-                progress.Clear();
-                err << WarningPlace(report, warning) << ": " << warning.text << '\n';
-            }
             outputs.Add(item);
             progress.Update(report.source, static_cast<std::size_t>(report.index) + 1);
         },
@@ -224,7 +211,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
                     check.Seen(polygon.layer);
                     pipeline.SubmitPolygon(std::move(polygon), source, index++);
                 },
-                [&](const std::string& note) { pipeline.SubmitNote(note); });
+                [&](const Note& note) { pipeline.SubmitNote(note); });
         } catch (const InputError&) {
             // What was read before the fault is answered first (an earlier failure of the
             // analysis takes its place), so that standard output is the same for any jobs.

@@ -34,6 +34,7 @@ InputOptions ReadingOptions(const Options& options) {
     if (const LengthUnit* unit = UnitNamed(options.units)) {
         reading.dxf.units = unit->insunits;
         reading.plan.unitInMillimetres = unit->millimetres;
+        reading.plan.unitGiven = true;
     }
     return reading;
 }

@@ -38,8 +38,8 @@ void ListLayers(const Options& options, std::istream& in, std::ostream& out, std
         ReadInput(
             input.Chunks(), source, readOptions,
             [&listing](PlanPolygon&& polygon) { listing.CountPolygon(polygon); },
-            [&](const std::string& note) {
-                err << "tamo-polygon: note: " << note << '\n';
+            [&](const Note& note) {
+                err << "tamo-polygon: note: " << note.Line() << '\n';
                 listing.AddNote(note);
             });
     }

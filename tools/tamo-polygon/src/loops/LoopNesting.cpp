@@ -190,11 +190,14 @@ void NoteAlone(const std::vector<NamedLoop>& loops, const Grouping& g, const Not
                 ? "a closed loop of no area (a line drawn there and back, or a strip no wider "
                   "than the join tolerance)"
                 : "the same loop as " + PolygonName(loops[g.copyOf[i]]) + " (drawn twice)";
-        note(PolygonName(loops[i]) + ": " + why + ": a polygon of its own, not nested");
+        note({MessageCode::kNotNested, "", PolygonName(loops[i]),
+              why + ": a polygon of its own, not nested"});
     }
     if (count > kMaxNestingNotes) {
-        note(std::to_string(count - kMaxNestingNotes) +
-             " more closed loops of no area or drawn twice: polygons of their own, not nested");
+        note({MessageCode::kNotNested, "", "",
+              std::to_string(count - kMaxNestingNotes) +
+                  " more closed loops of no area or drawn twice: polygons of their own, not "
+                  "nested"});
     }
 }
 

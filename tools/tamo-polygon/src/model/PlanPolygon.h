@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/Note.h"
+
 // The polygon model that every stage of the tool shares: what a reader makes of its input, what
 // loop building gives, what the analysis asks the library about and what the views draw.
 namespace tamo::tool {
@@ -57,7 +59,5 @@ struct PlanPolygon {
 };
 
 using PolygonVisitor = std::function<void(PlanPolygon&&)>;
-// Receives one line about input that is valid but not used (a GeoJSON LineString, say).
-using NoteSink = std::function<void(const std::string&)>;
 
 }  // namespace tamo::tool

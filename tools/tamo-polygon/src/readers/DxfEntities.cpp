@@ -276,9 +276,10 @@ std::optional<Shape> FinishLoop(const DecodeContext& context, const RawEntity& e
     return shape;
 }
 
-void DecodeContext::Note(const std::string& text) const {
+void DecodeContext::Note(MessageCode code, const std::string& text,
+                         const std::string& place) const {
     if (note) {
-        note(groups.Source() + ": " + text);
+        note({code, groups.Source(), place, text});
     }
 }
 

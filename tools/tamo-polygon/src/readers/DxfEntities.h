@@ -66,8 +66,8 @@ struct DecodeContext {
     mutable std::size_t skipped = 0;
     bool flatten = false;  // DxfOptions::flatten: tilted linework projected, not skipped
 
-    // "SOURCE: text" to the note sink.
-    void Note(const std::string& text) const;
+    // The note about the drawing being read (its source added) to the note sink.
+    void Note(MessageCode code, const std::string& text, const std::string& place = "") const;
     // "line N: TYPE #HANDLE: why, skipped", through `skips` (see SkipNotes): in a block, held
     // until an INSERT first places the block.
     void Skip(const RawEntity& entity, const std::string& why) const;

@@ -80,11 +80,13 @@ void FlatReading::Count(const Shape& shape) {
 
 void NoteFlatReading(const DecodeContext& context, const FlatReading& reading) {
     if (reading.faces > 0) {
-        context.Note(std::to_string(reading.faces) + " SOLID and 3DFACE read as loops");
+        context.Note(MessageCode::kFacesRead,
+                     std::to_string(reading.faces) + " SOLID and 3DFACE read as loops");
     }
     if (reading.projected > 0) {
-        context.Note(std::to_string(reading.projected) +
-                     " tilted entities projected onto the plan (z dropped)");
+        context.Note(MessageCode::kProjected,
+                     std::to_string(reading.projected) +
+                         " tilted entities projected onto the plan (z dropped)");
     }
 }
 

@@ -52,7 +52,9 @@ public:
     Reader(std::istream& in, const std::string& source, const std::string& head,
            const DxfOptions& options, const DxfPolygonVisitor& visit, const NoteSink& note)
         : m_groups(in, source, head),
-          m_skips([this](const std::string& text) { m_context.Note(text); }),
+          m_skips([this](MessageCode code, const std::string& text, const std::string& place) {
+              m_context.Note(code, text, place);
+          }),
           m_context{m_groups, note, m_skips, 0, options.flatten},
           m_options(options),
           m_visit(visit),
@@ -95,22 +97,24 @@ public:
         if (!ended) {
             m_groups.Fail(m_groups.Line(), "truncated: the drawing ends without EOF");
         }
-        for (const std::string& said :
-             {dxf::UnitsNote(m_header, m_options.units), m_groups.TextNote()}) {
-            if (!said.empty()) {
-                m_context.Note(said);
-            }
+        if (const std::string units = dxf::UnitsNote(m_header, m_options.units); !units.empty()) {
+            m_context.Note(MessageCode::kDrawingUnits, units);
+        }
+        if (const std::string text = m_groups.TextNote(); !text.empty()) {
+            m_context.Note(MessageCode::kTextEncoding, text);
         }
         dxf::NoteFlatReading(m_context, m_flat);
         if (const std::size_t twice = m_hatchSources.Count(); twice > 0) {
-            m_context.Note(std::to_string(twice) +
-                           (twice == 1 ? " hatch boundary also drawn as its own entity"
-                                       : " hatch boundaries also drawn as their own entities") +
-                           " (kept both)");
+            m_context.Note(MessageCode::kHatchBoundaryTwice,
+                           std::to_string(twice) +
+                               (twice == 1 ? " hatch boundary also drawn as its own entity"
+                                           : " hatch boundaries also drawn as their own entities") +
+                               " (kept both)");
         }
         if (m_blocks.CutAName()) {
-            m_context.Note("names longer than " + std::to_string(kMaxDxfNameBytes) +
-                           " bytes of handles cut, ending in \"...\"");
+            m_context.Note(MessageCode::kNamesCut, "names longer than " +
+                                                       std::to_string(kMaxDxfNameBytes) +
+                                                       " bytes of handles cut, ending in \"...\"");
         }
         NoteFittedCurves();
         m_skips.Finish();
@@ -126,7 +130,7 @@ public:
             [this](NamedLoop&& outline, std::vector<PlanLoop>&& holes) {
                 Visit(std::move(outline), std::move(holes));
             },
-            [this](const std::string& text) { m_context.Note(text); });
+            [this](const Note& note) { m_context.Note(note.code, note.text, note.place); });
         return m_visited;
     }
 
@@ -294,9 +298,10 @@ private:
             unit.After(at.to), m_options.joinTolerance, m_options.curveTolerance,
             [&](double x, double y) { CheckCoordinate(x, y, at); },
             [&](std::size_t index, const std::string& why) {
-                m_context.Note("line " + std::to_string(at.line) + ": HATCH #" +
-                               PrintableText(at.name) + ": boundary path " +
-                               std::to_string(index + 1) + ": " + why + ", skipped");
+                m_context.Note(
+                    MessageCode::kSkippedEntity,
+                    "boundary path " + std::to_string(index + 1) + ": " + why + ", skipped",
+                    "line " + std::to_string(at.line) + ": HATCH #" + PrintableText(at.name));
             }};
         std::vector<NamedLoop> loops;
         std::vector<bool> outlines;
@@ -328,9 +333,11 @@ private:
             Mapped(*shape.curve, t.a * u, t.b * u, t.c * u, t.d * u, t.tx * u, t.ty * u);
         std::optional<std::vector<PlanVertex>> chain = FitCurve(curve, m_options.curveTolerance);
         if (!chain) {
-            m_context.Note("line " + std::to_string(at.line) + ": " + shape.curveType + " #" +
-                           PrintableText(at.name) + ": too large for its tolerance (more work " +
-                           "or edges than the fitting allows), skipped");
+            m_context.Note(MessageCode::kSkippedEntity,
+                           "too large for its tolerance (more work or edges than the fitting "
+                           "allows), skipped",
+                           "line " + std::to_string(at.line) + ": " + shape.curveType + " #" +
+                               PrintableText(at.name));
             return;
         }
         for (const PlanVertex& v : *chain) {
@@ -379,8 +386,9 @@ private:
         }
         std::ostringstream tolerance;
         tolerance << m_options.curveTolerance;
-        m_context.Note(std::to_string(total) + (total == 1 ? " curve (" : " curves (") + byType +
-                       ") approximated by circular arcs within " + tolerance.str() + " mm");
+        m_context.Note(MessageCode::kCurvesApproximated,
+                       std::to_string(total) + (total == 1 ? " curve (" : " curves (") + byType +
+                           ") approximated by circular arcs within " + tolerance.str() + " mm");
     }
 
     // A point in the drawing's coordinates in millimetres, checked against kMaxCoordinate.

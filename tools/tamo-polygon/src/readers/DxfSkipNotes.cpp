@@ -91,13 +91,13 @@ void SkipNotes::Skip(const RawEntity& entity, const std::string& why) {
         return;
     }
     const std::string handle = HandleOf(entity);
-    std::string text = "line " + std::to_string(entity.line) + ": " + PrintableText(entity.type) +
-                       (handle.empty() ? "" : " #" + PrintableText(handle)) + ": " + why +
-                       ", skipped";
+    std::string place = "line " + std::to_string(entity.line) + ": " + PrintableText(entity.type) +
+                        (handle.empty() ? "" : " #" + PrintableText(handle));
+    std::string text = why + ", skipped";
     if (m_inBlock) {
-        Hold(entity.type, std::move(text));
+        Hold(entity.type, std::move(place), std::move(text));
     } else {
-        m_out(text);
+        m_out(MessageCode::kSkippedEntity, text, place);
     }
 }
 
@@ -109,11 +109,11 @@ HeldNotes& SkipNotes::Block() {
     return *m_block;
 }
 
-void SkipNotes::Hold(const std::string& type, std::string text) {
+void SkipNotes::Hold(const std::string& type, std::string place, std::string text) {
     HeldNotes& held = Block();
     held.skipped.Add(type);
     if (held.kept.size() < kMaxDxfBlockNotes) {
-        held.kept.push_back(std::move(text));
+        held.kept.emplace_back(std::move(place), std::move(text));
     } else {
         held.unkept.Add(type);
     }
@@ -124,12 +124,13 @@ void SkipNotes::Release(HeldNotes& held) {
         return;
     }
     held.released = true;
-    for (const std::string& text : held.kept) {
-        m_out(text);
+    for (const auto& [place, text] : held.kept) {
+        m_out(MessageCode::kSkippedEntity, text, place);
     }
     if (held.unkept.Total() > 0) {
-        m_out("block " + Shown(held.block) + ": " + Entities(held.unkept.Total(), "more ") +
-              " skipped (" + held.unkept.Listed() + ")");
+        m_out(MessageCode::kSkippedEntity,
+              Entities(held.unkept.Total(), "more ") + " skipped (" + held.unkept.Listed() + ")",
+              "block " + Shown(held.block));
     }
     m_notRead.Add(held.notRead);
     // Said once: nothing of it is needed again.
@@ -141,12 +142,16 @@ void SkipNotes::Release(HeldNotes& held) {
 
 void SkipNotes::Finish() {
     if (m_notRead.Total() > 0) {
-        m_out("not read: " + m_notRead.Listed() +
-              " (annotation and other entities that draw no outline)");
+        m_out(MessageCode::kNotRead,
+              "not read: " + m_notRead.Listed() +
+                  " (annotation and other entities that draw no outline)",
+              "");
     }
     if (m_paperSpace.Total() > 0) {
-        m_out("paper space, skipped: " + m_paperSpace.Listed() +
-              " (sheets and title blocks, not the plan)");
+        m_out(MessageCode::kPaperSpace,
+              "paper space, skipped: " + m_paperSpace.Listed() +
+                  " (sheets and title blocks, not the plan)",
+              "");
     }
     TypeCounts notDrawn;
     for (const HeldNotes& held : m_held) {
@@ -155,8 +160,10 @@ void SkipNotes::Finish() {
         }
     }
     if (notDrawn.Total() > 0) {
-        m_out("not drawn: " + Entities(notDrawn.Total()) + " in blocks no INSERT uses (" +
-              notDrawn.Listed() + ")");
+        m_out(MessageCode::kNotDrawn,
+              "not drawn: " + Entities(notDrawn.Total()) + " in blocks no INSERT uses (" +
+                  notDrawn.Listed() + ")",
+              "");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/MessageCodes.h"
 #include "readers/DxfGroups.h"
 
 // What the reader says about the entities it does not draw, so that the notes speak of what the
@@ -35,19 +36,21 @@ private:
 // The notes of one block's entities, held from its BLOCK until an INSERT first places it: the
 // first kMaxDxfBlockNotes skip notes as they are written, the others counted by type.
 struct HeldNotes {
-    std::string block;              // its name
-    std::vector<std::string> kept;  // in file order
-    TypeCounts skipped;             // every entity skipped, kept or not
-    TypeCounts unkept;              // those beyond kept
-    TypeCounts notRead;             // entities of types the reader does not read
+    std::string block;  // its name
+    // The place and text of each, in file order.
+    std::vector<std::pair<std::string, std::string>> kept;
+    TypeCounts skipped;  // every entity skipped, kept or not
+    TypeCounts unkept;   // those beyond kept
+    TypeCounts notRead;  // entities of types the reader does not read
     bool released = false;
 };
 
 // The skip notes of a drawing as it is read, and where each goes.
 class SkipNotes {
 public:
-    // `out` receives the text of each note, to which it adds the source.
-    explicit SkipNotes(std::function<void(const std::string&)> out) : m_out(std::move(out)) {}
+    // `out` receives the code, text and place of each note, to which it adds the source.
+    using Out = std::function<void(MessageCode, const std::string& text, const std::string& place)>;
+    explicit SkipNotes(Out out) : m_out(std::move(out)) {}
 
     // From a block's BLOCK to its ENDBLK, the notes of its entities are held; EndBlock gives
     // what was held for it (nullptr where it had nothing to say), owned here.
@@ -76,9 +79,9 @@ public:
 private:
     // The record of the block being read, made at its first note.
     HeldNotes& Block();
-    void Hold(const std::string& type, std::string text);
+    void Hold(const std::string& type, std::string place, std::string text);
 
-    std::function<void(const std::string&)> m_out;
+    Out m_out;
     std::deque<HeldNotes> m_held;  // a block's record is created by its first note
     bool m_inBlock = false;
     HeldNotes* m_block = nullptr;  // of the block being read, once it has one

@@ -106,7 +106,7 @@ std::size_t VisitGeometry(const Dom& geometry, const std::string& name, const Pl
                           const PolygonVisitor& visit, const NoteSink& note) {
     if (geometry.is_null()) {
         if (note) {
-            note(place.Source() + ": " + place.Where() + ": no geometry, skipped");
+            note({MessageCode::kNoGeometry, place.Source(), place.Where(), "no geometry, skipped"});
         }
         return 0;
     }
@@ -124,8 +124,8 @@ std::size_t VisitGeometry(const Dom& geometry, const std::string& name, const Pl
             place.Fail("unknown geometry type " + QuotedName(typeName));
         }
         if (note) {
-            note(place.Source() + ": " + (place.Where().empty() ? "" : place.Where() + ": ") +
-                 typeName + " skipped (only Polygon and MultiPolygon are read)");
+            note({MessageCode::kSkippedGeometry, place.Source(), place.Where(),
+                  typeName + " skipped (only Polygon and MultiPolygon are read)"});
         }
         return 0;
     }

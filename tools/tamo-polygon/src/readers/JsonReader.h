@@ -66,6 +66,8 @@ public:
     void KnowCollection() { m_geoType = "FeatureCollection"; }
 
     std::size_t Count() const { return m_count; }
+    // The input is GeoJSON (its top object's type was read), not a plan.
+    bool IsGeoJson() const { return !m_geoType.empty(); }
 
     [[noreturn]] void Fail(std::size_t offset, const std::string& why);
 

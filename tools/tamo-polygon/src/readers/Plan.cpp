@@ -1,5 +1,6 @@
 #include "readers/Plan.h"
 
+#include "readers/DegreeCheck.h"
 #include "readers/GeoJson.h"
 #include "readers/InputText.h"
 #include "readers/JsonReader.h"
@@ -36,18 +37,39 @@ std::size_t ForEachPolygon(const nlohmann::json& document, const std::string& so
     if (format == InputFormat::kPlan) {
         return detail::ForEachPlanPolygon(dom, file, visit);
     }
-    return detail::ForEachGeoJsonPolygon(dom, file, visit, note, options.nameProperty);
+    detail::DegreeCheck degrees;
+    const PolygonVisitor watched = [&](PlanPolygon&& polygon) {
+        degrees.Add(polygon);
+        visit(std::move(polygon));
+    };
+    const std::size_t count =
+        detail::ForEachGeoJsonPolygon(dom, file, watched, note, options.nameProperty);
+    if (note && !options.unitGiven && degrees.LooksLikeDegrees()) {
+        note(detail::DegreeCheck::DegreesNote(source));
+    }
+    return count;
 }
 
 std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
                          const PolygonVisitor& visit, const NoteSink& note,
                          const ReadOptions& options) {
     detail::InputText text(input);
-    const NoteSink ignore = [](const std::string&) {};
+    const NoteSink ignore = [](const Note&) {};
     const NoteSink& notes = note ? note : ignore;
+    detail::DegreeCheck degrees;
+    const PolygonVisitor watched = [&](PlanPolygon&& polygon) {
+        degrees.Add(polygon);
+        visit(std::move(polygon));
+    };
+    // Once the input is read: the note on coordinates that look like degrees, for GeoJSON.
+    const auto noteDegrees = [&](bool geoJson) {
+        if (geoJson && !options.unitGiven && degrees.LooksLikeDegrees()) {
+            notes(detail::DegreeCheck::DegreesNote(source));
+        }
+    };
     std::size_t count = 0;
     {
-        detail::JsonReader reader(text, source, false, &visit, &notes, options);
+        detail::JsonReader reader(text, source, false, &watched, &notes, options);
         if (input.rewind) {
             reader.AllowReadingAgain();
         }
@@ -55,6 +77,7 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
         const bool done = reader.FinishTop();
         count = reader.Count();
         if (done) {
+            noteDegrees(reader.IsGeoJson());
             return count;
         }
     }
@@ -62,10 +85,11 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
         throw InputError(source + ": cannot read the input a second time");
     }
     text.Restart();
-    detail::JsonReader again(text, source, false, &visit, &notes, options);
+    detail::JsonReader again(text, source, false, &watched, &notes, options);
     again.KnowCollection();
     again.Read();
     again.FinishTop();
+    noteDegrees(true);
     return count + again.Count();
 }
 

@@ -33,6 +33,9 @@ struct ReadOptions {
     // Millimetres per coordinate unit (finite, > 0): coordinates are scaled by it before they are
     // checked against kMaxCoordinate. A plan's "units" ("mm" or none) does not change it.
     double unitInMillimetres = 1.0;
+    // The unit was given (--units): GeoJSON whose coordinates look like degrees is then not
+    // noted (DegreeCheck).
+    bool unitGiven = false;
 };
 
 // Parses JSON text (UTF-8, an optional byte order mark) into a document. Refused, as an

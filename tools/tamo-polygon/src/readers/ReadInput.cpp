@@ -116,8 +116,8 @@ std::size_t ReadDrawing(const ChunkedInput& input, std::string head, const std::
     if (note) {
         for (std::size_t i = 0; i < options.layers.size(); ++i) {
             if (!matched[i]) {
-                note(source + ": --layer " + QuotedName(options.layers[i]) +
-                     " matches no polygon's layer");
+                note({MessageCode::kUnmatchedLayer, source, "",
+                      "--layer " + QuotedName(options.layers[i]) + " matches no polygon's layer"});
             }
         }
     }
@@ -168,15 +168,17 @@ std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
     }
     RefuseUnknownFormat(head, source);
     if (note && !options.dxf.layers.empty()) {
-        note(source + ": not DXF, so --layer is not used (a plan or GeoJSON has no layers)");
+        note({MessageCode::kOptionNotUsed, source, "",
+              "not DXF, so --layer is not used (a plan or GeoJSON has no layers)"});
     }
     if (note && options.dxf.nest) {
-        note(source +
-             ": not DXF, so --nest is not used (a plan's or GeoJSON's polygons have "
-             "their loops already)");
+        note({MessageCode::kOptionNotUsed, source, "",
+              "not DXF, so --nest is not used (a plan's or GeoJSON's polygons have their loops "
+              "already)"});
     }
     if (note && options.dxf.flatten) {
-        note(source + ": not DXF, so --flatten is not used (a plan's or GeoJSON's loops are flat)");
+        note({MessageCode::kOptionNotUsed, source, "",
+              "not DXF, so --flatten is not used (a plan's or GeoJSON's loops are flat)"});
     }
     return ReadPolygons(WithHead(input, std::move(head)), source, visit, note, options.plan);
 }

@@ -114,7 +114,7 @@ void LayerListing::CountPolygon(const PlanPolygon& polygon) {
         polygon.loops.begin(), polygon.loops.end(), [](const PlanLoop& l) { return !l.closed; }));
 }
 
-void LayerListing::AddNote(const std::string& note) {
+void LayerListing::AddNote(const Note& note) {
     m_notes.Add(note);
 }
 
@@ -147,7 +147,7 @@ std::string LayerListing::Text() const {
         }
         text += DrawingText(input);
     }
-    for (const std::string& note : m_notes.All()) {
+    for (const std::string& note : m_notes.Lines()) {
         text += "note: " + PrintableText(note) + '\n';
     }
     return text;
@@ -255,7 +255,7 @@ std::string LayerListing::Json(const std::string& version) const {
     }
     json.Close();
     json.Key("notes");
-    json.Value(m_notes.All());
+    json.Value(m_notes.Lines());
     json.Close();
     return out + "\n";
 }

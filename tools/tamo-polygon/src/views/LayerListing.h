@@ -37,7 +37,7 @@ public:
                      bool skipped);
     // A polygon read from the input.
     void CountPolygon(const PlanPolygon& polygon);
-    void AddNote(const std::string& note);
+    void AddNote(const Note& note);
 
     // The listing as tables for people, fitting 80 columns where the names let it.
     std::string Text() const;

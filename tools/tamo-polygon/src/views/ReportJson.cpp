@@ -1,20 +1,40 @@
 // MakeJsonWriter: the report as one JSON document, written as the records come.
 
 #include <string>
+#include <utility>
 
 #include "analysis/Analysis.h"
 #include "views/JsonText.h"
 #include "views/ReportNotes.h"
 #include "views/ReportRecord.h"
+#include "views/ReportSummary.h"
 #include "views/ReportWriter.h"
 
 namespace tamo::tool {
 
 namespace {
 
-// Streams the document: the head, then each polygon's record as it comes, then the notes, so
-// that a plan of thousands of polygons is never held as one JSON value. The document is laid
-// out as JsonLayout::kIndented lays out a value, the records included.
+// A note as an object: its code, the input and the place (null where it names none), its words.
+void AppendNote(JsonText& text, const Note& note) {
+    text.OpenObject();
+    text.Member("code", std::string(CodeName(note.code)));
+    for (const auto& [key, value] :
+         {std::pair<const char*, const std::string*>{"source", &note.source},
+          {"place", &note.place}}) {
+        text.Key(key);
+        if (value->empty()) {
+            text.Null();
+        } else {
+            text.Value(*value);
+        }
+    }
+    text.Member("text", note.text);
+    text.Close();
+}
+
+// Streams the document: the head, then each polygon's record as it comes, then the notes and the
+// summary, so that a plan of thousands of polygons is never held as one JSON value. The
+// document is laid out as JsonLayout::kIndented lays out a value, the records included.
 class JsonWriter : public ReportWriter {
 public:
     JsonWriter(std::ostream& out, const std::string& version) : m_out(out) {
@@ -30,18 +50,33 @@ public:
         return RecordText(report, JsonLayout::kIndented, kRecordIndent);
     }
 
-    void AddFormatted(const PolygonReport&, const std::string& text) override {
+    void AddFormatted(const PolygonReport& report, const std::string& text) override {
         m_out << (m_first ? "\n" : ",\n") << kRecordIndent << text;
         m_first = false;
+        m_summary.Add(report);
     }
 
-    void AddNote(const std::string& note) override { m_notes.Add(note); }
+    void AddNote(const Note& note) override {
+        m_notes.Add(note);
+        m_summary.Add(note);
+    }
 
+    // The notes, then the keys added after the first schema: the summary and the schema's
+    // version.
     void Finish() override {
         std::string tail = m_first ? "],\n" : "\n  ],\n";
         tail += "  \"notes\": ";
-        JsonText(tail, JsonLayout::kIndented, "  ").Value(m_notes.All());
-        tail += "\n}\n";
+        JsonText notes(tail, JsonLayout::kIndented, "  ");
+        notes.OpenArray();
+        for (const Note& note : m_notes.All()) {
+            notes.Element();
+            AppendNote(notes, note);
+        }
+        notes.Close();
+        tail += ",\n  \"summary\": ";
+        JsonText summary(tail, JsonLayout::kIndented, "  ");
+        m_summary.AppendJson(summary);
+        tail += ",\n  \"schemaVersion\": " + std::to_string(kReportSchemaVersion) + "\n}\n";
         m_out << tail;
     }
 
@@ -50,6 +85,7 @@ private:
 
     std::ostream& m_out;
     ReportNotes m_notes;
+    ReportSummary m_summary;
     bool m_first = true;
 };
 

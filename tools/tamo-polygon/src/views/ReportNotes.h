@@ -4,22 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "model/Note.h"
+
 namespace tamo::tool {
 
 // The notes of a report, which come at its end: the first kKept as they are, then only their
-// number, so that an input of many skipped geometries costs no memory per note (each one is on
-// stderr as it comes).
+// number by code, so that an input of many skipped geometries costs no memory per note.
 class ReportNotes {
 public:
     static constexpr std::size_t kKept = 1000;
 
-    void Add(const std::string& note);
-    // The kept notes, then a line that counts the rest where there are any.
-    std::vector<std::string> All() const;
+    void Add(const Note& note);
+    // The kept notes, then one (notes-left-out) that counts the rest by code where there are any.
+    std::vector<Note> All() const;
+    // Their lines alone, in the same order.
+    std::vector<std::string> Lines() const;
 
 private:
-    std::vector<std::string> m_kept;
-    std::size_t m_leftOut = 0;
+    std::vector<Note> m_kept;
+    std::vector<std::size_t> m_leftOut = std::vector<std::size_t>(MessageKinds().size(), 0);
+    std::size_t m_leftOutTotal = 0;
 };
 
 }  // namespace tamo::tool

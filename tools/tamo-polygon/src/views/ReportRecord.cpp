@@ -1,5 +1,7 @@
 #include "views/ReportRecord.h"
 
+#include "views/MessageText.h"
+
 namespace tamo::tool {
 
 namespace {
@@ -47,7 +49,7 @@ void AppendLoop(JsonText& text, const LoopReport& loop) {
     text.Close();
 }
 
-void AppendWarning(JsonText& text, const WarningRecord& warning) {
+void AppendWarning(JsonText& text, const PolygonReport& report, const WarningRecord& warning) {
     text.OpenObject();
     text.Key("loop");
     if (warning.loop < 0) {
@@ -58,6 +60,9 @@ void AppendWarning(JsonText& text, const WarningRecord& warning) {
     text.Member("function", warning.function);
     text.Member("message", warning.message);
     text.Member("text", warning.text);
+    // Added beside the library's record: its stable code and the sentence for people.
+    text.Member("code", std::string(CodeName(CodeOf(warning))));
+    text.Member("sentence", WarningSentence(report, warning));
     text.Close();
 }
 
@@ -96,7 +101,9 @@ void AppendRecord(JsonText& text, const PolygonReport& report) {
     text.Key("loops");
     AppendArray(text, report.loops, AppendLoop);
     text.Key("warnings");
-    AppendArray(text, report.warnings, AppendWarning);
+    AppendArray(text, report.warnings, [&report](JsonText& out, const WarningRecord& warning) {
+        AppendWarning(out, report, warning);
+    });
     // Added after the first schema, so at the end.
     text.Member("removedByRegularising", report.removedByRegularising);
     text.Key("indexShiftNote");

@@ -13,6 +13,10 @@ namespace tamo::tool {
 // them in docs/report.md is checked against this record by ReportKeysTest.
 void AppendRecord(JsonText& text, const PolygonReport& report);
 
+// The version of the JSON report's schema (docs/report.md, docs/report.schema.json): 2 made the
+// notes objects and added the summary; it grows whenever a key changes its meaning or type.
+inline constexpr int kReportSchemaVersion = 2;
+
 // The record as text on its own, starting on a line indented by `indent` (indented layout).
 std::string RecordText(const PolygonReport& report, JsonLayout layout,
                        const std::string& indent = std::string());

@@ -13,8 +13,10 @@
 #include "io/OutputFile.h"
 #include "io/SpillBuffer.h"
 #include "text/Text.h"
+#include "views/MessageText.h"
 #include "views/NumberFormat.h"
 #include "views/ReportNotes.h"
+#include "views/ReportSummary.h"
 #include "views/ReportWriter.h"
 
 namespace tamo::tool {
@@ -74,14 +76,14 @@ private:
     SpillBuffer m_held;
 };
 
-std::string Counted(long long n, const std::string& one, const std::string& many) {
+std::string Counted(std::size_t n, const std::string& one, const std::string& many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // The table for people: a summary first, then one header for the whole table and, polygon by
 // polygon, its loops, the lines that explain them and its warnings. Without `all`, only the
-// polygons with something to report: warnings, refused closings, loops that regularising
-// changed. Since the summary comes first, the table is held (see HeldLines) until Finish.
+// polygons worth a look (WorthALook). Since the summary comes first, the table is held (see
+// HeldLines) until Finish.
 class TextWriter : public ReportWriter {
 public:
     TextWriter(std::ostream& out, bool all) : m_out(out), m_all(all) {
@@ -93,8 +95,7 @@ public:
     // The polygon's lines as the table holds them (see HeldLines), each ended by a line feed; empty
     // for a polygon the table leaves out.
     std::string Format(const PolygonReport& report) const override {
-        if (!m_all && report.warnings.empty() && RefusedClosings(report) == 0 &&
-            LoopsChangedByRegularising(report) == 0) {
+        if (!m_all && !WorthALook(report)) {
             return std::string();
         }
         std::string text;
@@ -105,7 +106,7 @@ public:
         line("polygon " + std::to_string(report.index) + " " + QuotedName(report.name) +
              (report.layer.empty() ? std::string() : " on layer " + QuotedName(report.layer)) +
              " in " + PrintableText(report.source));
-        line("  " + Counted(report.loopCount, "loop", "loops") + ", " +
+        line("  " + Counted(static_cast<std::size_t>(report.loopCount), "loop", "loops") + ", " +
              std::to_string(report.curveCount) + " curves (GetAllCurves " +
              std::to_string(report.allCurvesCount) + ", TraverseAllCurves " +
              std::to_string(report.traversedCurveCount) + "), rectangle " +
@@ -131,14 +132,10 @@ public:
             }
         }
         if (!report.warnings.empty()) {
-            line("  " +
-                 Counted(static_cast<long long>(report.warnings.size()), "warning", "warnings") +
-                 " from the library (on stderr too):");
+            line("  " + Counted(report.warnings.size(), "warning", "warnings") +
+                 " from the library (the library's own lines are in --json):");
             for (const WarningRecord& warning : report.warnings) {
-                line("    " +
-                     (warning.loop >= 0 ? "loop " + std::to_string(warning.loop) + ": "
-                                        : std::string()) +
-                     PrintableText(warning.text));
+                line("    " + WarningSentence(report, warning));
             }
         }
         line("");
@@ -146,12 +143,7 @@ public:
     }
 
     void AddFormatted(const PolygonReport& report, const std::string& text) override {
-        ++m_polygons;
-        m_loops += report.loopCount;
-        m_curves += report.curveCount;
-        m_warnings += static_cast<long long>(report.warnings.size());
-        m_refused += RefusedClosings(report);
-        m_changed += LoopsChangedByRegularising(report);
+        m_summary.Add(report);
         if (text.empty()) {
             return;
         }
@@ -175,22 +167,27 @@ public:
         m_body.AddText(text);
     }
 
-    void AddNote(const std::string& note) override { m_notes.Add(note); }
+    void AddNote(const Note& note) override {
+        m_notes.Add(note);
+        m_summary.Add(note);
+    }
 
     void Finish() override {
-        m_out << Counted(m_polygons, "polygon", "polygons") << ", "
-              << Counted(m_loops, "loop", "loops") << ", " << Counted(m_curves, "curve", "curves")
-              << ": " << Counted(m_warnings, "warning", "warnings") << ", "
-              << Counted(m_refused, "refused closing", "refused closings") << ", "
-              << Counted(m_changed, "loop", "loops") << " changed by regularising (units: mm)\n";
+        const ReportSummary& s = m_summary;
+        m_out << Counted(s.polygons, "polygon", "polygons") << ", "
+              << Counted(s.loops, "loop", "loops") << ", " << Counted(s.curves, "curve", "curves")
+              << ": " << Counted(s.warnings, "warning", "warnings") << ", "
+              << Counted(s.refusedClosings, "refused closing", "refused closings") << ", "
+              << Counted(s.loopsChangedByRegularising, "loop", "loops")
+              << " changed by regularising (units: mm)\n";
         if (m_all) {
             m_out << "below: every polygon (--all)\n";
         } else if (m_shown == 0) {
             m_out << "below: nothing to report (--all shows every polygon)\n";
         } else {
             m_out << "below: the " << Counted(m_shown, "polygon", "polygons")
-                  << " with warnings, refused closings or loops changed by regularising"
-                  << (m_shown == m_polygons ? "" : " (--all shows every polygon)") << '\n';
+                  << " worth a look: warnings, refused closings, loops removed by regularising"
+                  << (m_shown == m_summary.polygons ? "" : " (--all shows every polygon)") << '\n';
         }
         if (m_shown > 0) {
             m_out << '\n' << Padded(std::vector<std::string>(kColumns.begin(), kColumns.end()));
@@ -204,8 +201,8 @@ public:
         } else {
             m_out << '\n';
         }
-        for (const std::string& note : m_notes.All()) {
-            m_out << "note: " << PrintableText(note) << '\n';
+        for (const Note& note : m_notes.All()) {
+            m_out << "note: " << NoteSentence(note) << '\n';
         }
     }
 
@@ -275,13 +272,8 @@ private:
     HeldLines m_body;
     std::array<std::size_t, kColumns.size()> m_widths{};
     ReportNotes m_notes;
-    long long m_polygons = 0;
-    long long m_loops = 0;
-    long long m_curves = 0;
-    long long m_warnings = 0;
-    long long m_refused = 0;
-    long long m_changed = 0;
-    long long m_shown = 0;
+    ReportSummary m_summary;
+    std::size_t m_shown = 0;
 };
 
 }  // namespace

@@ -22,17 +22,18 @@ public:
     // `text` is what Format gave for `report`.
     virtual void AddFormatted(const PolygonReport& report, const std::string& text) = 0;
     void Add(const PolygonReport& report) { AddFormatted(report, Format(report)); }
-    // Input that was read but not used, such as a skipped GeoJSON geometry.
-    virtual void AddNote(const std::string& note) = 0;
+    // Input that was read but not used, such as a skipped GeoJSON geometry, or how it was read.
+    virtual void AddNote(const Note& note) = 0;
     // Ends the report; nothing may be added afterwards.
     virtual void Finish() = 0;
 };
 
-// The aligned table for people: a summary, then the polygons with warnings, refused closings or
-// loops changed by regularising, or with `all` every polygon. Written whole by Finish.
+// The aligned table for people: a summary, then the polygons worth a look (WorthALook in
+// views/MessageText.h), or with `all` every polygon. Written whole by Finish.
 std::unique_ptr<ReportWriter> MakeTextWriter(std::ostream& out, bool all = false);
-// The JSON report: a head, each polygon's record (ReportRecord.h) as it comes, the notes. Its
-// keys are listed in docs/report.md and kept stable.
+// The JSON report: a head, each polygon's record (ReportRecord.h) as it comes, the notes, the
+// summary (ReportSummary.h) and the schema's version. Its keys are listed in docs/report.md and
+// kept stable.
 std::unique_ptr<ReportWriter> MakeJsonWriter(std::ostream& out, const std::string& version);
 
 }  // namespace tamo::tool

@@ -7,6 +7,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { exampleFiles, launch, open, outputDir, runTool, screenshot, settle } from './support.mjs';
 
+// The line a note of the JSON report reads as on the page: source, place and text, the empty
+// ones left out.
+function noteLine(note) {
+  return [note.source, note.place, note.text].filter((part) => part).join(': ');
+}
+
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { if (browser) await browser.close(); });
@@ -174,7 +180,7 @@ describe('all examples in one page', () => {
     near(marks[`p${byName('sketched edge E1')}-l0`].closing, [15000, 2500, 14000, 0], mark, 'closing');
     assert.match(marks[`p${byName('shim strip')}-l0`].cls, /refused/);
     const notes = await page.$$eval('#notes li', (items) => items.map((li) => li.textContent));
-    assert.deepEqual(notes, report.notes);
+    assert.deepEqual(notes, report.notes.map(noteLine));
   });
 
   test('marks stay where the answers are, and the same size on screen, at every zoom', async () => {
@@ -322,7 +328,7 @@ test('a page of no polygon loads cleanly, pans and zooms, and lists the note', a
     await page.keyboard.press('f');
     await settle(page);
     assert.match(await page.$eval('#status', (s) => s.textContent), /^0 polygons, 0 loops, 0 problems$/);
-    assert.deepEqual(await page.$$eval('#notes li', (items) => items.map((li) => li.textContent)), report.notes);
+    assert.deepEqual(await page.$$eval('#notes li', (items) => items.map((li) => li.textContent)), report.notes.map(noteLine));
     assert.deepEqual(problems, []);
   } finally {
     await page.close();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "analysis/Analysis.h"
+#include "model/MessageCodes.h"
+#include "model/Note.h"
+
+// The messages as people read them: one plain sentence each, with its code to look it up by.
+namespace tamo::tool {
+
+// The code of a library warning (LibraryWarningCode of its function and message).
+MessageCode CodeOf(const WarningRecord& warning);
+
+// The warning in plain words, with the polygon's name and the loop asked about:
+// "\"shim strip\", loop 1: the library does not close this open loop: ... [narrow-closing]".
+// A warning the code table does not know keeps the library's own message.
+std::string WarningSentence(const PolygonReport& report, const WarningRecord& warning);
+
+// The note's line with its code: "plan.geojson: feature 2: LineString skipped (...)
+// [skipped-geometry]".
+std::string NoteSentence(const Note& note);
+
+// Whether the polygon has a problem worth a look: a warning of a code that is worth one, a
+// closing the library refused, or a loop that regularising removed. Regularising that only
+// merges or drops curves within the length tolerance changes nothing visible, so a loop whose
+// curve count it changed is not one.
+bool WorthALook(const PolygonReport& report);
+
+}  // namespace tamo::tool

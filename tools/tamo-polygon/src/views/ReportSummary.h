@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "analysis/Analysis.h"
+#include "model/Note.h"
+#include "views/JsonText.h"
+
+namespace tamo::tool {
+
+// The counts of a whole report, gathered polygon by polygon and note by note: the table's first
+// line and the JSON report's "summary" object both give them, so that they cannot disagree. The
+// memory is one counter per message code, whatever the input.
+struct ReportSummary {
+    std::size_t polygons = 0;
+    std::size_t loops = 0;
+    std::size_t curves = 0;
+    std::size_t warnings = 0;
+    std::size_t notes = 0;  // every note, those the report leaves out included
+    std::size_t refusedClosings = 0;
+    std::size_t loopsChangedByRegularising = 0;
+    std::size_t loopsRemovedByRegularising = 0;
+    std::size_t polygonsWorthALook = 0;  // WorthALook
+    // Warnings and notes by code, indexed by MessageCode.
+    std::vector<std::size_t> byCode = std::vector<std::size_t>(MessageKinds().size(), 0);
+
+    void Add(const PolygonReport& report);
+    void Add(const Note& note);
+
+    // The "summary" object: the counts, then "problems", the warnings and notes of each code
+    // that is worth a look (only codes that occur, in the code table's order). The totals of
+    // area and edge length, once the analysis gives them, come after "problems".
+    void AppendJson(JsonText& text) const;
+};
+
+}  // namespace tamo::tool
