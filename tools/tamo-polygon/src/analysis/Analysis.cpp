@@ -13,6 +13,7 @@
 #include "BrelGeometryInterface/IPolygon.h"
 #include "BrelMathInterface/Constants.h"
 #include "TamoVekPolygonUtils.h"
+#include "analysis/Quantities.h"
 
 namespace tamo::tool {
 
@@ -296,12 +297,14 @@ PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int
         if (!planLoop.closed) {
             loop.closing = CloseCopy(*loops[static_cast<std::size_t>(i)]);
         }
+        MeasureLoop(*loops[static_cast<std::size_t>(i)], planLoop, loop);
         report.loops.push_back(loop);
     }
     collector.loop = -1;
     if (opRegularised->GetLoopCount() < report.loopCount) {
         report.removedByRegularising = RemovedLoops(loops);
     }
+    MeasurePolygon(report);
     return report;
 }
 

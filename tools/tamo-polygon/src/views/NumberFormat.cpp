@@ -30,4 +30,12 @@ std::string FormatPoint(const brel::Vector2d& point, int decimals) {
            FormatNumber(point.GetY(), decimals) + ")";
 }
 
+std::string FormatSquareMetres(double squareMillimetres) {
+    return FormatNumber(squareMillimetres / 1e6, 6);
+}
+
+std::string FormatMetres(double millimetres) {
+    return FormatNumber(millimetres / 1e3, 3);
+}
+
 }  // namespace tamo::tool

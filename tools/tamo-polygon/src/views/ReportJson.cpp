@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/Analysis.h"
+#include "analysis/Quantities.h"
 #include "views/JsonText.h"
 #include "views/ReportNotes.h"
 #include "views/ReportRecord.h"
@@ -30,7 +31,8 @@ public:
         return RecordText(report, JsonLayout::kIndented, kRecordIndent);
     }
 
-    void AddFormatted(const PolygonReport&, const std::string& text) override {
+    void AddFormatted(const PolygonReport& report, const std::string& text) override {
+        m_totals.Add(report);
         m_out << (m_first ? "\n" : ",\n") << kRecordIndent << text;
         m_first = false;
     }
@@ -41,6 +43,9 @@ public:
         std::string tail = m_first ? "],\n" : "\n  ],\n";
         tail += "  \"notes\": ";
         JsonText(tail, JsonLayout::kIndented, "  ").Value(m_notes.All());
+        tail += ",\n  \"totals\": ";
+        JsonText totals(tail, JsonLayout::kIndented, "  ");
+        AppendInputTotals(totals, m_totals.Inputs());
         tail += "\n}\n";
         m_out << tail;
     }
@@ -50,6 +55,7 @@ private:
 
     std::ostream& m_out;
     ReportNotes m_notes;
+    TotalsByInput m_totals;
     bool m_first = true;
 };
 

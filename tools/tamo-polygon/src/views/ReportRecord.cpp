@@ -44,6 +44,9 @@ void AppendLoop(JsonText& text, const LoopReport& loop) {
     text.Value(loop.closing, AppendClosing);
     // Added after the first schema, so at the end: the orientation in words, zero area told.
     text.Member("orientation", OrientationText(loop));
+    // The loop's quantities (mm^2, mm): null area for an open loop.
+    text.Member("signedArea", loop.signedArea);
+    text.Member("perimeter", loop.perimeter);
     text.Close();
 }
 
@@ -104,7 +107,45 @@ void AppendRecord(JsonText& text, const PolygonReport& report) {
     // The drawing's layer; null where the input has none (plans, GeoJSON).
     text.Key("layer");
     TextOrNull(text, report.layer);
+    // The polygon's quantities (mm^2, mm); null net area where a loop is open, null extent
+    // where no loop has a box.
+    text.Member("netArea", report.netArea);
+    text.Member("edgeLength", report.edgeLength);
+    text.Key("extent");
+    text.Value(report.extent, AppendBox);
     text.Close();
+}
+
+namespace {
+
+// The members of one set of totals, in the object the caller opened.
+void AppendTotals(JsonText& text, const QuantityTotals& totals) {
+    text.Member("polygons", totals.polygons);
+    text.Member("loops", totals.loops);
+    text.Member("netArea", totals.netArea);
+    text.Member("withoutArea", totals.withoutArea);
+    text.Member("edgeLength", totals.edgeLength);
+    text.Key("extent");
+    text.Value(totals.extent, AppendBox);
+}
+
+}  // namespace
+
+void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs) {
+    AppendArray(text, inputs, [](JsonText& inputText, const InputTotals& input) {
+        inputText.OpenObject();
+        inputText.Member("source", input.source);
+        AppendTotals(inputText, input.totals);
+        inputText.Key("layers");
+        AppendArray(inputText, input.layers, [](JsonText& layerText, const LayerTotals& layer) {
+            layerText.OpenObject();
+            layerText.Key("layer");
+            TextOrNull(layerText, layer.layer);
+            AppendTotals(layerText, layer.totals);
+            layerText.Close();
+        });
+        inputText.Close();
+    });
 }
 
 std::string RecordText(const PolygonReport& report, JsonLayout layout, const std::string& indent) {

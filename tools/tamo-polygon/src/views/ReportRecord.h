@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/Analysis.h"
+#include "analysis/Quantities.h"
 #include "views/JsonText.h"
 
 namespace tamo::tool {
@@ -12,6 +13,10 @@ namespace tamo::tool {
 // both are the same value. Keys are only ever added, at the end of their object; the table of
 // them in docs/report.md is checked against this record by ReportKeysTest.
 void AppendRecord(JsonText& text, const PolygonReport& report);
+
+// The totals of each input and of its layers (analysis/Quantities.h), as an array: the report's
+// `totals`, listed with the records' keys.
+void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs);
 
 // The record as text on its own, starting on a line indented by `indent` (indented layout).
 std::string RecordText(const PolygonReport& report, JsonLayout layout,
