@@ -42,6 +42,7 @@ PolygonReport FullReport() {
     report.netArea = 0.0;
     report.edgeLength = 80.0;
     report.extent = Box2d{{0, 0}, {10, 10}};
+    report.problems = {Problem{"holes-overlap", 1, 0, Vector2d(2, 2), "holes 0 and 1 overlap"}};
     return report;
 }
 

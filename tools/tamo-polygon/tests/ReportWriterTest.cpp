@@ -83,7 +83,7 @@ TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
         keys, ElementsAre("source", "index", "name", "loopCount", "curveCount", "allCurvesCount",
                           "traversedCurveCount", "rectangle", "firstCurveEndTangent", "loops",
                           "warnings", "removedByRegularising", "indexShiftNote", "layer", "netArea",
-                          "edgeLength", "extent"));
+                          "edgeLength", "extent", "problems"));
     std::vector<std::string> loopKeys;
     for (const auto& item : ordered["loops"][0].items()) {
         loopKeys.push_back(item.key());

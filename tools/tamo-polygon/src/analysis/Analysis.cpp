@@ -14,6 +14,7 @@
 #include "BrelMathInterface/Constants.h"
 #include "TamoVekPolygonUtils.h"
 #include "analysis/Quantities.h"
+#include "analysis/Validity.h"
 
 namespace tamo::tool {
 
@@ -305,6 +306,7 @@ PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int
         report.removedByRegularising = RemovedLoops(loops);
     }
     MeasurePolygon(report);
+    report.problems = FindProblems(loops, polygon, report.loops);
     return report;
 }
 

@@ -6,6 +6,7 @@
 
 #include "BrelDevService/DebugMessageMgr.h"
 #include "BrelMathInterface/Vector2d.h"
+#include "analysis/Problem.h"
 #include "model/PlanPolygon.h"
 
 namespace tamo::tool {
@@ -91,6 +92,8 @@ struct PolygonReport {
     std::optional<double> netArea;
     double edgeLength = 0.0;
     std::optional<Box2d> extent;
+    // The shape's faults (analysis/Validity.h), loop by loop.
+    std::vector<Problem> problems;
 };
 
 // A loop's orientation in words, as far as the library's answers tell it: "anticlockwise",

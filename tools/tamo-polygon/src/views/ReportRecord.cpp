@@ -1,5 +1,7 @@
 #include "views/ReportRecord.h"
 
+#include "views/ProblemText.h"
+
 namespace tamo::tool {
 
 namespace {
@@ -64,6 +66,27 @@ void AppendWarning(JsonText& text, const WarningRecord& warning) {
     text.Close();
 }
 
+// A loop's index, null where there is none (-1).
+void LoopOrNull(JsonText& text, int loop) {
+    if (loop < 0) {
+        text.Null();
+    } else {
+        text.Value(loop);
+    }
+}
+
+void AppendProblem(JsonText& text, const Problem& problem) {
+    text.OpenObject();
+    text.Member("code", problem.code);
+    text.Key("loop");
+    LoopOrNull(text, problem.loop);
+    text.Key("otherLoop");
+    LoopOrNull(text, problem.otherLoop);
+    text.Member("point", problem.point);
+    text.Member("text", ProblemText(problem));
+    text.Close();
+}
+
 // A text that may be empty: null where it is.
 void TextOrNull(JsonText& text, const std::string& value) {
     if (value.empty()) {
@@ -113,6 +136,9 @@ void AppendRecord(JsonText& text, const PolygonReport& report) {
     text.Member("edgeLength", report.edgeLength);
     text.Key("extent");
     text.Value(report.extent, AppendBox);
+    // The shape's faults, with their places (analysis/Problem.h).
+    text.Key("problems");
+    AppendArray(text, report.problems, AppendProblem);
     text.Close();
 }
 

@@ -11,7 +11,10 @@ Two sets of polygons:
 - "generated": seeded random polygons (star-shaped outlines either way round, with star-shaped
   holes inside them), their vertices written out for the test to build.
 Every polygon is valid (Shapely's is_valid, checked here). For each: every loop's signed area (anticlockwise positive) and length, the polygon's area (the
-outline less its holes) and length (all its rings).
+outline less its holes) and length (all its rings), and whether Shapely holds it valid.
+
+And "validity": hand-made faulty polygons with Shapely's explain_validity (its reason and
+point), which ValidityTest compares with the tool's problems.
 """
 
 import json
@@ -19,8 +22,10 @@ import math
 import pathlib
 import random
 
+from shapely import wkt
 from shapely.algorithms.cga import signed_area
 from shapely.geometry import LinearRing, Polygon
+from shapely.validation import explain_validity
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[3]
@@ -37,6 +42,7 @@ def measured(loops):
         ],
         "netArea": polygon.area,
         "edgeLength": polygon.length,
+        "valid": polygon.is_valid,
     }
 
 
@@ -97,6 +103,39 @@ def generated(rng, count):
     return polygons
 
 
+SQUARE = [(0, 0), (1000, 0), (1000, 1000), (0, 1000)]
+HOLE_A = [(100, 100), (100, 500), (500, 500), (500, 100)]
+
+# Each case: its name and its loops, the first the outline (ValidityTest holds the tool's problem
+# code for each, and which of Shapely's reasons that code stands for).
+VALIDITY_CASES = [
+    ("bow-tie", [[(0, 0), (1000, 1000), (1000, 0), (0, 1000)]]),
+    ("hole outside its outline", [SQUARE, [(2000, 0), (2000, 100), (2100, 100), (2100, 0)]]),
+    ("hole across its outline", [SQUARE, [(800, 400), (800, 600), (1200, 600), (1200, 400)]]),
+    ("overlapping holes", [SQUARE, HOLE_A, [(300, 300), (300, 700), (700, 700), (700, 300)]]),
+    ("nested holes", [SQUARE, [(100, 100), (100, 800), (800, 800), (800, 100)],
+                      [(300, 300), (300, 500), (500, 500), (500, 300)]]),
+    ("repeated hole", [SQUARE, HOLE_A, [HOLE_A[1], HOLE_A[2], HOLE_A[3], HOLE_A[0]]]),
+    ("hole repeating its outline", [SQUARE, SQUARE[::-1]]),
+    ("two-point loop", [[(0, 0), (1000, 0)]]),
+    ("three points on a line", [[(0, 0), (1000, 0), (2000, 0)]]),
+    ("square with a hole", [SQUARE, HOLE_A]),
+]
+
+
+def ring_wkt(loop):
+    return "(" + ", ".join(f"{x} {y}" for x, y in loop + loop[:1]) + ")"
+
+
+def validity(name, loops):
+    # WKT, since Shapely's constructors refuse a ring of fewer than three points.
+    geometry = wkt.loads("POLYGON(" + ", ".join(ring_wkt(loop) for loop in loops) + ")")
+    explanation = explain_validity(geometry)
+    reason, _, place = explanation.partition("[")
+    point = [float(v) for v in place.rstrip("]").split()] if place else None
+    return {"name": name, "vertices": loops, "reason": reason, "point": point}
+
+
 def main():
     examples = []
     for path in sorted(EXAMPLES.glob("*.json")):
@@ -109,6 +148,7 @@ def main():
         "oracle": "shapely",
         "examples": examples,
         "generated": generated(random.Random(20), 40),
+        "validity": [validity(name, loops) for name, loops in VALIDITY_CASES],
     }
     (HERE / "references.json").write_text(json.dumps(references, indent=1) + "\n")
 
