@@ -18,13 +18,11 @@ using ::testing::Not;
 // Everything ParseOptions set, in one line, defaults left out.
 std::string Describe(const Options& options) {
     std::ostringstream text;
-    const std::pair<bool, const char*> flags[] = {{options.help, "help"},
-                                                  {options.version, "version"},
-                                                  {options.json, "json"},
-                                                  {options.all, "all"},
-                                                  {options.nest, "nest"},
-                                                  {options.flatten, "flatten"},
-                                                  {options.listLayers, "list-layers"}};
+    const std::pair<bool, const char*> flags[] = {
+        {options.help, "help"},       {options.version, "version"},
+        {options.json, "json"},       {options.wide, "wide"},
+        {options.all, "all"},         {options.nest, "nest"},
+        {options.flatten, "flatten"}, {options.listLayers, "list-layers"}};
     for (const auto& [set, name] : flags) {
         if (set) {
             text << name << ' ';

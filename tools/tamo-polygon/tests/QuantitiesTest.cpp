@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ namespace tamo::tool {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -264,11 +267,14 @@ TEST(QuantitiesTest, TotalsPerInputAndLayer) {
     EXPECT_DOUBLE_EQ(inputs[1].totals.netArea, 7);
 }
 
-// The table's totals are the JSON report's, input by input and layer by layer, in m2 and m.
-TEST(QuantitiesTest, TableTotalsAreTheJsonTotals) {
-    const std::string examples = TAMO_EXAMPLES_DIR;
-    const std::vector<std::string> files = {examples + "/slab.json", examples + "/open-edge.json",
-                                            examples + "/slab-plan.dxf"};
+// The summary's totals are the JSON report's, input by input and layer by layer, in m2 and m,
+// and every line of the summary fits 80 columns.
+TEST(QuantitiesTest, SummaryTotalsAreTheJsonTotals) {
+    // Run beside the examples, as the documents show it, so that they are named examples/NAME.
+    testing::ScratchDir();
+    fs::current_path(fs::path(TAMO_EXAMPLES_DIR).parent_path());
+    const std::vector<std::string> files = {"examples/slab.json", "examples/open-edge.json",
+                                            "examples/slab-plan.dxf"};
     std::vector<std::string> jsonArgs = files;
     jsonArgs.insert(jsonArgs.begin(), "--json");
     const testing::RunResult table = testing::RunInProcess(files);
@@ -277,24 +283,30 @@ TEST(QuantitiesTest, TableTotalsAreTheJsonTotals) {
     ASSERT_EQ(report.status, 0) << report.err;
     const json totals = json::parse(report.out)["totals"];
     ASSERT_EQ(totals.size(), files.size());
-    const auto expectLine = [&](const std::string& prefix, const json& entry) {
-        const std::string figures =
-            "net area " + FormatSquareMetres(entry["netArea"].get<double>()) + " m2";
-        const std::string length =
-            "edge length " + FormatMetres(entry["edgeLength"].get<double>()) + " m";
-        const std::size_t at = table.out.find("\n" + prefix);
-        ASSERT_NE(at, std::string::npos) << prefix << "\n" << table.out;
-        const std::string line = table.out.substr(at + 1, table.out.find('\n', at + 1) - at - 1);
-        EXPECT_NE(line.find(figures), std::string::npos) << line;
-        EXPECT_NE(line.find(length), std::string::npos) << line;
+    const std::vector<std::string> lines = testing::Lines(table.out);
+    const auto totalsAt = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("totals ", 0) == 0;
+    });
+    ASSERT_NE(totalsAt, lines.end()) << table.out;
+    // The totals' rows: what is totalled, then loops, net area, edge length and polygons.
+    const auto expectRow = [&](const std::string& what, const json& entry) {
+        const auto row = std::find_if(totalsAt, lines.end(), [&](const std::string& line) {
+            return line.rfind("  " + what + " ", 0) == 0;
+        });
+        ASSERT_NE(row, lines.end()) << what << "\n" << table.out;
+        std::istringstream cells(row->substr(2 + what.size()));
+        std::string loops, area, length, polygons;
+        cells >> loops >> area >> length >> polygons;
+        EXPECT_EQ(loops, std::to_string(entry["loops"].get<int>())) << *row;
+        EXPECT_EQ(area, FormatSquareMetres(entry["netArea"].get<double>())) << *row;
+        EXPECT_EQ(length, FormatMetres(entry["edgeLength"].get<double>())) << *row;
+        EXPECT_EQ(polygons, std::to_string(entry["polygons"].get<int>())) << *row;
     };
     for (const json& input : totals) {
-        expectLine("  " + input["source"].get<std::string>() + ": " +
-                       std::to_string(input["polygons"].get<int>()) + " polygon",
-                   input);
+        expectRow(input["source"].get<std::string>(), input);
         for (const json& layer : input["layers"]) {
             if (!layer["layer"].is_null()) {
-                expectLine("    layer \"" + layer["layer"].get<std::string>() + "\": ", layer);
+                expectRow("  layer \"" + layer["layer"].get<std::string>() + "\"", layer);
             }
         }
     }
@@ -305,6 +317,9 @@ TEST(QuantitiesTest, TableTotalsAreTheJsonTotals) {
     }
     EXPECT_NEAR(layersArea, totals[2]["netArea"].get<double>(), 1e-6);
     EXPECT_GT(totals[2]["layers"].size(), 1U);
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 80U) << line;
+    }
 }
 
 }  // namespace

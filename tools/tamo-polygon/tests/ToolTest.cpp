@@ -245,7 +245,7 @@ TEST_F(ToolTest, TheTableSumsUpAndShowsOnlyWhatThereIsToReport) {
         files += " " + Quoted(Example(name));
     }
     const testing::RunResult table =
-        Tool("-o " + Quoted((m_dir / "table.txt").string()) + files, m_dir);
+        Tool("--wide -o " + Quoted((m_dir / "table.txt").string()) + files, m_dir);
     ASSERT_EQ(table.status, 0) << table.err;
     const std::vector<std::string> lines = testing::Lines(ReadFile(m_dir / "table.txt"));
     ASSERT_GE(lines.size(), 2u);
@@ -416,7 +416,7 @@ TEST(ToolDrawingTest, SlabPlanGivesTheKnownAnswers) {
 TEST(ToolDrawingTest, NestedTableShowsTheSlabWithItsOpening) {
     const fs::path dir = ScratchDir();
     const std::string file = Quoted(Example("slab-plan.dxf"));
-    const testing::RunResult table = Tool("--all --nest " + file, dir);
+    const testing::RunResult table = Tool("--wide --all --nest " + file, dir);
     ASSERT_EQ(table.status, 0) << table.err;
     const std::vector<std::string> lines = Lines(table.out);
     ASSERT_FALSE(lines.empty());

@@ -92,8 +92,13 @@ public:
         }
         std::ostream& reportStream =
             m_reportToFile ? m_files.Stream(OutputRole::Report) : m_standardOutput.Stream();
-        m_writer = options.json ? MakeJsonWriter(reportStream, TAMO_POLYGON_VERSION)
-                                : MakeTextWriter(reportStream, options.all);
+        if (options.json) {
+            m_writer = MakeJsonWriter(reportStream, TAMO_POLYGON_VERSION);
+        } else if (options.wide) {
+            m_writer = MakeTextWriter(reportStream, options.all);
+        } else {
+            m_writer = MakeSummaryWriter(reportStream);
+        }
         if (m_files.Has(OutputRole::Picture)) {
             m_picture.emplace(options.marks);
         }

@@ -202,10 +202,17 @@ const std::vector<OptionDefinition>& OptionTable() {
         {"", "--json", "", "", "write the report as JSON instead of a table",
          "the report as JSON (see [the report](report.md)) instead of the table",
          SetFlag<&Options::json>},
+        {"", "--wide", "", "",
+         "the table of every answer of the library, loop by loop (over\n"
+         "80 columns), instead of the summary of quantities and problems",
+         "the table of the library's answers loop by loop (wider than 80 columns, as before the "
+         "summary) instead of the summary of quantities and problems (see [the report](report.md))",
+         SetFlag<&Options::wide>},
         {"", "--all", "", "",
-         "the table shows every polygon, not only those with warnings,\n"
-         "refused closings or loops changed by regularising",
-         "the table lists every polygon, not only those with something to report",
+         "the --wide table shows every polygon, not only those with\n"
+         "warnings, refused closings or loops changed by regularising",
+         "the `--wide` table lists every polygon, not only those with something to report (the "
+         "summary lists every polygon anyway)",
          SetFlag<&Options::all>},
         {"", "--name-property", "KEY", "a property name",
          "name GeoJSON features by properties.KEY (default: name),\n"
@@ -235,7 +242,8 @@ const std::vector<OptionDefinition>& OptionTable() {
          "the input's lengths are in UNIT, one of `" + UnitNames("`, `") +
              "` (the units of DXF's `$INSUNITS`): over a drawing's `$INSUNITS` (noted where it "
              "says otherwise) or in place of a missing one, and for plans and GeoJSON, whose "
-             "coordinates are otherwise millimetres (see \"Units\" in [input formats](input-formats.md))",
+             "coordinates are otherwise millimetres (see \"Units\" in [input "
+             "formats](input-formats.md))",
          SetUnits},
         {"", "--nest", "", "",
          "DXF: group closed loops by containment, a loop inside an\n"

@@ -19,7 +19,8 @@ struct Options {
     bool help = false;
     bool version = false;
     bool json = false;
-    bool all = false;                      // the table shows every polygon
+    bool wide = false;                     // the table of the library's answers, not the summary
+    bool all = false;                      // the wide table shows every polygon
     std::string nameProperty = "name";     // names GeoJSON features
     bool nest = false;                     // DXF: closed loops grouped into polygons by containment
     bool flatten = false;                  // DXF: tilted linework projected onto the plan

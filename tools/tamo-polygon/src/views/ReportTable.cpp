@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
-#include "analysis/Quantities.h"
 #include "io/OutputFile.h"
 #include "io/SpillBuffer.h"
 #include "text/Text.h"
@@ -154,7 +153,6 @@ public:
         m_warnings += static_cast<long long>(report.warnings.size());
         m_refused += RefusedClosings(report);
         m_changed += LoopsChangedByRegularising(report);
-        m_totals.Add(report);
         if (text.empty()) {
             return;
         }
@@ -207,7 +205,6 @@ public:
         } else {
             m_out << '\n';
         }
-        WriteTotals();
         for (const std::string& note : m_notes.All()) {
             m_out << "note: " << PrintableText(note) << '\n';
         }
@@ -274,44 +271,8 @@ private:
         return line + "refused: box not over " + FormatNumber(LengthTolerance()) + " mm both ways";
     }
 
-    static std::string TotalsText(const QuantityTotals& totals) {
-        std::string text = Counted(static_cast<long long>(totals.polygons), "polygon", "polygons") +
-                           ", " + Counted(static_cast<long long>(totals.loops), "loop", "loops") +
-                           ", net area " + FormatSquareMetres(totals.netArea) + " m2";
-        if (totals.withoutArea > 0) {
-            text += " (" +
-                    Counted(static_cast<long long>(totals.withoutArea), "polygon", "polygons") +
-                    " with an open loop left out)";
-        }
-        text += ", edge length " + FormatMetres(totals.edgeLength) + " m";
-        if (totals.extent) {
-            text += ", extent " + FormatPoint(totals.extent->min) + " - " +
-                    FormatPoint(totals.extent->max) + " mm";
-        }
-        return text;
-    }
-
-    // Every input's totals and, where it has named layers, each layer's.
-    void WriteTotals() {
-        if (m_totals.Inputs().empty()) {
-            return;
-        }
-        m_out << "totals (net area: outlines less their holes):\n";
-        for (const InputTotals& input : m_totals.Inputs()) {
-            m_out << "  " << PrintableText(input.source) << ": " << TotalsText(input.totals)
-                  << '\n';
-            for (const LayerTotals& layer : input.layers) {
-                if (!layer.layer.empty()) {
-                    m_out << "    layer " << QuotedName(layer.layer) << ": "
-                          << TotalsText(layer.totals) << '\n';
-                }
-            }
-        }
-    }
-
     std::ostream& m_out;
     const bool m_all;
-    TotalsByInput m_totals;
     HeldLines m_body;
     std::array<std::size_t, kColumns.size()> m_widths{};
     ReportNotes m_notes;
