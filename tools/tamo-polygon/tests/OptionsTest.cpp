@@ -37,8 +37,10 @@ std::string Describe(const Options& options) {
     if (!options.units.empty()) {
         text << "units=" << options.units << ' ';
     }
-    const std::pair<const std::string*, const char*> paths[] = {
-        {&options.outputPath, "output"}, {&options.svgPath, "svg"}, {&options.htmlPath, "html"}};
+    const std::pair<const std::string*, const char*> paths[] = {{&options.outputPath, "output"},
+                                                                {&options.svgPath, "svg"},
+                                                                {&options.htmlPath, "html"},
+                                                                {&options.csvPath, "csv"}};
     for (const auto& [path, name] : paths) {
         if (!path->empty()) {
             text << name << '=' << *path << ' ';

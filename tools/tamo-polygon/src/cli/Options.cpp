@@ -147,8 +147,10 @@ void CheckCommandLine(const Options& options) {
     if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
         throw UsageError("standard input ('-') can be read only once");
     }
-    if (options.listLayers && (!options.svgPath.empty() || !options.htmlPath.empty())) {
-        throw UsageError("option '--list-layers' writes no picture or page (--svg, --html)");
+    if (options.listLayers &&
+        (!options.svgPath.empty() || !options.htmlPath.empty() || !options.csvPath.empty())) {
+        throw UsageError(
+            "option '--list-layers' writes no picture, page or CSV table (--svg, --html, --csv)");
     }
 }
 
@@ -287,6 +289,12 @@ const std::vector<OptionDefinition>& OptionTable() {
          "also one self-contained page of everything read, to explore: pan, zoom, every answer "
          "on hover, search, the problems",
          SetText<&Options::htmlPath>},
+        {"", "--csv", "FILE", kFileName,
+         "also write the loops as CSV (RFC 4180), a row each: areas,\n"
+         "lengths and problems, the units in the header",
+         "also the loops as CSV (RFC 4180, see [the report](report.md)), one row per loop: its "
+         "polygon, role, signed area, perimeter and problems, the units in the header",
+         SetText<&Options::csvPath>},
         {"-j", "--jobs", "N", JobsWhat(),
          "analyse on N threads (default: one per hardware thread);\n"
          "the report is the same for any N",

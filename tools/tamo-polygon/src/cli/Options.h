@@ -32,6 +32,7 @@ struct Options {
     std::string svgPath;                   // empty: no picture
     std::optional<MarkSet> marks;          // what the picture marks; none: by its size
     std::string htmlPath;                  // empty: no page
+    std::string csvPath;                   // empty: no CSV table of the loops
     unsigned jobs = 0;                     // threads that analyse; 0: DefaultJobs()
     std::vector<std::string> files;        // "-" is standard input
 };
