@@ -168,18 +168,47 @@ std::optional<Vector2d> PointOutside(const ChordPolygon& hole, const ChordPolygo
     return PointOf(outside);
 }
 
+// A loop without a fault of its own, with its chords and box; `repeated` once it is found to
+// be an earlier loop again.
+struct Sound {
+    int index;
+    ChordPolygon chords;
+    bg::model::box<ChordPoint> box;
+    bool repeated;
+};
+
+// Calls `visit(first, later)` (in input order) for each pair of loops whose boxes meet, by a
+// sweep over the boxes' left sides: O(L log L) besides the pairs.
+template <class Visit>
+void ForEachMeetingPair(std::vector<Sound>& loops, Visit visit) {
+    std::vector<std::size_t> order(loops.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return loops[a].box.min_corner().x() < loops[b].box.min_corner().x();
+    });
+    for (std::size_t a = 0; a < order.size(); ++a) {
+        const Sound& left = loops[order[a]];
+        for (std::size_t b = a + 1; b < order.size(); ++b) {
+            const Sound& right = loops[order[b]];
+            if (right.box.min_corner().x() > left.box.max_corner().x()) {
+                break;
+            }
+            if (bg::intersects(left.box, right.box)) {
+                const bool leftFirst = left.index < right.index;
+                visit(loops[order[leftFirst ? a : b]], loops[order[leftFirst ? b : a]]);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<Problem> FindProblems(const std::vector<brel::OwnerPtr<brel::IPolyCurve>>& loops,
                                   const PlanPolygon& polygon,
                                   const std::vector<LoopReport>& measured) {
     std::vector<Problem> problems;
-    // The loops without a fault of their own, with their chords and boxes.
-    struct Sound {
-        int index;
-        ChordPolygon chords;
-        bg::model::box<ChordPoint> box;
-    };
     std::vector<Sound> sound;
     for (std::size_t i = 0; i < loops.size() && i < measured.size(); ++i) {
         const PlanLoop& planLoop = polygon.loops[i];
@@ -191,44 +220,42 @@ std::vector<Problem> FindProblems(const std::vector<brel::OwnerPtr<brel::IPolyCu
             problems.push_back(std::move(*fault));
             continue;
         }
-        const int index = static_cast<int>(i);
-        const auto repeated = std::find_if(sound.begin(), sound.end(), [&](const Sound& other) {
-            return bg::equals(other.chords, chords);
-        });
-        if (repeated != sound.end()) {
-            problems.push_back(Make("repeated-loop", index, repeated->index, std::nullopt,
-                                    LoopName(index) + " repeats " + LoopName(repeated->index)));
-            continue;
-        }
-        sound.push_back(Sound{index, std::move(chords), {}});
+        sound.push_back(Sound{static_cast<int>(i), std::move(chords), {}, false});
         bg::envelope(sound.back().chords, sound.back().box);
     }
-    const bool outlineSound = !sound.empty() && sound.front().index == 0;
-    for (std::size_t h = outlineSound ? 1 : 0; h < sound.size(); ++h) {
-        const Sound& hole = sound[h];
-        if (hole.index == 0) {
-            continue;
+    // Repeated loops first, so that a loop and its twin are not told as overlapping too.
+    ForEachMeetingPair(sound, [&](Sound& first, Sound& later) {
+        if (!later.repeated && !first.repeated && bg::equals(first.chords, later.chords)) {
+            later.repeated = true;
+            problems.push_back(Make("repeated-loop", later.index, first.index, std::nullopt,
+                                    LoopName(later.index) + " repeats " + LoopName(first.index)));
         }
-        if (outlineSound && !bg::covered_by(hole.chords, sound.front().chords)) {
-            const std::optional<Vector2d> point = PointOutside(hole.chords, sound.front().chords);
+    });
+    const Sound* outline = !sound.empty() && sound.front().index == 0 ? &sound.front() : nullptr;
+    for (const Sound& hole : sound) {
+        if (outline != nullptr && hole.index != 0 && !hole.repeated &&
+            !bg::covered_by(hole.chords, outline->chords)) {
+            const std::optional<Vector2d> point = PointOutside(hole.chords, outline->chords);
             problems.push_back(
                 Make("hole-outside", hole.index, 0, point,
                      "hole " + std::to_string(hole.index) + " reaches outside the outline"));
         }
-        for (std::size_t k = outlineSound ? 1 : 0; k < h; ++k) {
-            const Sound& other = sound[k];
-            if (other.index == 0 || !bg::intersects(hole.box, other.box) ||
-                !bg::relate(hole.chords, other.chords, bg::de9im::mask("T********"))) {
-                continue;
-            }
-            ChordPieces common;
-            bg::intersection(hole.chords, other.chords, common);
-            const std::optional<Vector2d> point = PointOf(common);
-            problems.push_back(Make("holes-overlap", hole.index, other.index, point,
-                                    "holes " + std::to_string(other.index) + " and " +
-                                        std::to_string(hole.index) + " overlap"));
-        }
     }
+    ForEachMeetingPair(sound, [&](const Sound& first, const Sound& later) {
+        if (first.index == 0 || first.repeated || later.repeated ||
+            !bg::relate(first.chords, later.chords, bg::de9im::mask("T********"))) {
+            return;
+        }
+        ChordPieces common;
+        bg::intersection(first.chords, later.chords, common);
+        problems.push_back(Make("holes-overlap", later.index, first.index, PointOf(common),
+                                "holes " + std::to_string(first.index) + " and " +
+                                    std::to_string(later.index) + " overlap"));
+    });
+    // Loop by loop, each loop's problems in the order found.
+    std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
+        return a.loop != b.loop ? a.loop < b.loop : a.otherLoop < b.otherLoop;
+    });
     return problems;
 }
 

@@ -22,7 +22,8 @@ inline constexpr int kMaxArcChords = 1024;
 // are left to closing. Each loop is checked on its own first; only loops without a fault of
 // their own are compared with the others. Straight edges are checked exactly as doubles allow;
 // arcs through chords (kArcChordError) with Boost.Geometry's is_valid, covered_by and relate.
-// Cost: O(N log N) per loop of N chords, and O(N M) for each pair of loops whose boxes meet.
+// Cost: O(N log N) per loop of N chords, O(L log L) for L loops, and O(N M) for each pair of
+// loops whose boxes meet.
 std::vector<Problem> FindProblems(const std::vector<brel::OwnerPtr<brel::IPolyCurve>>& loops,
                                   const PlanPolygon& polygon,
                                   const std::vector<LoopReport>& measured);
