@@ -71,6 +71,8 @@ const std::map<std::string, Expected>& ExpectedByCase() {
          {"too-few-vertices", 0, -1, "Too few points in geometry component", false}},
         {"three points on a line", {"zero-area", 0, -1, "Self-intersection", false}},
         {"square with a hole", {"", -1, -1, "Valid Geometry", false}},
+        {"repeated vertex", {"", -1, -1, "Valid Geometry", false}},
+        {"hole touching its outline", {"", -1, -1, "Valid Geometry", false}},
     };
     return expected;
 }

@@ -120,6 +120,8 @@ VALIDITY_CASES = [
     ("two-point loop", [[(0, 0), (1000, 0)]]),
     ("three points on a line", [[(0, 0), (1000, 0), (2000, 0)]]),
     ("square with a hole", [SQUARE, HOLE_A]),
+    ("repeated vertex", [[(0, 0), (1000, 0), (1000, 0), (1000, 1000), (0, 1000)]]),
+    ("hole touching its outline", [SQUARE, [(0, 500), (200, 400), (200, 600)]]),
 ]
 
 
