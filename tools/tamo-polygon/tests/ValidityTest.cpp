@@ -73,6 +73,7 @@ const std::map<std::string, Expected>& ExpectedByCase() {
         {"square with a hole", {"", -1, -1, "Valid Geometry", false}},
         {"repeated vertex", {"", -1, -1, "Valid Geometry", false}},
         {"hole touching its outline", {"", -1, -1, "Valid Geometry", false}},
+        {"hole touching its outline off the grid", {"", -1, -1, "Valid Geometry", false}},
     };
     return expected;
 }

@@ -233,9 +233,13 @@ std::vector<Problem> FindProblems(const std::vector<brel::OwnerPtr<brel::IPolyCu
     });
     const Sound* outline = !sound.empty() && sound.front().index == 0 ? &sound.front() : nullptr;
     for (const Sound& hole : sound) {
-        if (outline != nullptr && hole.index != 0 && !hole.repeated &&
-            !bg::covered_by(hole.chords, outline->chords)) {
-            const std::optional<Vector2d> point = PointOutside(hole.chords, outline->chords);
+        if (outline == nullptr || hole.index == 0 || hole.repeated ||
+            bg::covered_by(hole.chords, outline->chords)) {
+            continue;
+        }
+        // covered_by may answer false for a hole whose edges run along the outline's; it is
+        // outside only where some point of it is.
+        if (const std::optional<Vector2d> point = PointOutside(hole.chords, outline->chords)) {
             problems.push_back(
                 Make("hole-outside", hole.index, 0, point,
                      "hole " + std::to_string(hole.index) + " reaches outside the outline"));

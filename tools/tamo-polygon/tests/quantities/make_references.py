@@ -122,6 +122,11 @@ VALIDITY_CASES = [
     ("square with a hole", [SQUARE, HOLE_A]),
     ("repeated vertex", [[(0, 0), (1000, 0), (1000, 0), (1000, 1000), (0, 1000)]]),
     ("hole touching its outline", [SQUARE, [(0, 500), (200, 400), (200, 600)]]),
+    # A hole's vertex on the outline's edge as decimals put it, a rounding off it as doubles do
+    # (Boost.Geometry's covered_by calls the hole not covered).
+    ("hole touching its outline off the grid",
+     [[(79.91, 9.77), (80.41, 9.52), (80.41, 10.2), (79.91, 10.2)],
+      [(80.11, 9.78), (80.11, 9.67), (80.29, 9.73)]]),
 ]
 
 
