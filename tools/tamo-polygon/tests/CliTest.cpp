@@ -466,8 +466,9 @@ TEST(CliTest, ReadsStandardInputAndReportsWarningsWhereTheyBelong) {
 // Polygons of very different cost, warnings among them, and notes between them: any number of
 // jobs writes what one job writes, byte for byte, on both streams and in both report formats.
 // Standard output gets the JSON report as it is made: a fault late in the input ends it after the
-// polygons before the fault, the same for any number of jobs, and the run fails. The table, which
-// starts with its summary of the whole input, is not written at all then.
+// polygons before the fault, the same for any number of jobs, and the run fails. The --wide
+// table, which starts with its summary of the whole input, is not written at all then; the
+// summary, written as it comes, ends after the polygons before the fault, without totals.
 TEST(CliTest, AFaultLateInTheInputLeavesStandardOutputAsFarAsItGot) {
     json polygons = json::array();
     const int good = 40;
@@ -483,9 +484,7 @@ TEST(CliTest, AFaultLateInTheInputLeavesStandardOutputAsFarAsItGot) {
     for (const bool asJson : {false, true}) {
         SCOPED_TRACE(asJson ? "json" : "table");
         std::vector<std::string> args = {"-j", "1", "-"};
-        if (asJson) {
-            args.insert(args.begin(), "--json");
-        }
+        args.insert(args.begin(), asJson ? "--json" : "--wide");
         const testing::RunResult one = RunInProcess(args, input);
         EXPECT_EQ(one.status, kExitBadInput);
         EXPECT_EQ(one.err, error);
@@ -503,6 +502,12 @@ TEST(CliTest, AFaultLateInTheInputLeavesStandardOutputAsFarAsItGot) {
         EXPECT_EQ(four.out, one.out);
         EXPECT_EQ(four.err, error);
     }
+    const testing::RunResult summary = RunInProcess({"-j", "4", "-"}, input);
+    EXPECT_EQ(summary.status, kExitBadInput);
+    EXPECT_EQ(summary.err, error);
+    EXPECT_THAT(summary.out, HasSubstr("\n  slab 39 "));
+    EXPECT_THAT(summary.out, ::testing::Not(HasSubstr("bad")));
+    EXPECT_THAT(summary.out, ::testing::Not(HasSubstr("totals")));
 }
 
 // GeoJSON features named by the property asked for; every polygon in the table with --all.
@@ -511,7 +516,8 @@ TEST(CliTest, NamesFeaturesByTheChosenPropertyAndShowsAllWhenAsked) {
         R"({"type": "FeatureCollection", "features": [{"type": "Feature", "id": 7,
         "properties": {"name": "n", "code": "DE"}, "geometry": {"type": "Polygon",
         "coordinates": [[[0, 0], [4000, 0], [4000, 3000], [0, 0]]]}}]})";
-    const testing::RunResult named = RunInProcess({"--name-property", "code", "--all", "-"}, input);
+    const testing::RunResult named =
+        RunInProcess({"--wide", "--name-property", "code", "--all", "-"}, input);
     ASSERT_EQ(named.status, kExitOk) << named.err;
     EXPECT_THAT(named.out, HasSubstr("\npolygon 0 \"DE\" in <stdin>\n"));
     EXPECT_THAT(named.out, HasSubstr("below: every polygon (--all)"));
@@ -519,7 +525,7 @@ TEST(CliTest, NamesFeaturesByTheChosenPropertyAndShowsAllWhenAsked) {
     ASSERT_EQ(byId.status, kExitOk) << byId.err;
     EXPECT_EQ(json::parse(byId.out)["polygons"][0]["name"], "7");
     // Nothing to report in this one: without --all, the summary only.
-    const testing::RunResult quiet = RunInProcess({"-"}, input);
+    const testing::RunResult quiet = RunInProcess({"--wide", "-"}, input);
     EXPECT_THAT(quiet.out, ::testing::Not(HasSubstr("polygon 0")));
 }
 
@@ -648,14 +654,14 @@ TEST(CliTest, ATableThatCannotBeHeldIsAnOutputError) {
     const fs::path dir = ScratchDir();
     WriteFile(dir / "plan.json", plan);
     const std::string path = (dir / "plan.json").string();
-    const testing::RunResult whole = RunInProcess({"--jobs", "1", "--all", path});
+    const testing::RunResult whole = RunInProcess({"--wide", "--jobs", "1", "--all", path});
     ASSERT_EQ(whole.status, kExitOk) << whole.err;
     ASSERT_GT(whole.out.size(), std::size_t{4} << 20);  // beyond what is held in memory
 
     const char* const old = std::getenv("TMPDIR");
     const std::string saved = old != nullptr ? old : "";
     setenv("TMPDIR", (dir / "missing").c_str(), 1);
-    const testing::RunResult run = RunInProcess({"--jobs", "1", "--all", path});
+    const testing::RunResult run = RunInProcess({"--wide", "--jobs", "1", "--all", path});
     if (old != nullptr) {
         setenv("TMPDIR", saved.c_str(), 1);
     } else {

@@ -377,13 +377,15 @@ TEST(LayerListingTest, GoesThroughTheOutputsAsTheReportDoes) {
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(ReadFile(out), toStdout.out);
 
-    for (const char* option : {"--svg", "--html"}) {
+    for (const char* option : {"--svg", "--html", "--csv"}) {
         const testing::RunResult refused =
             RunInProcess({"--list-layers", option, (dir / "x").string(), drawing});
         EXPECT_EQ(refused.status, kExitBadInput);
-        EXPECT_EQ(refused.err,
-                  "tamo-polygon: option '--list-layers' writes no picture or page (--svg, --html) "
-                  "(try 'tamo-polygon --help')\n");
+        EXPECT_EQ(
+            refused.err,
+            "tamo-polygon: option '--list-layers' writes no picture, page or CSV table (--svg, "
+            "--html, --csv) "
+            "(try 'tamo-polygon --help')\n");
         EXPECT_FALSE(fs::exists(dir / "x"));
     }
 }

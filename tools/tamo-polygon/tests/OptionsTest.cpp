@@ -18,13 +18,11 @@ using ::testing::Not;
 // Everything ParseOptions set, in one line, defaults left out.
 std::string Describe(const Options& options) {
     std::ostringstream text;
-    const std::pair<bool, const char*> flags[] = {{options.help, "help"},
-                                                  {options.version, "version"},
-                                                  {options.json, "json"},
-                                                  {options.all, "all"},
-                                                  {options.nest, "nest"},
-                                                  {options.flatten, "flatten"},
-                                                  {options.listLayers, "list-layers"}};
+    const std::pair<bool, const char*> flags[] = {
+        {options.help, "help"},       {options.version, "version"},
+        {options.json, "json"},       {options.wide, "wide"},
+        {options.all, "all"},         {options.nest, "nest"},
+        {options.flatten, "flatten"}, {options.listLayers, "list-layers"}};
     for (const auto& [set, name] : flags) {
         if (set) {
             text << name << ' ';
@@ -39,8 +37,10 @@ std::string Describe(const Options& options) {
     if (!options.units.empty()) {
         text << "units=" << options.units << ' ';
     }
-    const std::pair<const std::string*, const char*> paths[] = {
-        {&options.outputPath, "output"}, {&options.svgPath, "svg"}, {&options.htmlPath, "html"}};
+    const std::pair<const std::string*, const char*> paths[] = {{&options.outputPath, "output"},
+                                                                {&options.svgPath, "svg"},
+                                                                {&options.htmlPath, "html"},
+                                                                {&options.csvPath, "csv"}};
     for (const auto& [path, name] : paths) {
         if (!path->empty()) {
             text << name << '=' << *path << ' ';

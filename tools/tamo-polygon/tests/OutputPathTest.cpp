@@ -689,7 +689,7 @@ TEST(OutputPathTest, StandardOutputNamedAsAFileIsWrittenThroughItsDescriptor) {
     const ino_t inode = Lstat(dir / "log.txt").st_ino;
     const std::string command = "cd '" + dir.string() +
                                 "' && '" TAMO_POLYGON_EXE
-                                "' -o stdout plan.json >>log.txt 2>stderr.txt";
+                                "' --wide -o stdout plan.json >>log.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir / "stderr.txt");
     EXPECT_THAT(ReadFile(dir / "log.txt"), ::testing::StartsWith("earlier\n1 polygon, 1 loop,"));

@@ -31,11 +31,18 @@ PolygonReport FullReport() {
     loop.centroid = Vector2d(5, 5);
     loop.longEdgeDirection = Vector2d(1, 0);
     loop.closing = ClosingReport{true, Segment{{0, 10}, {0, 0}}, 4};
+    loop.signedArea = 100.0;
+    loop.perimeter = 40.0;
+    loop.extent = Box2d{{0, 0}, {10, 10}};
     report.loops = {loop, loop};
     report.loops[1].index = 1;
     report.warnings = {WarningRecord{0, "f", "m", "warning: f: m"}};
     report.removedByRegularising = {0};
     report.layer = "S-SLAB";
+    report.netArea = 0.0;
+    report.edgeLength = 80.0;
+    report.extent = Box2d{{0, 0}, {10, 10}};
+    report.problems = {Problem{"holes-overlap", 1, 0, Vector2d(2, 2), "holes 0 and 1 overlap"}};
     return report;
 }
 

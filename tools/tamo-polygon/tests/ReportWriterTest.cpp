@@ -79,17 +79,19 @@ TEST(ReportWriterTest, JsonRecordKeepsTheDocumentedSchema) {
     for (const auto& item : ordered.items()) {
         keys.push_back(item.key());
     }
-    EXPECT_THAT(keys,
-                ElementsAre("source", "index", "name", "loopCount", "curveCount", "allCurvesCount",
-                            "traversedCurveCount", "rectangle", "firstCurveEndTangent", "loops",
-                            "warnings", "removedByRegularising", "indexShiftNote", "layer"));
+    EXPECT_THAT(
+        keys, ElementsAre("source", "index", "name", "loopCount", "curveCount", "allCurvesCount",
+                          "traversedCurveCount", "rectangle", "firstCurveEndTangent", "loops",
+                          "warnings", "removedByRegularising", "indexShiftNote", "layer", "netArea",
+                          "edgeLength", "extent", "problems"));
     std::vector<std::string> loopKeys;
     for (const auto& item : ordered["loops"][0].items()) {
         loopKeys.push_back(item.key());
     }
-    EXPECT_THAT(loopKeys, ElementsAre("index", "closed", "vertexCount", "curveCount",
-                                      "regularisedCurveCount", "box", "anticlockwise", "rectangle",
-                                      "centroid", "longEdgeDirection", "closing", "orientation"));
+    EXPECT_THAT(loopKeys,
+                ElementsAre("index", "closed", "vertexCount", "curveCount", "regularisedCurveCount",
+                            "box", "anticlockwise", "rectangle", "centroid", "longEdgeDirection",
+                            "closing", "orientation", "signedArea", "perimeter"));
 
     EXPECT_EQ(record["index"], 2);
     EXPECT_EQ(record["firstCurveEndTangent"], json::array({1.0, 0.0}));

@@ -245,7 +245,7 @@ TEST_F(ToolTest, TheTableSumsUpAndShowsOnlyWhatIsWorthALook) {
         files += " " + Quoted(Example(name));
     }
     const testing::RunResult table =
-        Tool("-o " + Quoted((m_dir / "table.txt").string()) + files, m_dir);
+        Tool("--wide -o " + Quoted((m_dir / "table.txt").string()) + files, m_dir);
     ASSERT_EQ(table.status, 0) << table.err;
     const std::vector<std::string> lines = testing::Lines(ReadFile(m_dir / "table.txt"));
     ASSERT_GE(lines.size(), 2u);
@@ -276,7 +276,7 @@ TEST_F(ToolTest, TheTableSumsUpAndShowsOnlyWhatIsWorthALook) {
     EXPECT_THAT(text, Not(HasSubstr("column C1\"")));
     // With --all, every polygon, the merged ones and the slab's clockwise opening among them.
     const testing::RunResult all =
-        Tool("--all -o " + Quoted((m_dir / "all.txt").string()) + files, m_dir);
+        Tool("--wide --all -o " + Quoted((m_dir / "all.txt").string()) + files, m_dir);
     ASSERT_EQ(all.status, 0) << all.err;
     const std::string every = ReadFile(m_dir / "all.txt");
     EXPECT_THAT(every, HasSubstr("polygon 1 \"round column C2\" in "));
@@ -479,7 +479,7 @@ TEST(ToolDrawingTest, SlabPlanGivesTheKnownAnswers) {
 TEST(ToolDrawingTest, NestedTableShowsTheSlabWithItsOpening) {
     const fs::path dir = ScratchDir();
     const std::string file = Quoted(Example("slab-plan.dxf"));
-    const testing::RunResult table = Tool("--all --nest " + file, dir);
+    const testing::RunResult table = Tool("--wide --all --nest " + file, dir);
     ASSERT_EQ(table.status, 0) << table.err;
     const std::vector<std::string> lines = Lines(table.out);
     ASSERT_FALSE(lines.empty());

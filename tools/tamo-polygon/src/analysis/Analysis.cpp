@@ -13,6 +13,8 @@
 #include "BrelGeometryInterface/IPolygon.h"
 #include "BrelMathInterface/Constants.h"
 #include "TamoVekPolygonUtils.h"
+#include "analysis/Quantities.h"
+#include "analysis/Validity.h"
 
 namespace tamo::tool {
 
@@ -296,12 +298,15 @@ PolygonReport Analyse(const PlanPolygon& polygon, const std::string& source, int
         if (!planLoop.closed) {
             loop.closing = CloseCopy(*loops[static_cast<std::size_t>(i)]);
         }
+        MeasureLoop(*loops[static_cast<std::size_t>(i)], planLoop, loop);
         report.loops.push_back(loop);
     }
     collector.loop = -1;
     if (opRegularised->GetLoopCount() < report.loopCount) {
         report.removedByRegularising = RemovedLoops(loops);
     }
+    MeasurePolygon(report);
+    report.problems = FindProblems(loops, polygon, report.loops);
     return report;
 }
 

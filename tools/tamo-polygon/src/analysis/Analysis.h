@@ -6,6 +6,7 @@
 
 #include "BrelDevService/DebugMessageMgr.h"
 #include "BrelMathInterface/Vector2d.h"
+#include "analysis/Problem.h"
 #include "model/PlanPolygon.h"
 
 namespace tamo::tool {
@@ -57,6 +58,11 @@ struct LoopReport {
     std::optional<Vector2d> centroid;           // GetCentroid, when it succeeded
     std::optional<Vector2d> longEdgeDirection;  // GetLongEdgeDir, when it chose an edge
     std::optional<ClosingReport> closing;       // open loops only
+    // Measured on the platform's loop (analysis/Quantities.h): mm^2, anticlockwise positive,
+    // none for an open loop; mm, along the arcs; the tight box, none for the empty box.
+    std::optional<double> signedArea;
+    double perimeter = 0.0;
+    std::optional<Box2d> extent;
 };
 
 // Whether the loop encloses no area as far as the library tells: it calls neither the loop nor
@@ -81,6 +87,13 @@ struct PolygonReport {
     // the regularised counts belong to the loops read one place (or more) further on.
     std::vector<int> removedByRegularising;
     std::string layer;  // the polygon's layer as read; empty for plans and GeoJSON
+    // From the loops' quantities (analysis/Quantities.h): mm^2, the outline less its holes, none
+    // where a loop is open; mm, the sum of the loops' perimeters; the union of their extents.
+    std::optional<double> netArea;
+    double edgeLength = 0.0;
+    std::optional<Box2d> extent;
+    // The shape's faults (analysis/Validity.h), loop by loop.
+    std::vector<Problem> problems;
 };
 
 // A loop's orientation in words, as far as the library's answers tell it: "anticlockwise",

@@ -16,6 +16,7 @@
 #include "readers/ReadInput.h"
 #include "text/Text.h"
 #include "views/HtmlPage.h"
+#include "views/LoopCsv.h"
 #include "views/ReportWriter.h"
 #include "views/SvgPicture.h"
 
@@ -72,7 +73,7 @@ private:
 class RunOutputs {
 public:
     RunOutputs(const Options& options, std::istream& in, std::ostream& out)
-        : m_files(options.outputPath, options.svgPath, options.htmlPath),
+        : m_files(options.outputPath, options.svgPath, options.htmlPath, options.csvPath),
           m_reportToFile(m_files.Has(OutputRole::Report)),
           m_standardOutput(out) {
         m_files.RefuseOverlaps(options.files, {&in == &std::cin, &out == &std::cout});
@@ -83,10 +84,18 @@ public:
         }
         std::ostream& reportStream =
             m_reportToFile ? m_files.Stream(OutputRole::Report) : m_standardOutput.Stream();
-        m_writer = options.json ? MakeJsonWriter(reportStream, TAMO_POLYGON_VERSION)
-                                : MakeTextWriter(reportStream, options.all);
+        if (options.json) {
+            m_writer = MakeJsonWriter(reportStream, TAMO_POLYGON_VERSION);
+        } else if (options.wide) {
+            m_writer = MakeTextWriter(reportStream, options.all);
+        } else {
+            m_writer = MakeSummaryWriter(reportStream);
+        }
         if (m_files.Has(OutputRole::Picture)) {
             m_picture.emplace(options.marks);
+        }
+        if (m_files.Has(OutputRole::LoopTable)) {
+            m_loopTable.emplace(m_files.Stream(OutputRole::LoopTable));
         }
     }
 
@@ -111,6 +120,9 @@ public:
         }
         if (m_page) {
             m_page->Add(item.polygon, item.report);
+        }
+        if (m_loopTable) {
+            m_loopTable->Add(item.report);
         }
     }
 
@@ -143,6 +155,7 @@ private:
     StandardOutput m_standardOutput;
     std::unique_ptr<ReportWriter> m_writer;
     std::optional<SvgPicture> m_picture;
+    std::optional<LoopCsv> m_loopTable;
 };
 
 // Has `check` told of every layer the drawings read hold, as the listing lists them: their

@@ -147,8 +147,10 @@ void CheckCommandLine(const Options& options) {
     if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
         throw UsageError("standard input ('-') can be read only once");
     }
-    if (options.listLayers && (!options.svgPath.empty() || !options.htmlPath.empty())) {
-        throw UsageError("option '--list-layers' writes no picture or page (--svg, --html)");
+    if (options.listLayers &&
+        (!options.svgPath.empty() || !options.htmlPath.empty() || !options.csvPath.empty())) {
+        throw UsageError(
+            "option '--list-layers' writes no picture, page or CSV table (--svg, --html, --csv)");
     }
 }
 
@@ -202,10 +204,17 @@ const std::vector<OptionDefinition>& OptionTable() {
         {"", "--json", "", "", "write the report as JSON instead of a table",
          "the report as JSON (see [the report](report.md)) instead of the table",
          SetFlag<&Options::json>},
+        {"", "--wide", "", "",
+         "the table of every answer of the library, loop by loop (over\n"
+         "80 columns), instead of the summary of quantities and problems",
+         "the table of the library's answers loop by loop (wider than 80 columns, as before the "
+         "summary) instead of the summary of quantities and problems (see [the report](report.md))",
+         SetFlag<&Options::wide>},
         {"", "--all", "", "",
-         "the table shows every polygon, not only those with warnings,\n"
-         "refused closings or loops changed by regularising",
-         "the table lists every polygon, not only those with something to report",
+         "the --wide table shows every polygon, not only those with\n"
+         "warnings, refused closings or loops changed by regularising",
+         "the `--wide` table lists every polygon, not only those with something to report (the "
+         "summary lists every polygon anyway)",
          SetFlag<&Options::all>},
         {"", "--name-property", "KEY", "a property name",
          "name GeoJSON features by properties.KEY (default: name),\n"
@@ -235,7 +244,8 @@ const std::vector<OptionDefinition>& OptionTable() {
          "the input's lengths are in UNIT, one of `" + UnitNames("`, `") +
              "` (the units of DXF's `$INSUNITS`): over a drawing's `$INSUNITS` (noted where it "
              "says otherwise) or in place of a missing one, and for plans and GeoJSON, whose "
-             "coordinates are otherwise millimetres (see \"Units\" in [input formats](input-formats.md))",
+             "coordinates are otherwise millimetres (see \"Units\" in [input "
+             "formats](input-formats.md))",
          SetUnits},
         {"", "--nest", "", "",
          "DXF: group closed loops by containment, a loop inside an\n"
@@ -279,6 +289,12 @@ const std::vector<OptionDefinition>& OptionTable() {
          "also one self-contained page of everything read, to explore: pan, zoom, every answer "
          "on hover, search, the problems",
          SetText<&Options::htmlPath>},
+        {"", "--csv", "FILE", kFileName,
+         "also write the loops as CSV (RFC 4180), a row each: areas,\n"
+         "lengths and problems, the units in the header",
+         "also the loops as CSV (RFC 4180, see [the report](report.md)), one row per loop: its "
+         "polygon, role, signed area, perimeter and problems, the units in the header",
+         SetText<&Options::csvPath>},
         {"-j", "--jobs", "N", JobsWhat(),
          "analyse on N threads (default: one per hardware thread);\n"
          "the report is the same for any N",

@@ -19,7 +19,8 @@ struct Options {
     bool help = false;
     bool version = false;
     bool json = false;
-    bool all = false;                      // the table shows every polygon
+    bool wide = false;                     // the table of the library's answers, not the summary
+    bool all = false;                      // the wide table shows every polygon
     std::string nameProperty = "name";     // names GeoJSON features
     bool nest = false;                     // DXF: closed loops grouped into polygons by containment
     bool flatten = false;                  // DXF: tilted linework projected onto the plan
@@ -31,6 +32,7 @@ struct Options {
     std::string svgPath;                   // empty: no picture
     std::optional<MarkSet> marks;          // what the picture marks; none: by its size
     std::string htmlPath;                  // empty: no page
+    std::string csvPath;                   // empty: no CSV table of the loops
     unsigned jobs = 0;                     // threads that analyse; 0: DefaultJobs()
     std::vector<std::string> files;        // "-" is standard input
 };

@@ -7,10 +7,11 @@ namespace tamo::tool {
 namespace {
 
 // How messages name each role's output, by role.
-constexpr const char* kRoleNames[] = {"the report", "the picture", "the page"};
+constexpr const char* kRoleNames[] = {"the report", "the picture", "the page", "the CSV table"};
 
 // The order in which the outputs are completed and then put out.
-constexpr OutputRole kCommitOrder[] = {OutputRole::Picture, OutputRole::Page, OutputRole::Report};
+constexpr OutputRole kCommitOrder[] = {OutputRole::Picture, OutputRole::Page, OutputRole::LoopTable,
+                                       OutputRole::Report};
 
 // The process's own standard descriptors.
 constexpr int kStandardInput = 0;
@@ -23,8 +24,8 @@ constexpr std::size_t Index(OutputRole role) {
 }  // namespace
 
 OutputSet::OutputSet(const std::string& reportPath, const std::string& picturePath,
-                     const std::string& pagePath) {
-    const std::string* const paths[kRoles] = {&reportPath, &picturePath, &pagePath};
+                     const std::string& pagePath, const std::string& loopTablePath) {
+    const std::string* const paths[kRoles] = {&reportPath, &picturePath, &pagePath, &loopTablePath};
     for (std::size_t i = 0; i < kRoles; ++i) {
         m_outputs[i].path = *paths[i];
         if (!paths[i]->empty()) {

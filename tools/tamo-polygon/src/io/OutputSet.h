@@ -13,7 +13,7 @@
 namespace tamo::tool {
 
 // The files a run may write, in the order they are looked at and opened.
-enum class OutputRole { Report, Picture, Page };
+enum class OutputRole { Report, Picture, Page, LoopTable };
 
 // Every output file of one run, from the first look at its path to its commit; nothing else
 // opens an output. The paths are looked at before any input is read, overlaps are refused before
@@ -24,7 +24,7 @@ public:
     // The paths as given; an empty one is an output not asked for. Each is looked at, in role
     // order (see OutputFile). Throws OutputError.
     OutputSet(const std::string& reportPath, const std::string& picturePath,
-              const std::string& pagePath);
+              const std::string& pagePath, const std::string& loopTablePath = std::string());
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
 
@@ -47,18 +47,19 @@ public:
     // Creates the temporaries or opens the targets, in role order. Throws OutputError.
     void Open();
     // Puts every output at its target, all or nothing as far as the kinds of target allow.
-    // First each output in turn (the picture, the page, the report) gets the last of its content
-    // from `complete(role, stream)` (only what is made at the end, the picture's drawing and the
-    // page's closing, is left to it) and is made whole where it waits (OutputFile::Prepare: its
-    // temporary on the disk, an in-place file's space reserved); a failure there (OutputError,
-    // OutOfMemory) leaves every target as it was. Then the temporaries are renamed over their
-    // targets, and last the targets written in place (a hard-linked file, a device, a FIFO),
-    // since only those can still fail part-way: such a failure leaves the renamed outputs new
-    // and the rest as they were, and a hard-linked file part-written only on an I/O error.
+    // First each output in turn (the picture, the page, the loop table, the report) gets the last
+    // of its content from `complete(role, stream)` (only what is made at the end, the picture's
+    // drawing and the page's closing, is left to it) and is made whole where it waits
+    // (OutputFile::Prepare: its temporary on the disk, an in-place file's space reserved); a
+    // failure there (OutputError, OutOfMemory) leaves every target as it was. Then the temporaries
+    // are renamed over their targets, and last the targets written in place (a hard-linked file, a
+    // device, a FIFO), since only those can still fail part-way: such a failure leaves the renamed
+    // outputs new and the rest as they were, and a hard-linked file part-written only on an I/O
+    // error.
     void Commit(const std::function<void(OutputRole, std::ostream&)>& complete);
 
 private:
-    static constexpr std::size_t kRoles = 3;
+    static constexpr std::size_t kRoles = 4;
 
     struct Output {
         std::string path;                // as given

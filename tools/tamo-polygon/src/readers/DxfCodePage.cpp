@@ -131,21 +131,10 @@ void TextDecoder::Decode(std::string& value) {
 }
 
 std::string TextDecoder::ReplacingInvalidUtf8(const std::string& value) {
-    std::string out;
-    out.reserve(value.size() + 8);
-    unsigned int code = 0;
-    for (std::size_t i = 0; i < value.size();) {
-        const std::size_t length = DecodeUtf8(value, i, code);
-        if (length == 0) {
-            out += kReplacement;
-            m_replacedBytes = true;
-            ++i;
-        } else {
-            out.append(value, i, length);
-            i += length;
-        }
+    if (!IsValidUtf8(value)) {
+        m_replacedBytes = true;
     }
-    return out;
+    return ValidUtf8(value);
 }
 
 std::string TextDecoder::Note() const {

@@ -100,6 +100,26 @@ bool IsValidUtf8(const std::string& text) {
     return true;
 }
 
+std::string ValidUtf8(const std::string& text) {
+    if (IsValidUtf8(text)) {
+        return text;
+    }
+    std::string valid;
+    valid.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned int code = 0;
+        const std::size_t length = DecodeUtf8(text, i, code);
+        if (length == 0) {
+            valid += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            valid.append(text, i, length);
+            i += length;
+        }
+    }
+    return valid;
+}
+
 std::string PrintableText(const std::string& text) {
     return Recoded(text, [](std::string& out, unsigned int code, std::string_view bytes) {
         if (BreaksTheLine(code)) {

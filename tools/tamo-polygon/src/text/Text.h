@@ -17,6 +17,9 @@ void AppendUtf8(unsigned int code, std::string& out);
 // Whether the whole of `text` is valid UTF-8 (DecodeUtf8 throughout).
 bool IsValidUtf8(const std::string& text);
 
+// `text` with each byte that starts no valid UTF-8 sequence replaced by U+FFFD.
+std::string ValidUtf8(const std::string& text);
+
 // `text` for a one-line message or a table cell, whatever the input held: invalid UTF-8 becomes
 // U+FFFD, and every code point that breaks a line or reorders the text around it is shown as an
 // escape "\uXXXX" (uppercase hex): the C0 controls (tab and line feed included), DEL, the C1

@@ -32,7 +32,8 @@ bool WorthALook(const PolygonReport& report) {
             return true;
         }
     }
-    return RefusedClosings(report) > 0 || !report.removedByRegularising.empty();
+    return RefusedClosings(report) > 0 || !report.removedByRegularising.empty() ||
+           !report.problems.empty();
 }
 
 }  // namespace tamo::tool

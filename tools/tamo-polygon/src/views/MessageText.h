@@ -22,7 +22,8 @@ std::string WarningSentence(const PolygonReport& report, const WarningRecord& wa
 std::string NoteSentence(const Note& note);
 
 // Whether the polygon has a problem worth a look: a warning of a code that is worth one, a
-// closing the library refused, or a loop that regularising removed. Regularising that only
+// closing the library refused, a loop that regularising removed, or a fault of its shape
+// (analysis/Validity.h). Regularising that only
 // merges or drops curves within the length tolerance changes nothing visible, so a loop whose
 // curve count it changed is not one.
 bool WorthALook(const PolygonReport& report);

@@ -30,4 +30,26 @@ std::string FormatPoint(const brel::Vector2d& point, int decimals) {
            FormatNumber(point.GetY(), decimals) + ")";
 }
 
+namespace {
+
+std::string Fixed(double value) {
+    if (!std::isfinite(value)) {
+        return FormatNumber(value);
+    }
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.3f", value);
+    const std::string text = buffer.data();
+    return text == "-0.000" ? "0.000" : text;
+}
+
+}  // namespace
+
+std::string FormatSquareMetres(double squareMillimetres) {
+    return Fixed(squareMillimetres / 1e6);
+}
+
+std::string FormatMetres(double millimetres) {
+    return Fixed(millimetres / 1e3);
+}
+
 }  // namespace tamo::tool

@@ -12,4 +12,10 @@ std::string FormatNumber(double value, int decimals = 3);
 // "(x, y)", each as FormatNumber gives it.
 std::string FormatPoint(const brel::Vector2d& point, int decimals = 3);
 
+// The table's quantities, from the report's mm^2 and mm: square metres and metres, each with
+// three decimals (to 1000 mm^2 and to the millimetre), without the unit. The JSON report has them
+// in full.
+std::string FormatSquareMetres(double squareMillimetres);
+std::string FormatMetres(double millimetres);
+
 }  // namespace tamo::tool

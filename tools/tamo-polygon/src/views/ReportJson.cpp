@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analysis/Analysis.h"
+#include "analysis/Quantities.h"
 #include "views/JsonText.h"
 #include "views/ReportNotes.h"
 #include "views/ReportRecord.h"
@@ -51,6 +52,7 @@ public:
     }
 
     void AddFormatted(const PolygonReport& report, const std::string& text) override {
+        m_totals.Add(report);
         m_out << (m_first ? "\n" : ",\n") << kRecordIndent << text;
         m_first = false;
         m_summary.Add(report);
@@ -76,6 +78,9 @@ public:
         tail += ",\n  \"summary\": ";
         JsonText summary(tail, JsonLayout::kIndented, "  ");
         m_summary.AppendJson(summary);
+        tail += ",\n  \"totals\": ";
+        JsonText totals(tail, JsonLayout::kIndented, "  ");
+        AppendInputTotals(totals, m_totals.Inputs());
         tail += ",\n  \"schemaVersion\": " + std::to_string(kReportSchemaVersion) + "\n}\n";
         m_out << tail;
     }
@@ -86,6 +91,7 @@ private:
     std::ostream& m_out;
     ReportNotes m_notes;
     ReportSummary m_summary;
+    TotalsByInput m_totals;
     bool m_first = true;
 };
 

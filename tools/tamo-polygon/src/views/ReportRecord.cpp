@@ -1,6 +1,7 @@
 #include "views/ReportRecord.h"
 
 #include "views/MessageText.h"
+#include "views/ProblemText.h"
 
 namespace tamo::tool {
 
@@ -46,6 +47,9 @@ void AppendLoop(JsonText& text, const LoopReport& loop) {
     text.Value(loop.closing, AppendClosing);
     // Added after the first schema, so at the end: the orientation in words, zero area told.
     text.Member("orientation", OrientationText(loop));
+    // The loop's quantities (mm^2, mm): null area for an open loop.
+    text.Member("signedArea", loop.signedArea);
+    text.Member("perimeter", loop.perimeter);
     text.Close();
 }
 
@@ -63,6 +67,27 @@ void AppendWarning(JsonText& text, const PolygonReport& report, const WarningRec
     // Added beside the library's record: its stable code and the sentence for people.
     text.Member("code", std::string(CodeName(CodeOf(warning))));
     text.Member("sentence", WarningSentence(report, warning));
+    text.Close();
+}
+
+// A loop's index, null where there is none (-1).
+void LoopOrNull(JsonText& text, int loop) {
+    if (loop < 0) {
+        text.Null();
+    } else {
+        text.Value(loop);
+    }
+}
+
+void AppendProblem(JsonText& text, const Problem& problem) {
+    text.OpenObject();
+    text.Member("code", problem.code);
+    text.Key("loop");
+    LoopOrNull(text, problem.loop);
+    text.Key("otherLoop");
+    LoopOrNull(text, problem.otherLoop);
+    text.Member("point", problem.point);
+    text.Member("text", ProblemText(problem));
     text.Close();
 }
 
@@ -111,7 +136,48 @@ void AppendRecord(JsonText& text, const PolygonReport& report) {
     // The drawing's layer; null where the input has none (plans, GeoJSON).
     text.Key("layer");
     TextOrNull(text, report.layer);
+    // The polygon's quantities (mm^2, mm); null net area where a loop is open, null extent
+    // where no loop has a box.
+    text.Member("netArea", report.netArea);
+    text.Member("edgeLength", report.edgeLength);
+    text.Key("extent");
+    text.Value(report.extent, AppendBox);
+    // The shape's faults, with their places (analysis/Problem.h).
+    text.Key("problems");
+    AppendArray(text, report.problems, AppendProblem);
     text.Close();
+}
+
+namespace {
+
+// The members of one set of totals, in the object the caller opened.
+void AppendTotals(JsonText& text, const QuantityTotals& totals) {
+    text.Member("polygons", totals.polygons);
+    text.Member("loops", totals.loops);
+    text.Member("netArea", totals.netArea);
+    text.Member("withoutArea", totals.withoutArea);
+    text.Member("edgeLength", totals.edgeLength);
+    text.Key("extent");
+    text.Value(totals.extent, AppendBox);
+}
+
+}  // namespace
+
+void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs) {
+    AppendArray(text, inputs, [](JsonText& inputText, const InputTotals& input) {
+        inputText.OpenObject();
+        inputText.Member("source", input.source);
+        AppendTotals(inputText, input.totals);
+        inputText.Key("layers");
+        AppendArray(inputText, input.layers, [](JsonText& layerText, const LayerTotals& layer) {
+            layerText.OpenObject();
+            layerText.Key("layer");
+            TextOrNull(layerText, layer.layer);
+            AppendTotals(layerText, layer.totals);
+            layerText.Close();
+        });
+        inputText.Close();
+    });
 }
 
 std::string RecordText(const PolygonReport& report, JsonLayout layout, const std::string& indent) {

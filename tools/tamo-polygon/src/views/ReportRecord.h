@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/Analysis.h"
+#include "analysis/Quantities.h"
 #include "views/JsonText.h"
 
 namespace tamo::tool {
@@ -16,6 +17,10 @@ void AppendRecord(JsonText& text, const PolygonReport& report);
 // The version of the JSON report's schema (docs/report.md, docs/report.schema.json): 2 made the
 // notes objects and added the summary; it grows whenever a key changes its meaning or type.
 inline constexpr int kReportSchemaVersion = 2;
+
+// The totals of each input and of its layers (analysis/Quantities.h), as an array: the report's
+// `totals`, listed with the records' keys.
+void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs);
 
 // The record as text on its own, starting on a line indented by `indent` (indented layout).
 std::string RecordText(const PolygonReport& report, JsonLayout layout,

@@ -16,6 +16,9 @@ void ReportSummary::Add(const PolygonReport& report) {
     for (const WarningRecord& warning : report.warnings) {
         ++byCode[static_cast<std::size_t>(CodeOf(warning))];
     }
+    for (const Problem& problem : report.problems) {
+        ++shapeProblems[problem.code];
+    }
 }
 
 void ReportSummary::Add(const Note& note) {
@@ -41,6 +44,9 @@ void ReportSummary::AppendJson(JsonText& text) const {
         if (kind.worthALook && count > 0) {
             text.Member(kind.name, count);
         }
+    }
+    for (const auto& [code, count] : shapeProblems) {
+        text.Member(code.c_str(), count);
     }
     text.Close();
     text.Close();

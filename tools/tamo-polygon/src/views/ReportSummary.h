@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "analysis/Analysis.h"
@@ -24,6 +26,9 @@ struct ReportSummary {
     std::size_t polygonsWorthALook = 0;  // WorthALook
     // Warnings and notes by code, indexed by MessageCode.
     std::vector<std::size_t> byCode = std::vector<std::size_t>(MessageKinds().size(), 0);
+    // The faults of the polygons' shapes (analysis/Validity.h) by their code, every one of
+    // which is worth a look.
+    std::map<std::string, std::size_t> shapeProblems;
 
     void Add(const PolygonReport& report);
     void Add(const Note& note);

@@ -31,9 +31,13 @@ public:
 // The aligned table for people: a summary, then the polygons worth a look (WorthALook in
 // views/MessageText.h), or with `all` every polygon. Written whole by Finish.
 std::unique_ptr<ReportWriter> MakeTextWriter(std::ostream& out, bool all = false);
+// The summary for people, at most 80 columns wide: per input a row per polygon (name, layer,
+// loops, net area in m2, edge length in m, problems) with its problems under it, then the totals
+// of each input and layer, then the notes. Written as it comes.
+std::unique_ptr<ReportWriter> MakeSummaryWriter(std::ostream& out);
 // The JSON report: a head, each polygon's record (ReportRecord.h) as it comes, the notes, the
-// summary (ReportSummary.h) and the schema's version. Its keys are listed in docs/report.md and
-// kept stable.
+// summary (ReportSummary.h), the totals of each input and layer, and the schema's version. Its
+// keys are listed in docs/report.md and kept stable.
 std::unique_ptr<ReportWriter> MakeJsonWriter(std::ostream& out, const std::string& version);
 
 }  // namespace tamo::tool

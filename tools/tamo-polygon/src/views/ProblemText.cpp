@@ -1,0 +1,11 @@
+#include "views/ProblemText.h"
+
+#include "views/NumberFormat.h"
+
+namespace tamo::tool {
+
+std::string ProblemText(const Problem& problem) {
+    return problem.point ? problem.text + " at " + FormatPoint(*problem.point) : problem.text;
+}
+
+}  // namespace tamo::tool
