@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "DxfText.h"
 #include "io/Piece.h"
 #include "readers/DxfReader.h"
 #include "text/Text.h"
@@ -149,21 +150,10 @@ TEST(DxfCodePage, OnlyValuesBeyondAsciiOrWithBackslashesAreDecoded) {
 
 // ---- through the reader ------------------------------------------------------------------------
 
-struct Read {
-    std::vector<PlanPolygon> polygons;
-    std::vector<std::string> notes;
-};
+using testing::Read;
 
 Read ReadDrawing(const std::string& text, std::vector<std::string> layers = {}) {
-    DxfOptions options;
-    options.joinTolerance = 1.0;
-    options.layers = std::move(layers);
-    Read read;
-    std::istringstream in(text);
-    ForEachDxfPolygon(
-        in, "t.dxf", options, [&](PlanPolygon&& p) { read.polygons.push_back(std::move(p)); },
-        [&](const std::string& note) { read.notes.push_back(note); });
-    return read;
+    return testing::ReadText(text, testing::Options(false, std::move(layers)));
 }
 
 std::string Header(const std::string& acadver, const std::string& codePage) {

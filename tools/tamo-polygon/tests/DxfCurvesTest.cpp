@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "DxfText.h"
 #include "loops/LoopGeometry.h"
 #include "readers/DxfReader.h"
 
@@ -20,24 +21,15 @@ using ::testing::HasSubstr;
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Read {
-    std::vector<PlanPolygon> polygons;
-    std::vector<std::string> notes;
-};
+using testing::Read;
 
 Read ReadDrawing(const std::string& entities, int insunits = 4, double curveTolerance = 0.01) {
-    const std::string text = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n" +
-                             std::to_string(insunits) + "\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" +
-                             entities + "0\nENDSEC\n0\nEOF\n";
-    DxfOptions options;
-    options.joinTolerance = 1.0;
+    DxfOptions options = testing::Options();
     options.curveTolerance = curveTolerance;
-    Read read;
-    std::istringstream in(text);
-    ForEachDxfPolygon(
-        in, "t.dxf", options, [&](PlanPolygon&& p) { read.polygons.push_back(std::move(p)); },
-        [&](const std::string& note) { read.notes.push_back(note); });
-    return read;
+    return testing::ReadText(testing::Drawing(entities, "",
+                                              "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n" +
+                                                  std::to_string(insunits) + "\n0\nENDSEC\n"),
+                             options);
 }
 
 // An ELLIPSE about (cx, cy) with its major axis end (ax, ay, az) and the given extra groups.

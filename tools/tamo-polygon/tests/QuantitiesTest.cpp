@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "QuantityReferences.h"
 #include "TestSupport.h"
 #include "analysis/Analysis.h"
 #include "readers/Plan.h"
@@ -32,19 +33,11 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRelative = 1e-10;
 
 json References() {
-    return json::parse(testing::ReadFile(TAMO_QUANTITIES_REFERENCES));
+    return testing::QuantityReferences();
 }
 
 PlanPolygon FromVertices(const json& loops) {
-    PlanPolygon polygon{"generated", {}};
-    for (const json& loop : loops) {
-        PlanLoop planLoop;
-        for (const json& point : loop) {
-            planLoop.vertices.push_back(PlanVertex{point[0].get<double>(), point[1].get<double>()});
-        }
-        polygon.loops.push_back(planLoop);
-    }
-    return polygon;
+    return testing::FromVertices(loops, "generated");
 }
 
 double Size(const PolygonReport& report) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "QuantityReferences.h"
 #include "TestSupport.h"
 #include "analysis/Analysis.h"
 #include "loops/LoopGeometry.h"
@@ -24,19 +25,11 @@ namespace {
 using nlohmann::json;
 
 json References() {
-    return json::parse(testing::ReadFile(TAMO_QUANTITIES_REFERENCES));
+    return testing::QuantityReferences();
 }
 
 PlanPolygon FromVertices(const json& loops) {
-    PlanPolygon polygon{"case", {}};
-    for (const json& loop : loops) {
-        PlanLoop planLoop;
-        for (const json& point : loop) {
-            planLoop.vertices.push_back(PlanVertex{point[0].get<double>(), point[1].get<double>()});
-        }
-        polygon.loops.push_back(planLoop);
-    }
-    return polygon;
+    return testing::FromVertices(loops, "case");
 }
 
 std::string Codes(const std::vector<Problem>& problems) {
