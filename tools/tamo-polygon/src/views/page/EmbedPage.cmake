@@ -1,6 +1,6 @@
 # Writes a C++ header holding the page's style, markup and script as character arrays, so that
 # the page's files stay plain CSS, HTML and JS. Run as
-#   cmake -DSTYLE=page.css -DMARKUP=page.html "-DSCRIPT=page.js;page-view.js;page-inspect.js"
+#   cmake -DSTYLE=page.css -DMARKUP=page.html "-DSCRIPT=page.js;page-view.js;page-labels.js;..."
 #         -DOUTPUT=HtmlPageAssets.h -P EmbedPage.cmake
 # The script is one function kept in several files by what they do (the loops and the plan's
 # grid; the view and the drawing; inspecting, the pointer and the search): SCRIPT lists them in
