@@ -86,7 +86,7 @@
     return false;
   }
 
-  // Where a name may go, in order: inside the outline at its centroid, the middle of its box or
+  // Where a name may go, in order: inside the outline by its centroid, the middle of its box or
   // along the inside of its box's sides, then beside the polygon's box: right, left, below, above. Each is a screen rectangle with
   // the text's baseline.
   function labelPlaces(polygon, width) {
@@ -99,7 +99,11 @@
     };
     const outline = polygon.loops[0];
     const c = outline && outline.answer.centroid;
-    if (c && Number.isFinite(c[0]) && Number.isFinite(c[1])) rect('inside', X(c[0]) - width / 2, Y(c[1]) - LABEL_HEIGHT / 2);
+    // Just above or below the centroid's mark, which the long-edge arrow leaves to the right.
+    if (c && Number.isFinite(c[0]) && Number.isFinite(c[1])) {
+      rect('inside', X(c[0]) - width / 2, Y(c[1]) - CENTROID_RADIUS - 2 - LABEL_HEIGHT);
+      rect('inside', X(c[0]) - width / 2, Y(c[1]) + CENTROID_RADIUS + 2);
+    }
     rect('inside', (x0 + x1 - width) / 2, midY - LABEL_HEIGHT / 2);
     // Along the inside of the box's sides, for an outline whose middle is a hole or outside it.
     rect('inside', (x0 + x1 - width) / 2, y0 + LABEL_GAP);

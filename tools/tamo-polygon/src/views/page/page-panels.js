@@ -112,7 +112,7 @@
   const MARKS = [
     { mark: 'anticlockwise', text: 'anticlockwise loop', has: function (s) { return s.loops.some(function (l) { return l.cls === 'anticlockwise'; }); } },
     { mark: 'clockwise', text: 'clockwise loop, or of zero area', has: function (s) { return s.loops.some(function (l) { return l.cls === 'clockwise'; }); } },
-    { mark: 'hole', text: 'hole: a loop after the polygon\'s first, less from its net area (dashed)', has: function (s) { return s.loops.some(function (l) { return l.hole; }); } },
+    { mark: 'hole', text: 'hole: a loop after the polygon\'s first, less from its net area (dashed, in its direction\'s colour)', has: function (s) { return s.loops.some(function (l) { return l.hole; }); } },
     { mark: 'refused', text: 'loop whose closing the library refused', has: function (s) { return s.loops.some(function (l) { return l.refused; }); } },
     { mark: 'areas', text: 'area of a closed loop', toggle: true, has: function (s) { return s.loops.some(function (l) { return l.closed; }); } },
     { mark: 'boxes', text: 'bounding box, drawn 4 px outside', toggle: true, has: function (s) { return s.loops.some(function (l) { return l.answer.box; }); } },
@@ -120,7 +120,7 @@
     { mark: 'orientation', text: 'direction of travel along an edge', toggle: true, has: function (s) { return s.loops.length > 0; } },
     { mark: 'long-edge', text: 'long-edge direction', toggle: true, has: function (s) { return s.loops.some(function (l) { return l.answer.longEdgeDirection; }); } },
     { mark: 'closing', text: 'closing segment', toggle: true, has: function (s) { return s.loops.some(function (l) { return l.answer.closing && l.answer.closing.segment; }); } },
-    { mark: 'problems', text: 'problem: a warning (dashed), a fault of the shape, a refused closing', toggle: true, has: function (s) { return s.problems.length > 0; } },
+    { mark: 'problems', text: 'problem: a warning (dashed), a fault of the shape (a ring at its place), a refused closing', toggle: true, has: function (s) { return s.problems.length > 0; } },
     { mark: 'removed', text: 'loop removed by regularising', toggle: true, has: function (s) { return s.polygons.some(function (p) { return p.removed.size > 0; }); } },
     { mark: 'labels', text: 'polygon name', toggle: true, has: function (s) { return s.polygons.length > 0; } },
     { mark: 'highlight', text: 'the loop under the pointer, or kept', has: function (s) { return s.loops.length > 0; } },
@@ -157,6 +157,8 @@
   // them; docs/page.md) in place of whatever was shown: nothing of the last report stays, the
   // view fitted anew, the lists and the legend rebuilt, the toggles all on.
   function render(data) {
+    renderTimes.started = performance.now();
+    renderTimes.drawn = null;
     cancelAnimationFrame(pending);
     pending = 0;
     clearTimeout(idleTimer);
@@ -196,6 +198,8 @@
       return counts;
     },
     drawMs: function () { return lastDrawMs; },
+    // ms from the page's start to the last render() and to its first drawing.
+    renderTimes: function () { return { started: renderTimes.started, drawn: renderTimes.drawn }; },
   };
 
   const records = document.getElementById('tamo-polygons');

@@ -20,6 +20,8 @@
   let drawn = { scale: 1, tx: 0, ty: 0 };
   let generation = 0;
   let lastDrawMs = 0;
+  // When the last render() began, and when its first drawing was done (ms of performance.now()).
+  const renderTimes = { started: 0, drawn: null };
   let pending = 0;
   let idleTimer = 0;
   let hovered = null;
@@ -175,6 +177,12 @@
       const id = 'p' + loop.p + '-l' + loop.l;
       const big = screenSize(loop.box);
       if (loop.problems.length) problemsSvg += problemMark(loop.box, id + '-problem', problemKind(loop.problems, loop.refused));
+      loop.problems.forEach(function (problem, k) {
+        if (problem.point) {
+          problemsSvg += '<circle class="problem-mark problem-point" id=' + q(id + '-fault-' + k) + ' cx=' + q(f(X(problem.point[0]))) +
+            ' cy=' + q(f(Y(problem.point[1]))) + ' r="6"/>';
+        }
+      });
       if (loop.polygon.removed.has(loop.l)) problemsSvg += problemMark(loop.box, id + '-removed', 'removed-mark');
       if (!(big >= TINY)) {
         const x = X(loop.box.minX), y = Y(loop.box.maxY);
@@ -273,6 +281,7 @@
     svg.setAttribute('data-generation', String(++generation));
     svg.setAttribute('data-visible-loops', String(visible.length));
     lastDrawMs = performance.now() - started;
+    if (renderTimes.drawn === null) renderTimes.drawn = performance.now();
   }
 
   // A frame's class: refused (a closing the library refused), shape (a fault of the shape) or

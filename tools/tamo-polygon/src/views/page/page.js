@@ -125,7 +125,7 @@
     });
     (report.problems || []).forEach(function (problem) {
       found.push({ p: polygon.p, l: hasLoop(problem.loop) ? problem.loop : null, code: problem.code,
-        kind: 'shape', text: problem.code + ': ' + problem.text });
+        kind: 'shape', text: problem.code + ': ' + problem.text, point: problem.point || null });
     });
     // In the order of the loops they are about, the polygon's own first: the list's groups.
     return found.map(function (problem, k) { return [problem, k]; }).sort(function (a, b) {
