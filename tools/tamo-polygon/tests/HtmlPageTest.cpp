@@ -224,7 +224,14 @@ TEST(HtmlPageTest, EachRecordIsTheJsonReportsRecordWithTheGeometryAsRead) {
     for (const char* key : {"notes", "summary", "totals"}) {
         EXPECT_EQ(rest[key], json(page.json[key])) << key;
     }
-    // The codes whose warnings are problems, as the code table has them.
+    // The codes whose warnings and notes are problems, as the code table has them.
+    std::vector<std::string> worthALook;
+    for (const MessageKind& kind : MessageKinds()) {
+        if (kind.worthALook) {
+            worthALook.emplace_back(kind.name);
+        }
+    }
+    EXPECT_EQ(rest["worthALook"], json(worthALook));
     EXPECT_THAT(rest["worthALook"], ::testing::Contains("narrow-closing"));
     EXPECT_THAT(rest["worthALook"], Not(::testing::Contains("skipped-geometry")));
     // The refused strip is in the data as the report has it: the page's problem list reads it.
