@@ -48,7 +48,7 @@ async function pageCounts(page) {
   }));
 }
 
-// A plan of shape faults and a refused closing, one problem a polygon, a polygon of two.
+// A plan of shape faults, a refused closing and loops that regularising removes.
 function faults() {
   const file = path.join(outputDir(), 'faults-input.json');
   const square = (x, y, w, h) => [[x, y], [x + w, y], [x + w, y + h], [x, y + h]];
@@ -60,6 +60,9 @@ function faults() {
     { name: 'crossed and stray', loops: [{ vertices: [[7000, 0], [8000, 1000], [8000, 0], [7000, 1000]] },
       { vertices: square(8500, 200, 200, 200).reverse() }] },
     { name: 'shim', loops: [{ closed: false, vertices: [[0, -1000], [3000, -1000], [3000, -999.5], [200, -999.5]] }] },
+    // Two specks of no area, which regularising removes (and the library warns about).
+    { name: 'with specks', loops: [{ vertices: square(10000, 0, 1000, 1000) },
+      { vertices: [[10500, 500], [10500.0001, 500], [10500.0001, 500.0001]] }, { vertices: [[10200, 200], [10200, 200.0002], [10200, 200.0004]] }] },
   ] }));
   return file;
 }
@@ -458,6 +461,27 @@ test('at 390 px wide the plan takes the width, the panels below; the keyboard do
     await page.keyboard.press('Escape');
     assert.equal(await page.$eval('#details', (d) => d.dataset.polygon), undefined);
     assert.equal(await page.$eval('#search', (s) => s.value), '');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('loops that regularising removed are framed, in the legend, and can be hidden', async () => {
+  const { report, url } = runTool('removed', [faults()], outputDir());
+  const specks = report.polygons.findIndex((r) => r.name === 'with specks');
+  assert.deepEqual(report.polygons[specks].removedByRegularising, [1, 2]);
+  const { page, problems } = await open(browser, url);
+  try {
+    const frames = () => page.$$eval('#plan-problems .removed-mark', (rects) =>
+      rects.filter((r) => getComputedStyle(r).display !== 'none').map((r) => r.id));
+    assert.deepEqual(await frames(), [`p${specks}-l1-removed`, `p${specks}-l2-removed`]);
+    assert.ok(await page.$('#legend li[data-mark="removed"]'), 'in the legend');
+    await page.click('#legend input[data-mark="removed"]');
+    assert.deepEqual(await frames(), []);
+    await page.click('#legend input[data-mark="removed"]');
+    assert.equal((await frames()).length, 2);
+    await screenshot(page, 'removed');
     assert.deepEqual(problems, []);
   } finally {
     await page.close();
