@@ -40,10 +40,11 @@ public:
     explicit HtmlPage(std::ostream& out);
 
     void Add(const PlanPolygon& polygon, const PolygonReport& report);
-    // A note of the run, shown under the problems (a problem only where its code is worth a
-    // look). The first ReportNotes::kKept are kept, the rest counted by code.
+    // A note of the run, shown under the problems (marked where its code is worth a look). The
+    // first ReportNotes::kKept are kept, the rest counted by code, as in the JSON report.
     void AddNote(const Note& note);
-    // Writes the notes, the script and the end of the page; nothing may be added afterwards.
+    // Writes the rest of the report, the script and the end of the page; nothing may be added
+    // afterwards.
     void Finish();
 
 private:
