@@ -92,6 +92,16 @@ try {
       `longest ${at(1)} ms; ${drawn} loops drawn, last drawing ${(await page.evaluate(() => window.tamoPage.drawMs())).toFixed(1)} ms`);
   }
   await pan('fitted');
+  // Zoomed about the first vertex of the middle polygon, so that there is something in view
+  // whatever the layout: the vertex dragged to the middle of the view, then eight steps of + (1.5
+  // each) about the middle.
+  const [x, y] = records[Math.floor(records.length / 2)].geometry[0].xy;
+  const { scale, tx, ty } = await page.evaluate(() => window.tamoPage.view());
+  const box = await page.$eval('#view', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, w: r.width, h: r.height }; });
+  await page.mouse.move(box.left + tx + x * scale, box.top + ty - y * scale);
+  await page.mouse.down();
+  await page.mouse.move(box.left + box.w / 2, box.top + box.h / 2, { steps: 5 });
+  await page.mouse.up();
   await page.focus('#view');
   for (let i = 0; i < 8; ++i) await page.keyboard.press('+');
   await settle(page);
