@@ -194,7 +194,7 @@ describe('the page of all examples', () => {
         const hit = await page.waitForFunction((p, l) => {
           const d = document.getElementById('details');
           return d.dataset.polygon === String(p) && d.dataset.loop === String(l);
-        }, { timeout: 500 }, p, l).then(() => true, () => false);
+        }, { timeout: 1000 }, p, l).then(() => true, () => false);
         if (!hit) continue;  // another loop lies nearer the pointer here
         const shown = await detailsShown(page);
         const what = `${record.name} loop ${l}`;
@@ -212,7 +212,8 @@ describe('the page of all examples', () => {
         ++checked;
       }
     }
-    assert.ok(checked >= 10, `${checked} loops checked`);
+    // 15 of the 18: the DXF example draws three of its loops over the plan's own.
+    assert.ok(checked >= 12, `${checked} loops checked`);
     // Exact values: every value as the JSON report gives it, and back.
     const at = await pointOnLoop(page, report.polygons.findIndex((r) => r.name === 'round column C2'), 0);
     // Kept by a click, so that the panel stays while the pointer goes to the button.
