@@ -6,6 +6,7 @@
 
 #include "text/Text.h"
 #include "views/JsonText.h"
+#include "views/MessageText.h"
 
 namespace tamo::tool {
 
@@ -64,10 +65,20 @@ LoopCsv::LoopCsv(std::ostream& out) : m_out(out) {
 
 void LoopCsv::Add(const PolygonReport& report) {
     for (const LoopReport& loop : report.loops) {
+        // The loop's problems as the summary counts them: its faults, then the warnings about it
+        // (those about the whole polygon on the first row).
         std::string problems;
+        const auto add = [&problems](const std::string& code) {
+            problems += (problems.empty() ? "" : ";") + code;
+        };
         for (const Problem& problem : report.problems) {
             if (problem.loop == loop.index) {
-                problems += (problems.empty() ? "" : ";") + problem.code;
+                add(problem.code);
+            }
+        }
+        for (const WarningRecord& warning : report.warnings) {
+            if (warning.loop == loop.index || (warning.loop < 0 && loop.index == 0)) {
+                add(CodeName(CodeOf(warning)));
             }
         }
         WriteRow(m_out,

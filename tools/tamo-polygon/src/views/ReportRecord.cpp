@@ -5,14 +5,14 @@
 
 namespace tamo::tool {
 
-namespace {
-
 void AppendBox(JsonText& text, const Box2d& box) {
     text.OpenObject();
     text.Member("min", box.min);
     text.Member("max", box.max);
     text.Close();
 }
+
+namespace {
 
 void AppendSegment(JsonText& text, const Segment& segment) {
     text.OpenObject();

@@ -22,6 +22,9 @@ inline constexpr int kReportSchemaVersion = 2;
 // `totals`, listed with the records' keys.
 void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs);
 
+// A box as {"min": [x, y], "max": [x, y]}, as the records and the totals write it.
+void AppendBox(JsonText& text, const Box2d& box);
+
 // The record as text on its own, starting on a line indented by `indent` (indented layout).
 std::string RecordText(const PolygonReport& report, JsonLayout layout,
                        const std::string& indent = std::string());

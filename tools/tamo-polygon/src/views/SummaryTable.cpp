@@ -65,7 +65,7 @@ public:
              Count(report.loops.size()), report.netArea ? FormatSquareMetres(*report.netArea) : "-",
              FormatMetres(report.edgeLength), Count(ProblemCount(report))});
         for (const Problem& problem : report.problems) {
-            text += WrappedLines(problem.code + ": " + ProblemText(problem), 6, 80);
+            text += WrappedLines(ProblemLine(problem), 6, 80);
         }
         // The library's warnings are shown here only (not on stderr): the table is where a
         // person reads them.

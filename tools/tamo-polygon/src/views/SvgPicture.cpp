@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "loops/LoopGeometry.h"
+#include "views/MessageText.h"
 
 namespace tamo::tool {
 
@@ -46,9 +47,7 @@ void SvgPicture::Add(const PlanPolygon& polygon, const PolygonReport& report) {
     }
     item.report = report;
     for (const WarningRecord& warning : report.warnings) {
-        if (std::find(item.warned.begin(), item.warned.end(), warning.loop) == item.warned.end()) {
-            item.warned.push_back(warning.loop);
-        }
+        item.warningCodes.emplace_back(warning.loop, CodeName(CodeOf(warning)));
     }
     item.report.warnings.clear();
     item.report.warnings.shrink_to_fit();

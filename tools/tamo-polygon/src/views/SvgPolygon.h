@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "analysis/Analysis.h"
@@ -29,8 +30,9 @@ struct SvgOutline {
 // names of functions or the warnings' words, and what the picture works out of them once.
 struct SvgPolygon {
     std::vector<SvgOutline> outlines;
-    PolygonReport report;     // without its warnings
-    std::vector<int> warned;  // the loops with warnings, -1 for the polygon
+    PolygonReport report;  // without its warnings
+    // Each library warning's loop (-1 for the polygon) and its stable code (MessageCodes.h).
+    std::vector<std::pair<int, const char*>> warningCodes;
     std::vector<bool> holes;  // per loop: inside a loop of the polygon running the other way
 };
 
