@@ -7,6 +7,8 @@
 
 #include "text/Text.h"
 #include "views/JsonText.h"
+#include "views/MessageText.h"
+#include "views/ReportRecord.h"
 
 namespace tamo::tool {
 
@@ -147,8 +149,9 @@ std::string LayerListing::Text() const {
         }
         text += DrawingText(input);
     }
-    for (const std::string& note : m_notes.Lines()) {
-        text += "note: " + PrintableText(note) + '\n';
+    // As the report shows them: once, in plain words with their code.
+    for (const Note& note : m_notes.All()) {
+        text += "note: " + NoteSentence(note) + '\n';
     }
     return text;
 }
@@ -255,7 +258,13 @@ std::string LayerListing::Json(const std::string& version) const {
     }
     json.Close();
     json.Key("notes");
-    json.Value(m_notes.Lines());
+    json.OpenArray();
+    for (const Note& note : m_notes.All()) {
+        json.Element();
+        AppendNote(json, note);
+    }
+    json.Close();
+    json.Member("schemaVersion", kListingSchemaVersion);
     json.Close();
     return out + "\n";
 }

@@ -180,6 +180,17 @@ void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs) {
     });
 }
 
+void AppendNote(JsonText& text, const Note& note) {
+    text.OpenObject();
+    text.Member("code", std::string(CodeName(note.code)));
+    text.Key("source");
+    TextOrNull(text, note.source);
+    text.Key("place");
+    TextOrNull(text, note.place);
+    text.Member("text", note.text);
+    text.Close();
+}
+
 std::string RecordText(const PolygonReport& report, JsonLayout layout, const std::string& indent) {
     std::string out;
     JsonText text(out, layout, indent);

@@ -4,6 +4,7 @@
 
 #include "analysis/Analysis.h"
 #include "analysis/Quantities.h"
+#include "model/Note.h"
 #include "views/JsonText.h"
 
 namespace tamo::tool {
@@ -24,6 +25,10 @@ void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs);
 
 // A box as {"min": [x, y], "max": [x, y]}, as the records and the totals write it.
 void AppendBox(JsonText& text, const Box2d& box);
+
+// A note as an object: its code, the input and the place (null where it names none), its words;
+// the report's notes[] and the layer listing's.
+void AppendNote(JsonText& text, const Note& note);
 
 // The record as text on its own, starting on a line indented by `indent` (indented layout).
 std::string RecordText(const PolygonReport& report, JsonLayout layout,
