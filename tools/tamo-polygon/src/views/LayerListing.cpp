@@ -8,15 +8,12 @@
 #include "text/Text.h"
 #include "views/JsonText.h"
 #include "views/MessageText.h"
+#include "views/NumberFormat.h"
 #include "views/ReportRecord.h"
 
 namespace tamo::tool {
 
 namespace {
-
-std::string Counted(std::size_t n, const std::string& one, const std::string& many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // Code points, which is what a terminal's columns come to for the names drawings hold.
 std::size_t Columns(const std::string& text) {

@@ -64,21 +64,14 @@ LoopCsv::LoopCsv(std::ostream& out) : m_out(out) {
 }
 
 void LoopCsv::Add(const PolygonReport& report) {
+    const std::vector<PolygonProblem> problems = ProblemsOf(report);
     for (const LoopReport& loop : report.loops) {
-        // The loop's problems as the summary counts them: its faults, then the warnings about it
-        // (those about the whole polygon on the first row).
-        std::string problems;
-        const auto add = [&problems](const std::string& code) {
-            problems += (problems.empty() ? "" : ";") + code;
-        };
-        for (const Problem& problem : report.problems) {
-            if (problem.loop == loop.index) {
-                add(problem.code);
-            }
-        }
-        for (const WarningRecord& warning : report.warnings) {
-            if (warning.loop == loop.index || (warning.loop < 0 && loop.index == 0)) {
-                add(CodeName(CodeOf(warning)));
+        // The loop's problems as the summary counts them (those about the whole polygon on its
+        // first row).
+        std::string codes;
+        for (const PolygonProblem& problem : problems) {
+            if (problem.loop == loop.index || (problem.loop < 0 && loop.index == 0)) {
+                codes += (codes.empty() ? "" : ";") + problem.code;
             }
         }
         WriteRow(m_out,
@@ -86,7 +79,7 @@ void LoopCsv::Add(const PolygonReport& report) {
                   TextField(report.layer), std::to_string(loop.index),
                   loop.index == 0 ? "outline" : "hole", loop.closed ? "yes" : "no",
                   std::to_string(loop.vertexCount), Number(loop.signedArea), Number(loop.perimeter),
-                  Number(report.netArea), Number(report.edgeLength), problems});
+                  Number(report.netArea), Number(report.edgeLength), codes});
     }
 }
 

@@ -77,10 +77,6 @@ private:
     SpillBuffer m_held;
 };
 
-std::string Counted(std::size_t n, const std::string& one, const std::string& many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // The table for people: a summary first, then one header for the whole table and, polygon by
 // polygon, its loops, the lines that explain them and its warnings. Without `all`, only the
 // polygons worth a look (WorthALook). Since the summary comes first, the table is held (see

@@ -317,8 +317,8 @@ bool Holds(const std::vector<int>& loops, int loop) {
     return std::find(loops.begin(), loops.end(), loop) != loops.end();
 }
 
-// The codes of a loop's problems (loop -1: the polygon's own warnings), as the summary counts
-// them: the faults of its shape, then the library's warnings; and the points of the faults.
+// The codes of a loop's problems (loop -1: the polygon's own warnings) and the points of its
+// faults.
 struct LoopProblems {
     std::vector<std::string> codes;
     std::vector<Vector2d> points;
@@ -333,17 +333,12 @@ struct LoopProblems {
 
 LoopProblems ProblemsOf(const SvgPolygon& polygon, int loop) {
     LoopProblems problems;
-    for (const Problem& problem : polygon.report.problems) {
+    for (const PolygonProblem& problem : polygon.problems) {
         if (problem.loop == loop) {
             problems.codes.push_back(problem.code);
             if (problem.point && IsFinite(*problem.point)) {
                 problems.points.push_back(*problem.point);
             }
-        }
-    }
-    for (const auto& [warned, code] : polygon.warningCodes) {
-        if (warned == loop) {
-            problems.codes.emplace_back(code);
         }
     }
     return problems;
@@ -430,7 +425,7 @@ void Shown::Add(const SvgPolygon& polygon, const MarkSet& marks) {
         closings |= marks.closing && loop.closing && loop.closing->segment;
         refused |= Refused(loop);
     }
-    problems |= !polygon.warningCodes.empty() || !polygon.report.problems.empty();
+    problems |= !polygon.problems.empty();
     removed |= !polygon.report.removedByRegularising.empty();
 }
 

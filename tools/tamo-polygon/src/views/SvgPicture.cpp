@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "loops/LoopGeometry.h"
-#include "views/MessageText.h"
 
 namespace tamo::tool {
 
@@ -46,9 +45,7 @@ void SvgPicture::Add(const PlanPolygon& polygon, const PolygonReport& report) {
         item.outlines.push_back(std::move(outline));
     }
     item.report = report;
-    for (const WarningRecord& warning : report.warnings) {
-        item.warningCodes.emplace_back(warning.loop, CodeName(CodeOf(warning)));
-    }
+    item.problems = ProblemsOf(report);
     item.report.warnings.clear();
     item.report.warnings.shrink_to_fit();
     item.holes = Holes(item);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 #include "analysis/Analysis.h"
 #include "model/PlanPolygon.h"
+#include "views/MessageText.h"
 
 namespace tamo::tool {
 
@@ -31,8 +31,8 @@ struct SvgOutline {
 struct SvgPolygon {
     std::vector<SvgOutline> outlines;
     PolygonReport report;  // without its warnings
-    // Each library warning's loop (-1 for the polygon) and its stable code (MessageCodes.h).
-    std::vector<std::pair<int, const char*>> warningCodes;
+    // Its problems as every view counts them (its report keeps no warnings).
+    std::vector<PolygonProblem> problems;
     std::vector<bool> holes;  // per loop: inside a loop of the polygon running the other way
 };
 
