@@ -1,5 +1,6 @@
 #include "views/LoopCsv.h"
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,10 +13,9 @@ namespace tamo::tool {
 
 namespace {
 
+// In full, as the JSON report writes it; empty where it is no number.
 std::string Number(double value) {
-    std::string text;
-    AppendJson(text, value);
-    return text == "null" ? std::string() : text;
+    return std::isfinite(value) ? JsonNumber(value) : std::string();
 }
 
 std::string Number(const std::optional<double>& value) {
