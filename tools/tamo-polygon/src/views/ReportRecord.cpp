@@ -53,23 +53,6 @@ void AppendLoop(JsonText& text, const LoopReport& loop) {
     text.Close();
 }
 
-void AppendWarning(JsonText& text, const PolygonReport& report, const WarningRecord& warning) {
-    text.OpenObject();
-    text.Key("loop");
-    if (warning.loop < 0) {
-        text.Null();  // a question about the whole polygon
-    } else {
-        text.Value(warning.loop);
-    }
-    text.Member("function", warning.function);
-    text.Member("message", warning.message);
-    text.Member("text", warning.text);
-    // Added beside the library's record: its stable code and the sentence for people.
-    text.Member("code", std::string(CodeName(CodeOf(warning))));
-    text.Member("sentence", WarningSentence(report, warning));
-    text.Close();
-}
-
 // A loop's index, null where there is none (-1).
 void LoopOrNull(JsonText& text, int loop) {
     if (loop < 0) {
@@ -77,6 +60,19 @@ void LoopOrNull(JsonText& text, int loop) {
     } else {
         text.Value(loop);
     }
+}
+
+void AppendWarning(JsonText& text, const PolygonReport& report, const WarningRecord& warning) {
+    text.OpenObject();
+    text.Key("loop");
+    LoopOrNull(text, warning.loop);  // null: a question about the whole polygon
+    text.Member("function", warning.function);
+    text.Member("message", warning.message);
+    text.Member("text", warning.text);
+    // Added beside the library's record: its stable code and the sentence for people.
+    text.Member("code", std::string(CodeName(CodeOf(warning))));
+    text.Member("sentence", WarningSentence(report, warning));
+    text.Close();
 }
 
 void AppendProblem(JsonText& text, const Problem& problem) {
