@@ -342,10 +342,19 @@ TEST(LayerListingTest, SaysThatAPlanHasNoLayers) {
                                {"layers", nullptr},
                                {"paperSpaceEntities", nullptr}}));
     EXPECT_EQ(inputs[1]["format"], "dxf");
-    const std::string note =
-        plan + ": not DXF, so --layer is not used (a plan or GeoJSON has no layers)";
-    EXPECT_EQ(json::parse(listing.out)["notes"], json::array({note}));
-    EXPECT_EQ(listing.err, "tamo-polygon: note: " + note + "\n");
+    // The note as the report has it: an object in the JSON, once (not on stderr as well).
+    const std::string text = "not DXF, so --layer is not used (a plan or GeoJSON has no layers)";
+    EXPECT_EQ(
+        json::parse(listing.out)["notes"],
+        json::array({json(
+            {{"code", "option-not-used"}, {"source", plan}, {"place", nullptr}, {"text", text}})}));
+    EXPECT_EQ(json::parse(listing.out)["schemaVersion"], 2);
+    EXPECT_EQ(listing.err, "");
+    // In the table, in plain words with its code, at the end.
+    const testing::RunResult words = RunInProcess({"--list-layers", "--layer", "S-*", plan});
+    EXPECT_EQ(words.status, kExitOk) << words.err;
+    EXPECT_EQ(Lines(words.out).back(), "note: " + plan + ": " + text + " [option-not-used]");
+    EXPECT_EQ(words.err, "");
 }
 
 // The listing goes where the report goes: -o FILE or standard output (standard input reads as a
@@ -495,9 +504,8 @@ TEST(LayerListingTest, AnUnmatchedLayerEndsWithItsOwnStatus) {
             ASSERT_FALSE(lines.empty());
             EXPECT_EQ(lines.back(), "tamo-polygon: " + c.message);
         } else {
-            for (const std::string& line : lines) {
-                EXPECT_EQ(line.rfind("tamo-polygon: note: ", 0), 0u) << line;
-            }
+            // Notes are in the report (or the listing) only.
+            EXPECT_EQ(result.err, "");
         }
     }
 }

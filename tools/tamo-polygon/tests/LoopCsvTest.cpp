@@ -70,8 +70,8 @@ TEST(LoopCsvTest, FieldsAreQuotedWhereTheyMustBe) {
     }
 }
 
-// Names that need quoting, a layer, an open loop and a faulty polygon: the reader gets back every
-// field, and the rows agree with the JSON report of the same input.
+// Names that need quoting, a layer, an open loop, a faulty polygon and one the library warns of:
+// the reader gets back every field, and the rows agree with the JSON report of the same input.
 TEST(LoopCsvTest, RowsAreTheLoopsOfTheJsonReport) {
     const fs::path dir = testing::ScratchDir();
     const std::string plan = R"({"polygons": [
@@ -79,7 +79,9 @@ TEST(LoopCsvTest, RowsAreTheLoopsOfTheJsonReport) {
             {"vertices": [[0, 0], [8000, 0], [8000, 6000, 0.25], [0, 6000]]},
             {"vertices": [[5000, 2000], [5000, 3200], [6500, 3200], [6500, 2000]]}]},
         {"name": "edge", "loops": [{"closed": false, "vertices": [[0, 0], [3000, 0], [3000, 4000]]}]},
-        {"name": "bow", "loops": [{"vertices": [[0, 0], [1000, 1000], [1000, 0], [0, 1000]]}]}]})";
+        {"name": "bow", "loops": [{"vertices": [[0, 0], [1000, 1000], [1000, 0], [0, 1000]]}]},
+        {"name": "shim", "loops": [{"closed": false,
+            "vertices": [[0, 0], [3000, 0], [3000, 0.5], [200, 0.5]]}]}]})";
     testing::WriteFile(dir / "plan.json", plan);
     const std::string input = (dir / "plan.json").string();
     const std::string csvPath = (dir / "loops.csv").string();
@@ -90,7 +92,7 @@ TEST(LoopCsvTest, RowsAreTheLoopsOfTheJsonReport) {
     const json polygons = json::parse(report.out)["polygons"];
 
     const auto records = ParseCsv(testing::ReadFile(csvPath));
-    ASSERT_EQ(records.size(), 5U);  // the header and four loops
+    ASSERT_EQ(records.size(), 6U);  // the header and five loops
     EXPECT_EQ(records[0], (std::vector<std::string>{
                               "source", "polygon", "name", "layer", "loop", "role", "closed",
                               "vertices", "signed area (mm2)", "perimeter (mm)",
@@ -120,11 +122,19 @@ TEST(LoopCsvTest, RowsAreTheLoopsOfTheJsonReport) {
                     codes += (codes.empty() ? "" : ";") + problem["code"].get<std::string>();
                 }
             }
+            // The library's warnings follow, one about the whole polygon on its first row.
+            for (const json& warning : polygon["warnings"]) {
+                if (warning["loop"] == loop["index"] ||
+                    (warning["loop"].is_null() && loop["index"] == 0)) {
+                    codes += (codes.empty() ? "" : ";") + warning["code"].get<std::string>();
+                }
+            }
             EXPECT_EQ(fields[12], codes);
         }
     }
     EXPECT_EQ(records[1][2], "slab, \"east\"\nwing");
     EXPECT_EQ(records[4][12], "self-intersection");
+    EXPECT_EQ(records[5][12], "narrow-closing");  // the library's warning, in the same column
 }
 
 // A name a spreadsheet would take for a formula is led by a single quote, so that opening the

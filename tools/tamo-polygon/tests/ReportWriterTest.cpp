@@ -441,7 +441,7 @@ TEST(ReportWriterTest, TableShowsWhatThereIsToReportUnderOneHeader) {
         {false,
          {"strip", "removed"},
          "below: the 2 polygons worth a look: warnings, refused closings, loops removed by "
-         "regularising (--all shows every polygon)"},
+         "regularising, faults of shape (--all shows every polygon)"},
         {true,
          {"strip", "quiet", "regularised", "removed", "flat", "clockwise"},
          "below: every polygon (--all)"},

@@ -232,8 +232,17 @@ TEST_F(SvgPictureTest, MarksStandWhereTheAnswersSay) {
                             map.Tolerance());
             }
 
+            // One frame for the loop's problems, where it has any: a refused closing is one of
+            // them (the library warns of it).
             const bool refused = loop.closing && !loop.closing->accepted;
-            EXPECT_EQ(Element(svg, id + "-narrow").empty(), !refused);
+            const PolygonReport& report = m_reports[p];
+            const bool problems =
+                std::any_of(report.warnings.begin(), report.warnings.end(),
+                            [&](const WarningRecord& w) { return w.loop == loop.index; }) ||
+                std::any_of(report.problems.begin(), report.problems.end(),
+                            [&](const Problem& f) { return f.loop == loop.index; });
+            EXPECT_EQ(Element(svg, id + "-problems").empty(), !problems);
+            EXPECT_TRUE(problems || !refused);
             EXPECT_EQ(Element(svg, id).at("class").find("refused") != std::string::npos, refused);
             EXPECT_THAT(Element(svg, id).at("class"),
                         HasSubstr(loop.anticlockwise ? "loop anticlockwise" : "loop clockwise"));
@@ -350,9 +359,14 @@ TEST(SvgLegendTest, SaysOnlyWhatThePictureHolds) {
         {"clockwise outline, anticlockwise opening",
          {{"a", {reversed(outline), reversed(inner)}}},
          with({"anticlockwise loop", "clockwise loop", hole})},
+        // Its hole outside the outline is a problem the picture marks.
         {"a clockwise loop beside, not inside",
          {{"a", {outline, apart}}},
-         with({"anticlockwise loop", "clockwise loop"})},
+         [&] {
+             std::vector<std::string> entries = with({"anticlockwise loop", "clockwise loop"});
+             entries.push_back("problems, by code");
+             return entries;
+         }()},
         {"an opening inside another polygon's outline",
          {{"a", {outline}}, {"b", {inner}}},
          with({"anticlockwise loop", "clockwise loop"})},
@@ -362,7 +376,7 @@ TEST(SvgLegendTest, SaysOnlyWhatThePictureHolds) {
         {"a refused open chain",
          {{"shim", {{false, {{0, -1000}, {3000, -1000}, {3000, -999.5}, {200, -999.5}}}}}},
          {"anticlockwise loop", "direction of travel", "bounding box", "long-edge direction",
-          "closing segment", "refused: too narrow", "warning from the library"}},
+          "closing segment", "closing refused", "problems, by code"}},
     };
     for (const Case& c : cases) {
         SvgPicture picture;
@@ -455,7 +469,8 @@ TEST(SvgMarksTest, MarksAsAskedAndProblemsAlways) {
             EXPECT_EQ(count(svg, mark), 0u) << c.what << ": " << mark;
         }
         // The refused closing is marked in every picture, after the last polygon.
-        const std::size_t problem = svg.find("id=\"p" + std::to_string(c.copies) + "-l0-narrow\"");
+        const std::size_t problem =
+            svg.find("id=\"p" + std::to_string(c.copies) + "-l0-problems\"");
         EXPECT_NE(problem, std::string::npos) << c.what;
         EXPECT_GT(problem, svg.rfind("<g class=\"polygon\"")) << c.what;
         // Strokes scale with the picture, as librsvg draws them too: no renderer is asked to
@@ -570,7 +585,8 @@ TEST(SvgMarksTest, LabelsStayClearOfProblemFrames) {
          {"shim strip"}},
     };
     const std::regex frameRe(
-        "<g class=\"problem [^\"]*\" id=\"[^\"]+\"><rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" "
+        "<g class=\"(?:problem|removed)\" id=\"[^\"]+\"[^>]*><rect x=\"([-0-9.]+)\" "
+        "y=\"([-0-9.]+)\" "
         "width=\"([-0-9.]+)\" height=\"([-0-9.]+)\"[^>]*/><text x=\"([-0-9.]+)\" "
         "y=\"([-0-9.]+)\"[^>]*>([^<]*)</text>");
     const std::regex labelRe(

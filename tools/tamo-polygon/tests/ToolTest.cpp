@@ -301,7 +301,8 @@ TEST_F(ToolTest, PictureRendersWithTheMarksWhereTheAnswersAre) {
     const double cy = Attribute(svg, "p1-l0-centroid", "cy");
     // The narrow strip (p5) is framed; the frame's top side runs through the middle of its width.
     const std::regex frame(
-        "id=\"p5-l0-narrow\"><rect x=\"([0-9.]+)\" y=\"([0-9.]+)\" width=\"([0-9.]+)\"");
+        "id=\"p5-l0-problems\" data-codes=\"narrow-closing\"><rect x=\"([0-9.]+)\" y=\"([0-9.]+)\" "
+        "width=\"([0-9.]+)\"");
     std::smatch match;
     ASSERT_TRUE(std::regex_search(svg, match, frame));
     const double frameX = std::stod(match[1]) + std::stod(match[3]) / 2;
@@ -312,7 +313,7 @@ TEST_F(ToolTest, PictureRendersWithTheMarksWhereTheAnswersAre) {
     ASSERT_GT(image.Width(), 0);
     ExpectColour(image.At(cx, cy), {0, 0, 0});                   // the centroid's dot
     ExpectColour(image.At(cx + 30, cy - 30), {255, 255, 255});   // clear of the column
-    ExpectColour(image.At(frameX, frameY), {0xd6, 0x28, 0x28});  // the narrow frame
+    ExpectColour(image.At(frameX, frameY), {0xb0, 0x00, 0x20});  // the problem's frame
 #else
     (void)cx, (void)cy, (void)frameX, (void)frameY;
     GTEST_SKIP() << "built without libpng (libpng-dev): the pixels are not read";

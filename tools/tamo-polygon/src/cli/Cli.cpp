@@ -275,7 +275,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         }
         if (options.listLayers) {
             doing = "listing the layers";
-            ListLayers(options, in, out, err);
+            ListLayers(options, in, out);
             return kExitOk;
         }
         return Process(options, in, out, err, showProgress, doing);

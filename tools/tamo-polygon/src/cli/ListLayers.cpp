@@ -17,7 +17,7 @@
 
 namespace tamo::tool {
 
-void ListLayers(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+void ListLayers(const Options& options, std::istream& in, std::ostream& out) {
     OutputSet files(options.outputPath, "", "");
     files.RefuseOverlaps(options.files, {&in == &std::cin, &out == &std::cout});
     files.Open();
@@ -38,10 +38,7 @@ void ListLayers(const Options& options, std::istream& in, std::ostream& out, std
         ReadInput(
             input.Chunks(), source, readOptions,
             [&listing](PlanPolygon&& polygon) { listing.CountPolygon(polygon); },
-            [&](const Note& note) {
-                err << "tamo-polygon: note: " << note.Line() << '\n';
-                listing.AddNote(note);
-            });
+            [&listing](const Note& note) { listing.AddNote(note); });
     }
 
     const std::string text = options.json ? listing.Json(TAMO_POLYGON_VERSION) : listing.Text();

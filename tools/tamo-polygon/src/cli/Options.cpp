@@ -211,8 +211,8 @@ const std::vector<OptionDefinition>& OptionTable() {
          "summary) instead of the summary of quantities and problems (see [the report](report.md))",
          SetFlag<&Options::wide>},
         {"", "--all", "", "",
-         "the --wide table shows every polygon, not only those with\n"
-         "warnings, refused closings or loops changed by regularising",
+         "the --wide table shows every polygon, not only those worth\n"
+         "a look (warnings, refused closings, faults, removed loops)",
          "the `--wide` table lists every polygon, not only those with something to report (the "
          "summary lists every polygon anyway)",
          SetFlag<&Options::all>},
@@ -349,7 +349,8 @@ std::string UsageText() {
     }
     return text +
            "\n"
-           "The library's warnings go to standard error (and into the JSON report).\n"
+           "The library's warnings and the notes are in the report (or the listing), each\n"
+           "once; standard error has the errors.\n"
            "Exit status: 0 done, warnings included; 1 internal error; 2 bad options or bad\n"
            "input, in which case no output file is written (standard output keeps the\n"
            "report as far as it got); 3 a --layer pattern matched no layer of any drawing\n"

@@ -21,6 +21,13 @@ inline void AppendJson(std::string& out, int value) {
 inline void AppendJson(std::string& out, bool value) {
     out += value ? "true" : "false";
 }
+// A number on its own as AppendJson writes it: what the picture's data-attributes and the CSV's
+// fields hold, so that every view writes a number in full in the same way.
+inline std::string JsonNumber(double value) {
+    std::string text;
+    AppendJson(text, value);
+    return text;
+}
 
 // How containers are laid out. Compact is nlohmann's dump(-1): no white space at all. Indented
 // reads like the table: each member of an object, and each element of an array that holds

@@ -7,14 +7,13 @@
 
 #include "text/Text.h"
 #include "views/JsonText.h"
+#include "views/MessageText.h"
+#include "views/NumberFormat.h"
+#include "views/ReportRecord.h"
 
 namespace tamo::tool {
 
 namespace {
-
-std::string Counted(std::size_t n, const std::string& one, const std::string& many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // Code points, which is what a terminal's columns come to for the names drawings hold.
 std::size_t Columns(const std::string& text) {
@@ -147,8 +146,9 @@ std::string LayerListing::Text() const {
         }
         text += DrawingText(input);
     }
-    for (const std::string& note : m_notes.Lines()) {
-        text += "note: " + PrintableText(note) + '\n';
+    // As the report shows them: once, in plain words with their code.
+    for (const Note& note : m_notes.All()) {
+        text += "note: " + NoteSentence(note) + '\n';
     }
     return text;
 }
@@ -255,7 +255,13 @@ std::string LayerListing::Json(const std::string& version) const {
     }
     json.Close();
     json.Key("notes");
-    json.Value(m_notes.Lines());
+    json.OpenArray();
+    for (const Note& note : m_notes.All()) {
+        json.Element();
+        AppendNote(json, note);
+    }
+    json.Close();
+    json.Member("schemaVersion", kListingSchemaVersion);
     json.Close();
     return out + "\n";
 }

@@ -25,6 +25,10 @@ inline constexpr std::size_t kMaxListedNames = 10'000;
 // forms and lists the JSON's keys.
 class LayerListing {
 public:
+    // The version of the listing's JSON keys: 2 made the notes objects, as the report's (they
+    // were strings).
+    static constexpr int kListingSchemaVersion = 2;
+
     // Starts the next input, named `source`: a plan or GeoJSON until Drawing says otherwise.
     void BeginInput(const std::string& source);
     // The input begun is a drawing.

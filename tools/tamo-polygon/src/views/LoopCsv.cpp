@@ -1,20 +1,21 @@
 #include "views/LoopCsv.h"
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "text/Text.h"
 #include "views/JsonText.h"
+#include "views/MessageText.h"
 
 namespace tamo::tool {
 
 namespace {
 
+// In full, as the JSON report writes it; empty where it is no number.
 std::string Number(double value) {
-    std::string text;
-    AppendJson(text, value);
-    return text == "null" ? std::string() : text;
+    return std::isfinite(value) ? JsonNumber(value) : std::string();
 }
 
 std::string Number(const std::optional<double>& value) {
@@ -63,11 +64,14 @@ LoopCsv::LoopCsv(std::ostream& out) : m_out(out) {
 }
 
 void LoopCsv::Add(const PolygonReport& report) {
+    const std::vector<PolygonProblem> problems = ProblemsOf(report);
     for (const LoopReport& loop : report.loops) {
-        std::string problems;
-        for (const Problem& problem : report.problems) {
-            if (problem.loop == loop.index) {
-                problems += (problems.empty() ? "" : ";") + problem.code;
+        // The loop's problems as the summary counts them (those about the whole polygon on its
+        // first row).
+        std::string codes;
+        for (const PolygonProblem& problem : problems) {
+            if (problem.loop == loop.index || (problem.loop < 0 && loop.index == 0)) {
+                codes += (codes.empty() ? "" : ";") + problem.code;
             }
         }
         WriteRow(m_out,
@@ -75,7 +79,7 @@ void LoopCsv::Add(const PolygonReport& report) {
                   TextField(report.layer), std::to_string(loop.index),
                   loop.index == 0 ? "outline" : "hole", loop.closed ? "yes" : "no",
                   std::to_string(loop.vertexCount), Number(loop.signedArea), Number(loop.perimeter),
-                  Number(report.netArea), Number(report.edgeLength), problems});
+                  Number(report.netArea), Number(report.edgeLength), codes});
     }
 }
 

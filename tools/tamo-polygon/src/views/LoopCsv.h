@@ -12,7 +12,8 @@ namespace tamo::tool {
 // names each column with its unit:
 //   source, polygon, name, layer, loop, role (outline or hole), closed (yes/no), vertices,
 //   signed area (mm2), perimeter (mm), polygon net area (mm2), polygon edge length (mm),
-//   problems (the loop's problem codes, ';' between)
+//   problems (the loop's problems by code, ';' between: the faults of its shape, then the
+//   library's warnings about it; one about the whole polygon on the polygon's first row)
 // Numbers are written in full (as the JSON report writes them); a missing one (the area of an
 // open loop) is an empty field. Names are the input's UTF-8 (invalid bytes as U+FFFD). Written
 // as the polygons come; the stream is the output set's.

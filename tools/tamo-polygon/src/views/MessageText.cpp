@@ -26,6 +26,18 @@ std::string NoteSentence(const Note& note) {
     return PrintableText(note.Line()) + " [" + CodeName(note.code) + "]";
 }
 
+std::vector<PolygonProblem> ProblemsOf(const PolygonReport& report) {
+    std::vector<PolygonProblem> problems;
+    problems.reserve(ProblemCount(report));
+    for (const Problem& problem : report.problems) {
+        problems.push_back({problem.loop, problem.code, problem.point});
+    }
+    for (const WarningRecord& warning : report.warnings) {
+        problems.push_back({warning.loop, CodeName(CodeOf(warning)), std::nullopt});
+    }
+    return problems;
+}
+
 bool WorthALook(const PolygonReport& report) {
     for (const WarningRecord& warning : report.warnings) {
         if (KindOf(CodeOf(warning)).worthALook) {

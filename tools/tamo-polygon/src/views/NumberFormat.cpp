@@ -30,6 +30,10 @@ std::string FormatPoint(const brel::Vector2d& point, int decimals) {
            FormatNumber(point.GetY(), decimals) + ")";
 }
 
+std::string Counted(std::size_t n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 namespace {
 
 std::string Fixed(double value) {

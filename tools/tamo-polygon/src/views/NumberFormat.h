@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "BrelMathInterface/Vector2d.h"
@@ -11,6 +12,9 @@ namespace tamo::tool {
 std::string FormatNumber(double value, int decimals = 3);
 // "(x, y)", each as FormatNumber gives it.
 std::string FormatPoint(const brel::Vector2d& point, int decimals = 3);
+
+// A count and its noun: "1 loop", "2 loops".
+std::string Counted(std::size_t n, const std::string& one, const std::string& many);
 
 // The table's quantities, from the report's mm^2 and mm: square metres and metres, each with
 // three decimals (to 1000 mm^2 and to the millimetre), without the unit. The JSON report has them

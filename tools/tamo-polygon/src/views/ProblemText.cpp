@@ -8,4 +8,8 @@ std::string ProblemText(const Problem& problem) {
     return problem.point ? problem.text + " at " + FormatPoint(*problem.point) : problem.text;
 }
 
+std::string ProblemLine(const Problem& problem) {
+    return problem.code + ": " + ProblemText(problem);
+}
+
 }  // namespace tamo::tool

@@ -10,4 +10,8 @@ namespace tamo::tool {
 // (500, 500)".
 std::string ProblemText(const Problem& problem);
 
+// The problem as a line of the tables, its code first: "self-intersection: loop 1 crosses itself
+// at (500, 500)".
+std::string ProblemLine(const Problem& problem);
+
 }  // namespace tamo::tool

@@ -30,12 +30,4 @@ std::vector<Note> ReportNotes::All() const {
     return all;
 }
 
-std::vector<std::string> ReportNotes::Lines() const {
-    std::vector<std::string> lines;
-    for (const Note& note : All()) {
-        lines.push_back(note.Line());
-    }
-    return lines;
-}
-
 }  // namespace tamo::tool

@@ -17,8 +17,6 @@ public:
     void Add(const Note& note);
     // The kept notes, then one (notes-left-out) that counts the rest by code where there are any.
     std::vector<Note> All() const;
-    // Their lines alone, in the same order.
-    std::vector<std::string> Lines() const;
 
 private:
     std::vector<Note> m_kept;

@@ -7,14 +7,14 @@
 
 namespace tamo::tool {
 
-namespace {
-
 void AppendBox(JsonText& text, const Box2d& box) {
     text.OpenObject();
     text.Member("min", box.min);
     text.Member("max", box.max);
     text.Close();
 }
+
+namespace {
 
 void AppendSegment(JsonText& text, const Segment& segment) {
     text.OpenObject();
@@ -55,23 +55,6 @@ void AppendLoop(JsonText& text, const LoopReport& loop) {
     text.Close();
 }
 
-void AppendWarning(JsonText& text, const PolygonReport& report, const WarningRecord& warning) {
-    text.OpenObject();
-    text.Key("loop");
-    if (warning.loop < 0) {
-        text.Null();  // a question about the whole polygon
-    } else {
-        text.Value(warning.loop);
-    }
-    text.Member("function", warning.function);
-    text.Member("message", warning.message);
-    text.Member("text", warning.text);
-    // Added beside the library's record: its stable code and the sentence for people.
-    text.Member("code", std::string(CodeName(CodeOf(warning))));
-    text.Member("sentence", WarningSentence(report, warning));
-    text.Close();
-}
-
 // A loop's index, null where there is none (-1).
 void LoopOrNull(JsonText& text, int loop) {
     if (loop < 0) {
@@ -79,6 +62,19 @@ void LoopOrNull(JsonText& text, int loop) {
     } else {
         text.Value(loop);
     }
+}
+
+void AppendWarning(JsonText& text, const PolygonReport& report, const WarningRecord& warning) {
+    text.OpenObject();
+    text.Key("loop");
+    LoopOrNull(text, warning.loop);  // null: a question about the whole polygon
+    text.Member("function", warning.function);
+    text.Member("message", warning.message);
+    text.Member("text", warning.text);
+    // Added beside the library's record: its stable code and the sentence for people.
+    text.Member("code", std::string(CodeName(CodeOf(warning))));
+    text.Member("sentence", WarningSentence(report, warning));
+    text.Close();
 }
 
 void AppendProblem(JsonText& text, const Problem& problem) {
@@ -185,16 +181,10 @@ void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs) {
 void AppendNote(JsonText& text, const Note& note) {
     text.OpenObject();
     text.Member("code", std::string(CodeName(note.code)));
-    for (const auto& [key, value] :
-         {std::pair<const char*, const std::string*>{"source", &note.source},
-          {"place", &note.place}}) {
-        text.Key(key);
-        if (value->empty()) {
-            text.Null();
-        } else {
-            text.Value(*value);
-        }
-    }
+    text.Key("source");
+    TextOrNull(text, note.source);
+    text.Key("place");
+    TextOrNull(text, note.place);
     text.Member("text", note.text);
     text.Close();
 }

@@ -23,8 +23,11 @@ inline constexpr int kReportSchemaVersion = 2;
 // `totals`, listed with the records' keys.
 void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs);
 
-// A note as an object of the report's `notes`: its code, the input and the place (null where it
-// names none), its words.
+// A box as {"min": [x, y], "max": [x, y]}, as the records and the totals write it.
+void AppendBox(JsonText& text, const Box2d& box);
+
+// A note as an object: its code, the input and the place (null where it names none), its words;
+// the report's notes[] and the layer listing's.
 void AppendNote(JsonText& text, const Note& note);
 
 // The record as text on its own, starting on a line indented by `indent` (indented layout).

@@ -1,6 +1,7 @@
 #include "views/ReportSummary.h"
 
 #include "views/MessageText.h"
+#include "views/ReportRecord.h"
 
 namespace tamo::tool {
 
@@ -19,6 +20,7 @@ void ReportSummary::Add(const PolygonReport& report) {
     for (const Problem& problem : report.problems) {
         ++shapeProblems[problem.code];
     }
+    totals.Add(report);
 }
 
 void ReportSummary::Add(const Note& note) {
@@ -49,6 +51,12 @@ void ReportSummary::AppendJson(JsonText& text) const {
         text.Member(code.c_str(), count);
     }
     text.Close();
+    // Added after "problems": the quantities, as each input's totals give them.
+    text.Member("netArea", totals.netArea);
+    text.Member("withoutArea", totals.withoutArea);
+    text.Member("edgeLength", totals.edgeLength);
+    text.Key("extent");
+    text.Value(totals.extent, AppendBox);
     text.Close();
 }
 

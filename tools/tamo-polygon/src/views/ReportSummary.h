@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
+#include "analysis/Quantities.h"
 #include "model/Note.h"
 #include "views/JsonText.h"
 
@@ -29,13 +30,15 @@ struct ReportSummary {
     // The faults of the polygons' shapes (analysis/Validity.h) by their code, every one of
     // which is worth a look.
     std::map<std::string, std::size_t> shapeProblems;
+    // The quantities of every polygon together: the sums of the inputs' totals.
+    QuantityTotals totals;
 
     void Add(const PolygonReport& report);
     void Add(const Note& note);
 
     // The "summary" object: the counts, then "problems", the warnings and notes of each code
-    // that is worth a look (only codes that occur, in the code table's order). The totals of
-    // area and edge length, once the analysis gives them, come after "problems".
+    // that is worth a look (only codes that occur, in the code table's order), then the faults
+    // of shape by code; after "problems", the totals of area, edge length and extent.
     void AppendJson(JsonText& text) const;
 };
 

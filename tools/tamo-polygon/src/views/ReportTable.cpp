@@ -15,6 +15,7 @@
 #include "text/Text.h"
 #include "views/MessageText.h"
 #include "views/NumberFormat.h"
+#include "views/ProblemText.h"
 #include "views/ReportNotes.h"
 #include "views/ReportSummary.h"
 #include "views/ReportWriter.h"
@@ -76,10 +77,6 @@ private:
     SpillBuffer m_held;
 };
 
-std::string Counted(std::size_t n, const std::string& one, const std::string& many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // The table for people: a summary first, then one header for the whole table and, polygon by
 // polygon, its loops, the lines that explain them and its warnings. Without `all`, only the
 // polygons worth a look (WorthALook). Since the summary comes first, the table is held (see
@@ -138,6 +135,12 @@ public:
                 line("    " + WarningSentence(report, warning));
             }
         }
+        if (!report.problems.empty()) {
+            line("  " + Counted(report.problems.size(), "fault", "faults") + " of its shape:");
+            for (const Problem& problem : report.problems) {
+                line("    " + ProblemLine(problem));
+            }
+        }
         line("");
         return text;
     }
@@ -186,7 +189,8 @@ public:
             m_out << "below: nothing to report (--all shows every polygon)\n";
         } else {
             m_out << "below: the " << Counted(m_shown, "polygon", "polygons")
-                  << " worth a look: warnings, refused closings, loops removed by regularising"
+                  << " worth a look: warnings, refused closings, loops removed by regularising, "
+                     "faults of shape"
                   << (m_shown == m_summary.polygons ? "" : " (--all shows every polygon)") << '\n';
         }
         if (m_shown > 0) {

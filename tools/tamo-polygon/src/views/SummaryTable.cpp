@@ -65,7 +65,7 @@ public:
              Count(report.loops.size()), report.netArea ? FormatSquareMetres(*report.netArea) : "-",
              FormatMetres(report.edgeLength), Count(ProblemCount(report))});
         for (const Problem& problem : report.problems) {
-            text += WrappedLines(problem.code + ": " + ProblemText(problem), 6, 80);
+            text += WrappedLines(ProblemLine(problem), 6, 80);
         }
         // The library's warnings are shown here only (not on stderr): the table is where a
         // person reads them.
@@ -96,11 +96,6 @@ public:
     }
 
 private:
-    // A polygon's problems: the faults of its shape and the library's warnings.
-    static std::size_t ProblemCount(const PolygonReport& report) {
-        return report.problems.size() + report.warnings.size();
-    }
-
     // The totals' first column: the name and layer columns, and the gap between them.
     static constexpr std::size_t kTotalsWidth = kColumns[0].width + 2 + kColumns[1].width;
 
@@ -116,8 +111,7 @@ private:
     // column but for the whole; then each input's extent and what its net area leaves out.
     void WriteTotals() {
         m_out << (m_totals.Inputs().empty() ? "" : "\n") << "totals (net area: outlines less "
-              << "their holes), " << m_problems << (m_problems == 1 ? " problem" : " problems")
-              << " in all:\n";
+              << "their holes), " << Counted(m_problems, "problem", "problems") << " in all:\n";
         std::string heading = "  " + Cell("input", Column{"", kTotalsWidth, true});
         for (std::size_t i = 2; i < kColumns.size(); ++i) {
             heading += "  " + Cell(i + 1 == kColumns.size() ? "polygons" : kColumns[i].heading,
@@ -141,7 +135,7 @@ private:
             }
             if (totals.withoutArea > 0) {
                 m_out << "  " << PrintableText(input.source) << ": the net area leaves out "
-                      << totals.withoutArea << (totals.withoutArea == 1 ? " polygon" : " polygons")
+                      << Counted(totals.withoutArea, "polygon", "polygons")
                       << " with an open loop\n";
             }
         }

@@ -5,9 +5,8 @@
 #include <map>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "text/Text.h"
+#include "views/JsonText.h"
 #include "views/NumberFormat.h"
 
 namespace tamo::tool {
@@ -92,7 +91,7 @@ std::string Px(double value) {
 }
 
 std::string Exact(double value) {
-    return nlohmann::json(value).dump();
+    return JsonNumber(value);
 }
 
 bool IsFinite(const Vector2d& p) {

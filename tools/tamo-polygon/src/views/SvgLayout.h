@@ -22,7 +22,8 @@ inline constexpr double kMargin = 48.0;  // px around the drawing, room for labe
 // takes.
 std::string Px(double value);
 
-// A model value in a data-attribute: the shortest text that reads back as the same double.
+// A model value in a data-attribute: the shortest text that reads back as the same double, as
+// the JSON report writes it (JsonNumber).
 std::string Exact(double value);
 
 bool IsFinite(const Vector2d& p);

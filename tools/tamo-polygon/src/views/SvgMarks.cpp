@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "text/Text.h"
-#include "views/NumberFormat.h"
 
 namespace tamo::tool {
 
@@ -28,9 +27,9 @@ constexpr const char* kZeroAreaColour = "#7a7a7a";
 constexpr const char* kWarningColour = "#b00020";
 constexpr const char* kRemovedColour = "#6a1b9a";
 
-// Where a problem's words go beside its frame: below it, to its right, or further below, so
-// that the three kinds on one loop stay apart.
-enum class Beside { kBelow, kRight, kFurtherBelow };
+// Where a frame's words go: below it, or further below (a removed loop's, which is padded
+// further out), so that the two kinds on one loop stay apart.
+enum class Beside { kBelow, kFurtherBelow };
 
 // How a kind of problem is marked: its id's ending, class, colour, dash, the frame's padding
 // around the box (px) and where its words go.
@@ -42,13 +41,11 @@ struct ProblemStyle {
     double pad;
     Beside beside;
 };
-constexpr ProblemStyle kNarrowProblem = {"-narrow", "narrow-mark", kRefusedColour,
-                                         "",        8.0,           Beside::kBelow};
-constexpr ProblemStyle kWarningProblem = {"-warning", "warning", kWarningColour,
-                                          "",         12.0,      Beside::kRight};
+constexpr ProblemStyle kProblem = {"-problems", "problem", kWarningColour, "", 8.0, Beside::kBelow};
 constexpr ProblemStyle kRemovedProblem = {"-removed",     "removed",
                                           kRemovedColour, " stroke-dasharray=\"4 2\"",
                                           16.0,           Beside::kFurtherBelow};
+constexpr double kPointRing = 4.0;  // px, the radius of the ring at a fault's point
 
 // An edge's middle point and its direction of travel there, in the model. An arc's middle lies
 // off the chord's middle by bulge * chord / 2, to the right of travel for a positive
@@ -310,16 +307,57 @@ ProblemFrame FrameAround(const View& view, const Box2d& box, const std::string& 
     frame.y = view.Y(box.max.GetY()) - pad;
     frame.width = (box.max.GetX() - box.min.GetX()) * view.scale + 2 * pad;
     frame.height = (box.max.GetY() - box.min.GetY()) * view.scale + 2 * pad;
-    frame.textX = style.beside == Beside::kRight ? frame.x + frame.width + 4 : frame.x;
-    frame.textY = style.beside == Beside::kRight
-                      ? frame.y + 12
-                      : frame.y + frame.height + (style.beside == Beside::kBelow ? 14 : 28);
+    frame.textX = frame.x;
+    frame.textY = frame.y + frame.height + (style.beside == Beside::kBelow ? 14 : 28);
     frame.text = text;
     return frame;
 }
 
 bool Holds(const std::vector<int>& loops, int loop) {
     return std::find(loops.begin(), loops.end(), loop) != loops.end();
+}
+
+// The codes of a loop's problems (loop -1: the polygon's own warnings) and the points of its
+// faults.
+struct LoopProblems {
+    std::vector<std::string> codes;
+    std::vector<Vector2d> points;
+
+    bool Empty() const { return codes.empty(); }
+    void Take(LoopProblems& other) {
+        codes.insert(codes.end(), other.codes.begin(), other.codes.end());
+        points.insert(points.end(), other.points.begin(), other.points.end());
+        other = LoopProblems{};
+    }
+};
+
+LoopProblems ProblemsOf(const SvgPolygon& polygon, int loop) {
+    LoopProblems problems;
+    for (const PolygonProblem& problem : polygon.problems) {
+        if (problem.loop == loop) {
+            problems.codes.push_back(problem.code);
+            if (problem.point && IsFinite(*problem.point)) {
+                problems.points.push_back(*problem.point);
+            }
+        }
+    }
+    return problems;
+}
+
+ProblemFrame ProblemFrameAround(const View& view, const Box2d& box, const std::string& ownerId,
+                                const LoopProblems& problems) {
+    std::string words;
+    std::string codes;
+    for (const std::string& code : problems.codes) {
+        words += (words.empty() ? "" : ", ") + code;
+        codes += (codes.empty() ? "" : " ") + code;
+    }
+    ProblemFrame frame = FrameAround(view, box, ownerId, kProblem, words);
+    frame.codes = codes;
+    for (const Vector2d& point : problems.points) {
+        frame.points.emplace_back(view.X(point.GetX()), view.Y(point.GetY()));
+    }
+    return frame;
 }
 
 std::string LoopId(const std::string& polygonId, const LoopReport& loop) {
@@ -385,9 +423,9 @@ void Shown::Add(const SvgPolygon& polygon, const MarkSet& marks) {
         centroids |= marks.centroid && loop.centroid && IsFinite(*loop.centroid);
         longEdges |= marks.longEdge && loop.longEdgeDirection.has_value() && (box || loop.centroid);
         closings |= marks.closing && loop.closing && loop.closing->segment;
-        refused |= Refused(loop) && box;
+        refused |= Refused(loop);
     }
-    warnings |= !polygon.warned.empty();
+    problems |= !polygon.problems.empty();
     removed |= !polygon.report.removedByRegularising.empty();
 }
 
@@ -413,10 +451,10 @@ std::vector<LegendEntry> LegendEntries(const Shown& shown) {
     }
     AddMarkEntries(shown, entries);
     if (shown.refused) {
-        entries.push_back({"refused: too narrow", FrameSample(kNarrowProblem)});
+        entries.push_back({"closing refused", LineSample(kRefusedColour)});
     }
-    if (shown.warnings) {
-        entries.push_back({"warning from the library", FrameSample(kWarningProblem)});
+    if (shown.problems) {
+        entries.push_back({"problems, by code", FrameSample(kProblem)});
     }
     if (shown.removed) {
         entries.push_back({"removed by regularising", FrameSample(kRemovedProblem)});
@@ -475,42 +513,48 @@ void ProblemFrame::AddObstacles(std::vector<PxBox>& obstacles) const {
 std::vector<ProblemFrame> ProblemFrames(const View& view, const std::string& id,
                                         const SvgPolygon& polygon, const Bounds& bounds) {
     std::vector<ProblemFrame> frames;
+    // The polygon's own, and those of loops that have no finite box to frame.
+    LoopProblems unplaced = ProblemsOf(polygon, -1);
     for (const LoopReport& loop : polygon.report.loops) {
         const std::optional<Box2d> box = FiniteBox(loop);
+        LoopProblems problems = ProblemsOf(polygon, loop.index);
         if (!box) {
+            unplaced.Take(problems);
             continue;
         }
         const std::string loopId = LoopId(id, loop);
-        if (Refused(loop)) {
-            frames.push_back(
-                FrameAround(view, *box, loopId, kNarrowProblem,
-                            "too narrow (not over " + FormatNumber(LengthTolerance()) + " mm)"));
-        }
-        if (Holds(polygon.warned, loop.index)) {
-            frames.push_back(FrameAround(view, *box, loopId, kWarningProblem, "warning"));
+        if (!problems.Empty()) {
+            frames.push_back(ProblemFrameAround(view, *box, loopId, problems));
         }
         if (Holds(polygon.report.removedByRegularising, loop.index)) {
             frames.push_back(
                 FrameAround(view, *box, loopId, kRemovedProblem, "removed by regularising"));
         }
     }
-    if (Holds(polygon.warned, -1) && !bounds.Empty()) {
-        frames.push_back(FrameAround(view,
-                                     Box2d{{bounds.minX, bounds.minY}, {bounds.maxX, bounds.maxY}},
-                                     id, kWarningProblem, "warning"));
+    if (!unplaced.Empty() && !bounds.Empty()) {
+        frames.push_back(ProblemFrameAround(
+            view, Box2d{{bounds.minX, bounds.minY}, {bounds.maxX, bounds.maxY}}, id, unplaced));
     }
     return frames;
 }
 
 void WriteProblemFrames(std::ostream& svg, const std::vector<ProblemFrame>& frames) {
     for (const ProblemFrame& frame : frames) {
-        svg << "<g class=\"problem " << frame.cls << "\" id=\"" << frame.id << "\"><rect x=\""
-            << Px(frame.x) << "\" y=\"" << Px(frame.y) << "\" width=\"" << Px(frame.width)
-            << "\" height=\"" << Px(frame.height) << "\" fill=\"none\" stroke=\"" << frame.colour
-            << "\" stroke-width=\"2\"" << frame.dash << "/><text x=\"" << Px(frame.textX)
-            << "\" y=\"" << Px(frame.textY)
+        svg << "<g class=\"" << frame.cls << "\" id=\"" << frame.id << "\"";
+        if (!frame.codes.empty()) {
+            svg << " data-codes=\"" << frame.codes << "\"";
+        }
+        svg << "><rect x=\"" << Px(frame.x) << "\" y=\"" << Px(frame.y) << "\" width=\""
+            << Px(frame.width) << "\" height=\"" << Px(frame.height) << "\" fill=\"none\" stroke=\""
+            << frame.colour << "\" stroke-width=\"2\"" << frame.dash << "/><text x=\""
+            << Px(frame.textX) << "\" y=\"" << Px(frame.textY)
             << "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"" << frame.colour << "\">"
-            << XmlText(frame.text) << "</text></g>\n";
+            << XmlText(frame.text) << "</text>";
+        for (const auto& [x, y] : frame.points) {
+            svg << "<circle cx=\"" << Px(x) << "\" cy=\"" << Px(y) << "\" r=\"" << Px(kPointRing)
+                << "\" fill=\"none\" stroke=\"" << frame.colour << "\" stroke-width=\"2\"/>";
+        }
+        svg << "</g>\n";
     }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "views/SvgLayout.h"
@@ -11,8 +12,9 @@
 
 namespace tamo::tool {
 
-// What the picture marks besides the loops and their areas. Problems (refused closings, the
-// library's warnings, loops that regularising removed) are drawn always, on top.
+// What the picture marks besides the loops and their areas. Problems (the faults of a shape and
+// the library's warnings, as the summary counts them) and loops that regularising removed are
+// drawn always, on top.
 struct MarkSet {
     bool box = false;
     bool centroid = false;
@@ -46,7 +48,7 @@ struct Shown {
     bool longEdges = false;
     bool closings = false;
     bool refused = false;
-    bool warnings = false;
+    bool problems = false;
     bool removed = false;
 
     // What `marks` draw of the polygon, the arrows aside: whether one of its edges is long
@@ -68,12 +70,17 @@ void WritePolygonMarks(std::ostream& svg, const View& view, const MarkSet& marks
 // Its data-attributes carry the box itself.
 inline constexpr double kBoxOffset = 4.0;
 
-// One problem as the picture marks it, in px: a frame around the loop at fault, padded by its
-// kind's own amount (so that the kinds on one loop stay apart and a loop too thin to see is
-// found), and its words beside the frame in 12 px type.
+// A loop's problems as the picture marks them, in px: one frame around the loop at fault (or
+// around the polygon for the library's warnings about the whole polygon), padded so that a loop
+// too thin to see is found, with the codes of its problems beside it in 12 px type and in
+// data-codes (one code per problem, a space between), so that the picture counts what the
+// summary counts, and a small ring at each fault's point. A loop that regularising removed gets
+// a frame of its own kind (class "removed", no codes), padded further out.
 struct ProblemFrame {
     std::string id;  // the owner's id and the kind's ending
     const char* cls = "";
+    std::string codes;  // data-codes; empty for a removed loop
+    std::vector<std::pair<double, double>> points;
     const char* colour = "";
     const char* dash = "";
     double x = 0.0;
@@ -88,8 +95,8 @@ struct ProblemFrame {
     void AddObstacles(std::vector<PxBox>& obstacles) const;
 };
 
-// The polygon's problems, each around the loop at fault (or around `bounds`, those of the
-// polygon's finite boxes, for a warning about the whole polygon).
+// The polygon's problems, loop by loop around the loop at fault (around `bounds`, those of the
+// polygon's finite boxes, for a warning about the whole polygon or a loop without a finite box).
 std::vector<ProblemFrame> ProblemFrames(const View& view, const std::string& id,
                                         const SvgPolygon& polygon, const Bounds& bounds);
 

@@ -45,11 +45,7 @@ void SvgPicture::Add(const PlanPolygon& polygon, const PolygonReport& report) {
         item.outlines.push_back(std::move(outline));
     }
     item.report = report;
-    for (const WarningRecord& warning : report.warnings) {
-        if (std::find(item.warned.begin(), item.warned.end(), warning.loop) == item.warned.end()) {
-            item.warned.push_back(warning.loop);
-        }
-    }
+    item.problems = ProblemsOf(report);
     item.report.warnings.clear();
     item.report.warnings.shrink_to_fit();
     item.holes = Holes(item);

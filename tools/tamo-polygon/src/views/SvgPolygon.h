@@ -5,6 +5,7 @@
 
 #include "analysis/Analysis.h"
 #include "model/PlanPolygon.h"
+#include "views/MessageText.h"
 
 namespace tamo::tool {
 
@@ -29,8 +30,9 @@ struct SvgOutline {
 // names of functions or the warnings' words, and what the picture works out of them once.
 struct SvgPolygon {
     std::vector<SvgOutline> outlines;
-    PolygonReport report;     // without its warnings
-    std::vector<int> warned;  // the loops with warnings, -1 for the polygon
+    PolygonReport report;  // without its warnings
+    // Its problems as every view counts them (its report keeps no warnings).
+    std::vector<PolygonProblem> problems;
     std::vector<bool> holes;  // per loop: inside a loop of the polygon running the other way
 };
 
