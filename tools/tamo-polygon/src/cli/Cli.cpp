@@ -84,7 +84,9 @@ public:
         }
         std::ostream& reportStream =
             m_reportToFile ? m_files.Stream(OutputRole::Report) : m_standardOutput.Stream();
-        if (options.json) {
+        if (options.jsonSeq) {
+            m_writer = MakeJsonSeqWriter(reportStream, TAMO_POLYGON_VERSION);
+        } else if (options.json) {
             m_writer = MakeJsonWriter(reportStream, TAMO_POLYGON_VERSION);
         } else if (options.wide) {
             m_writer = MakeTextWriter(reportStream, options.all);
