@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""The cluster example on a local Dask cluster: two worker processes on this machine, eight
+generated partitions, the script's output against one tamo-polygon run over the partitions.
+
+Usage: test_cluster.py TAMO_POLYGON SCRATCH_DIR
+
+Every wait is bounded (the cluster's start, the script, each tamo-polygon run), so that a stuck
+worker fails the test rather than hanging it; ctest bounds the whole as well.
+"""
+
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+
+import distributed
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "run.py")
+PARTITIONS = 8
+FEATURES_PER_PARTITION = 40
+# Far above what the runs take (a few seconds in all); only a hang reaches them.
+RUN_TIMEOUT = 60
+
+
+def polygon_feature(rng, name, index):
+    """A feature of each kind the report tells apart: squares and rings with a hole, a bow-tie
+    (a problem), a sliver (a library warning), a MultiPolygon (several polygons), a LineString (a
+    note), and one without a name (named by its place)."""
+    x, y = rng.randrange(0, 10**6), rng.randrange(0, 10**6)
+    size = rng.randrange(500, 5000)
+    square = [[x, y], [x + size, y], [x + size, y + size], [x, y + size], [x, y]]
+    kind = index % 7
+    if kind == 0:
+        geometry = {"type": "Polygon", "coordinates": [square]}
+    elif kind == 1:
+        hole = [[x + 100, y + 100], [x + 100, y + 200], [x + 200, y + 200], [x + 200, y + 100],
+                [x + 100, y + 100]]
+        geometry = {"type": "Polygon", "coordinates": [square, hole]}
+    elif kind == 2:
+        geometry = {"type": "Polygon", "coordinates": [[[x, y], [x + size, y + size],
+                                                        [x + size, y], [x, y + size], [x, y]]]}
+    elif kind == 3:
+        geometry = {"type": "Polygon", "coordinates": [[[x, y], [x + size, y],
+                                                        [x + size, y + 0.5], [x, y]]]}
+    elif kind == 4:
+        other = [[px + 2 * size, py] for px, py in square]
+        geometry = {"type": "MultiPolygon", "coordinates": [[square], [other]]}
+    elif kind == 5:
+        geometry = {"type": "LineString", "coordinates": square[:2]}
+    else:
+        return {"type": "Feature", "geometry": {"type": "Polygon", "coordinates": [square]},
+                "properties": {}}
+    return {"type": "Feature", "geometry": geometry, "properties": {"name": name}}
+
+
+def write_partitions(directory):
+    """PARTITIONS GeoJSON FeatureCollections, one feature a line, named as Spark names its
+    parts."""
+    rng = random.Random(7464)
+    os.makedirs(directory)
+    names = []
+    for part in range(PARTITIONS):
+        name = f"part-{part:05d}.geojson"
+        features = [json.dumps(polygon_feature(rng, f"footprint {part}-{i}", i),
+                               separators=(",", ":"))
+                    for i in range(FEATURES_PER_PARTITION)]
+        with open(os.path.join(directory, name), "w", encoding="utf-8") as out:
+            out.write('{"type":"FeatureCollection","features":[\n' + ",\n".join(features)
+                      + "\n]}\n")
+        names.append(name)
+    return names
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, timeout=RUN_TIMEOUT, check=False,
+                          **kwargs)
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def run_script(tool, scheduler, partitions, output):
+    return run([sys.executable, SCRIPT, "--scheduler", scheduler, "--tool", tool,
+                "--output", output, "--timeout", str(RUN_TIMEOUT),
+                "--task-timeout", str(RUN_TIMEOUT), partitions])
+
+
+def test_matches_one_run(tool, scheduler, partitions, names, scratch):
+    """The script's output is byte for byte one run over the partitions in their order, and it
+    holds every kind of line (so that the comparison is not of two empty files)."""
+    output = os.path.join(scratch, "report.jsonl")
+    done = run_script(tool, scheduler, partitions, output)
+    check(done.returncode == 0, f"run.py failed ({done.returncode}): {done.stderr.decode()}")
+    with open(output, "rb") as report:
+        clustered = report.read()
+    one = run([tool, "--json-seq", "--", *names], cwd=partitions)
+    check(one.returncode == 0, f"tamo-polygon failed: {one.stderr.decode()}")
+    check(clustered == one.stdout,
+          f"{output} is not the report of one run over the partitions "
+          f"({len(clustered)} bytes against {len(one.stdout)})")
+    kinds = [next(iter(json.loads(line))) for line in clustered.decode().splitlines()]
+    heads = [json.loads(line)["input"]["source"] for line in clustered.decode().splitlines()
+             if line.startswith('{"input"')]
+    check(heads == names, f"the inputs' heads name {heads}, not the partitions in order")
+    check(kinds.count("totals") == PARTITIONS and "note" in kinds and "polygon" in kinds,
+          "the report lacks polygons, notes or totals")
+    # Nothing is left beside the output: the part files are removed.
+    check(sorted(os.listdir(scratch)) == ["partitions", "report.jsonl"],
+          f"left beside the report: {sorted(os.listdir(scratch))}")
+
+
+def test_failed_partition_is_named(tool, scheduler, partitions, scratch):
+    """A partition the tool refuses fails the run: non-zero, the partition and the tool's
+    message named, the output left as it was."""
+    output = os.path.join(scratch, "report.jsonl")
+    with open(output, "rb") as report:
+        before = report.read()
+    bad = "part-00003b.geojson"
+    with open(os.path.join(partitions, bad), "w", encoding="utf-8") as out:
+        out.write('{"type": "FeatureCollection", "features": [\n')
+    try:
+        done = run_script(tool, scheduler, partitions, output)
+    finally:
+        os.unlink(os.path.join(partitions, bad))
+    message = done.stderr.decode()
+    check(done.returncode == 1, f"run.py exit status {done.returncode}, not 1: {message}")
+    check(f"run.py: {bad}: tamo-polygon exit status 2: " in message,
+          f"the failed partition is not named: {message}")
+    check("1 of 9 partitions failed" in message, f"no count of failures: {message}")
+    with open(output, "rb") as report:
+        check(report.read() == before, "the output changed though a partition failed")
+
+
+def main(tool, scratch):
+    shutil.rmtree(scratch, ignore_errors=True)
+    partitions = os.path.join(scratch, "partitions")
+    names = write_partitions(partitions)
+    # Two worker processes on this machine, reached on localhost only; the workers' files in the
+    # scratch folder.
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  host="127.0.0.1", dashboard_address=None,
+                                  local_directory=os.path.join(scratch, "..", "dask-workers"),
+                                  timeout=RUN_TIMEOUT) as cluster:
+        with distributed.Client(cluster, timeout=RUN_TIMEOUT) as client:
+            client.wait_for_workers(2, timeout=RUN_TIMEOUT)
+            test_matches_one_run(tool, cluster.scheduler_address, partitions, names, scratch)
+            test_failed_partition_is_named(tool, cluster.scheduler_address, partitions, scratch)
+    print("cluster example: the report of 8 partitions on 2 workers is one run's, byte for byte")
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    sys.exit(main(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])))
