@@ -57,19 +57,16 @@ def polygon_feature(rng, name, index):
 
 
 def write_partitions(directory):
-    """PARTITIONS GeoJSON FeatureCollections, one feature a line, named as Spark names its
-    parts."""
+    """PARTITIONS GeoJSON text sequences, one feature a line, named as Spark names its parts."""
     rng = random.Random(7464)
     os.makedirs(directory)
     names = []
     for part in range(PARTITIONS):
-        name = f"part-{part:05d}.geojson"
-        features = [json.dumps(polygon_feature(rng, f"footprint {part}-{i}", i),
-                               separators=(",", ":"))
-                    for i in range(FEATURES_PER_PARTITION)]
+        name = f"part-{part:05d}.geojsons"
         with open(os.path.join(directory, name), "w", encoding="utf-8") as out:
-            out.write('{"type":"FeatureCollection","features":[\n' + ",\n".join(features)
-                      + "\n]}\n")
+            for i in range(FEATURES_PER_PARTITION):
+                feature = polygon_feature(rng, f"footprint {part}-{i}", i)
+                out.write(json.dumps(feature, separators=(",", ":")) + "\n")
         names.append(name)
     return names
 
@@ -92,7 +89,8 @@ def run_script(tool, scheduler, partitions, output):
 
 def test_matches_one_run(tool, scheduler, partitions, names, scratch):
     """The script's output is byte for byte one run over the partitions in their order, and it
-    holds every kind of line (so that the comparison is not of two empty files)."""
+    holds every kind of line (so that the comparison is not of two empty files); one run over
+    the partitions' bytes in one file says the same but for the places."""
     output = os.path.join(scratch, "report.jsonl")
     done = run_script(tool, scheduler, partitions, output)
     check(done.returncode == 0, f"run.py failed ({done.returncode}): {done.stderr.decode()}")
@@ -109,9 +107,43 @@ def test_matches_one_run(tool, scheduler, partitions, names, scratch):
     check(heads == names, f"the inputs' heads name {heads}, not the partitions in order")
     check(kinds.count("totals") == PARTITIONS and "note" in kinds and "polygon" in kinds,
           "the report lacks polygons, notes or totals")
+    check_against_concatenated_file(tool, partitions, names, clustered.decode(), scratch)
     # Nothing is left beside the output: the part files are removed.
     check(sorted(os.listdir(scratch)) == ["partitions", "report.jsonl"],
           f"left beside the report: {sorted(os.listdir(scratch))}")
+
+
+def comparable(record):
+    """What a record says whatever input it came from: not where (source, index, a note's place)
+    nor a name made from the place ("feature N" for a feature without one)."""
+    kind, value = next(iter(record.items()))
+    value = {key: item for key, item in value.items()
+             if key not in ("source", "index", "place")
+             and not (key == "name" and item.startswith("feature "))}
+    return kind, value
+
+
+def check_against_concatenated_file(tool, partitions, names, clustered, scratch):
+    """One run over the partitions' bytes concatenated into one file says the same of every
+    polygon and note, and counts the same polygons and loops; only the places differ."""
+    whole = os.path.join(scratch, "whole.geojsons")
+    with open(whole, "wb") as out:
+        for name in names:
+            with open(os.path.join(partitions, name), "rb") as part:
+                out.write(part.read())
+    one = run([tool, "--json-seq", whole])
+    os.unlink(whole)
+    check(one.returncode == 0, f"tamo-polygon failed on the whole: {one.stderr.decode()}")
+    parts = [json.loads(line) for line in clustered.splitlines()]
+    single = [json.loads(line) for line in one.stdout.decode().splitlines()]
+    records = [comparable(r) for r in parts if next(iter(r)) in ("polygon", "note")]
+    check(records == [comparable(r) for r in single if next(iter(r)) in ("polygon", "note")],
+          "the partitions' records differ from those of the concatenated file")
+    totals = [r["totals"] for r in parts if "totals" in r]
+    [whole_totals] = [r["totals"] for r in single if "totals" in r]
+    for key in ("polygons", "loops", "withoutArea"):
+        check(sum(t[key] for t in totals) == whole_totals[key],
+              f"the partitions' totals of {key} do not add up to the concatenated file's")
 
 
 def test_failed_partition_is_named(tool, scheduler, partitions, scratch):
@@ -120,9 +152,9 @@ def test_failed_partition_is_named(tool, scheduler, partitions, scratch):
     output = os.path.join(scratch, "report.jsonl")
     with open(output, "rb") as report:
         before = report.read()
-    bad = "part-00003b.geojson"
+    bad = "part-00003b.geojsons"
     with open(os.path.join(partitions, bad), "w", encoding="utf-8") as out:
-        out.write('{"type": "FeatureCollection", "features": [\n')
+        out.write('{"type": "Feature", "geometry": null, "properties": {}}\n{"type": \n')
     try:
         done = run_script(tool, scheduler, partitions, output)
     finally:
