@@ -1,8 +1,16 @@
 #include "readers/InputText.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tamo::tool::detail {
 
 std::string InputText::LineAndColumn(std::size_t offset) {
+    const auto [line, column] = Position(offset);
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::pair<std::size_t, std::size_t> InputText::Position(std::size_t offset) {
     At(offset);  // reads up to it where it exists
     const std::size_t known = std::min(offset, m_base + m_bytes.size());
     std::size_t line = m_line;
@@ -13,8 +21,29 @@ std::string InputText::LineAndColumn(std::size_t offset) {
             lastNewline = static_cast<long long>(i);
         }
     }
-    const long long column = static_cast<long long>(offset) - lastNewline;
-    return std::to_string(line) + ":" + std::to_string(column);
+    auto column = static_cast<std::size_t>(static_cast<long long>(offset) - lastNewline);
+    if (line == 1) {
+        column += m_originColumn - 1;
+    }
+    return {line + m_originLine - 1, column};
+}
+
+std::size_t InputText::Find(char byte, std::size_t from) {
+    std::size_t at = from;
+    for (;;) {
+        if (at - m_base < m_bytes.size()) {
+            const void* const found =
+                std::memchr(m_bytes.data() + (at - m_base), byte, m_bytes.size() - (at - m_base));
+            if (found != nullptr) {
+                return m_base +
+                       static_cast<std::size_t>(static_cast<const char*>(found) - m_bytes.data());
+            }
+            at = m_base + m_bytes.size();
+        }
+        if (!ReadPiece()) {
+            return m_base + m_bytes.size();
+        }
+    }
 }
 
 void InputText::Restart() {

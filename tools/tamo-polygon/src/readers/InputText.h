@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/ChunkedInput.h"
@@ -63,6 +64,25 @@ public:
 
     // "LINE:COLUMN" of the byte at `offset` (not released; the end of the input is a place too).
     std::string LineAndColumn(std::size_t offset);
+    // The line and column of the byte at `offset` (not released), from 1.
+    std::pair<std::size_t, std::size_t> Position(std::size_t offset);
+    std::size_t LineOf(std::size_t offset) { return Position(offset).first; }
+
+    // Where the first byte stands in a larger text (a record cut from a file): every place is
+    // told in that text's lines and columns. By default line 1, column 1.
+    void SetOrigin(std::size_t line, std::size_t column) {
+        m_originLine = line;
+        m_originColumn = column;
+    }
+
+    // The offset of the first `byte` at or after `from` (not released), or of the end of the
+    // input where there is none; reads pieces as it goes, so memory holds what lies between.
+    std::size_t Find(char byte, std::size_t from);
+
+    // The bytes from `from` (not released) up to `to` (read already).
+    std::string Copy(std::size_t from, std::size_t to) const {
+        return m_bytes.substr(from - m_base, to - from);
+    }
 
     // Back to the first byte, for an input that has been rewound.
     void Restart();
@@ -83,6 +103,8 @@ private:
     long long m_lastNewline = -1;  // the offset of the last line feed before m_counted
     std::size_t m_lexed = 0;       // the bytes before this offset the lexer has read
     bool m_lexerAtEnd = false;     // the lexer has found the end of the input
+    std::size_t m_originLine = 1;
+    std::size_t m_originColumn = 1;
 };
 
 // Text in memory as an input: `offset` is where the next read starts, and goes back to 0 on a

@@ -7,6 +7,7 @@
 
 #include "readers/GeoJson.h"
 #include "readers/PlanFormat.h"
+#include "readers/TextSequence.h"
 #include "text/Text.h"
 
 namespace tamo::tool::detail {
@@ -105,21 +106,56 @@ bool IsJsonSpace(int c) {
 }  // namespace
 
 void JsonReader::Read() {
+    std::size_t& start = m_start;
     if (m_text.At(0) == 0xEF && m_text.At(1) == 0xBB && m_text.At(2) == 0xBF) {
-        m_end = 3;  // nlohmann skips a byte order mark as well
+        start = 3;  // nlohmann skips a byte order mark as well
     }
+    if (!m_whole && m_text.At(start) == kRecordSeparator) {
+        m_separatorLed = true;
+        ++start;
+    }
+    m_end = start;
     // Not strict: nlohmann would take a NUL byte for the end of the text, so the reader
     // looks at what follows the document itself.
-    Dom::sax_parse(InputIterator(&m_text, 0), InputIterator(), this, Dom::input_format_t::json,
+    Dom::sax_parse(InputIterator(&m_text, start), InputIterator(), this, Dom::input_format_t::json,
                    false);
     std::size_t rest = m_end;
     while (IsJsonSpace(m_text.At(rest))) {
         ++rest;
     }
+    m_sequence = SequenceAfter(rest);
+    if (m_sequence != Sequence::kNone) {
+        return;
+    }
     if (const int next = m_text.At(rest); next >= 0) {
         Fail(rest, next == 0 ? "malformed JSON: a NUL byte after the end of the document"
                              : "malformed JSON: text after the end of the document");
     }
+}
+
+JsonReader::Sequence JsonReader::SequenceAfter(std::size_t next) {
+    const bool record = !m_whole && m_topIsObject && !m_polygonsSeen && !m_geoType.empty();
+    const int byte = m_text.At(next);
+    if (!record || (byte < 0 && !m_separatorLed)) {
+        return Sequence::kNone;
+    }
+    if (m_separatorLed) {
+        if (byte >= 0 && byte != kRecordSeparator) {
+            return Sequence::kNone;
+        }
+        m_sequenceRest = next;
+    } else {
+        // One record a line: the document's line ends after it, and another line follows.
+        const std::size_t lineEnd = m_text.Find('\n', m_end);
+        if (lineEnd >= next || m_text.LineOf(m_end) != m_documentLine) {
+            return Sequence::kNone;
+        }
+        m_sequenceRest = lineEnd + 1;
+    }
+    if (m_geoType == "FeatureCollection") {
+        Fail(next, std::string("a FeatureCollection followed by more: ") + kSequenceRecords);
+    }
+    return m_separatorLed ? Sequence::kSeparators : Sequence::kLines;
 }
 
 bool JsonReader::FinishTop() {
@@ -172,7 +208,8 @@ bool JsonReader::key(string_t& key) {
 
 bool JsonReader::parse_error(std::size_t position, const std::string&,
                              const Dom::exception& error) {
-    std::size_t offset = position == 0 ? 0 : position - 1;  // the byte that broke
+    // nlohmann counts from the first byte it was given.
+    std::size_t offset = m_start + (position == 0 ? 0 : position - 1);  // the byte that broke
     if (error.id == 406) {
         // A number beyond double's range: nlohmann stops after it, so its place is that
         // of the next token.
@@ -270,6 +307,7 @@ void JsonReader::BeginDocument(Dom&& value) {
         }
         return;
     }
+    m_documentLine = m_text.LineOf(Start());
     m_topIsObject = value.is_object();
     if (m_topIsObject) {
         Push(Role::kTop);

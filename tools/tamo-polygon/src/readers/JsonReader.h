@@ -65,6 +65,19 @@ public:
     // For the second reading of an input: its format, found by the first one.
     void KnowCollection() { m_geoType = "FeatureCollection"; }
 
+    // How an input goes on after its document: a streamed read (not `whole`) whose document is a
+    // Feature or geometry on one line, followed by more lines, or led by a record separator
+    // (0x1E), is a GeoJSON text sequence of which the document was the first record (see
+    // readers/TextSequence.h). Read then stops after the document: the other records begin at
+    // SequenceRest(), and FinishTop is not for them.
+    enum class Sequence { kNone, kLines, kSeparators };
+    Sequence SequenceFound() const { return m_sequence; }
+    std::size_t SequenceRest() const { return m_sequenceRest; }
+    // The line of the document's first byte, and its column.
+    std::size_t DocumentLine() const { return m_documentLine; }
+    // The document's top object as far as kept: the whole object for a Feature or a geometry.
+    const Dom& Top() const { return m_top; }
+
     std::size_t Count() const { return m_count; }
     // The input is GeoJSON (its top object's type was read), not a plan.
     bool IsGeoJson() const { return !m_geoType.empty(); }
@@ -130,6 +143,9 @@ private:
     bool End();
     void Push(Role role, Dom* value = nullptr, bool completesUnit = false);
     void BeginDocument(Dom&& value);
+    // After the document: whether, and how, a text sequence goes on at `next` (its first byte
+    // that is not white space).
+    Sequence SequenceAfter(std::size_t next);
     void BeginTopMember(Dom&& value);
     void BeginUnit(Frame& open, Dom&& value);
     void UnitDone();
@@ -172,6 +188,14 @@ private:
     bool m_canReadAgain = false;
     bool m_readAgain = false;
     std::size_t m_count = 0;
+
+    // A text sequence: whether a record separator led the input, what was found after the
+    // document, and where the document began.
+    std::size_t m_start = 0;  // of the bytes nlohmann reads: after a byte order mark, a separator
+    bool m_separatorLed = false;
+    Sequence m_sequence = Sequence::kNone;
+    std::size_t m_sequenceRest = 0;
+    std::size_t m_documentLine = 1;
 };
 
 }  // namespace tamo::tool::detail

@@ -1,11 +1,14 @@
 #include "readers/Plan.h"
 
+#include <memory>
+
 #include "readers/DegreeCheck.h"
 #include "readers/GeoJson.h"
 #include "readers/InputText.h"
 #include "readers/JsonReader.h"
 #include "readers/JsonValues.h"
 #include "readers/PlanFormat.h"
+#include "readers/TextSequence.h"
 
 // The reader's front: which format a document is, and the two ways of reading one, a parsed
 // document's polygons (ForEachPolygon) and the streamed read (ReadPolygons). ParseJson is with
@@ -52,7 +55,7 @@ std::size_t ForEachPolygon(const nlohmann::json& document, const std::string& so
 
 std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
                          const PolygonVisitor& visit, const NoteSink& note,
-                         const ReadOptions& options) {
+                         const ReadOptions& options, const DeferSink& defer) {
     detail::InputText text(input);
     const NoteSink ignore = [](const Note&) {};
     const NoteSink& notes = note ? note : ignore;
@@ -74,6 +77,12 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
             reader.AllowReadingAgain();
         }
         reader.Read();
+        if (reader.SequenceFound() != detail::JsonReader::Sequence::kNone) {
+            auto context = std::make_shared<detail::SequenceContext>();
+            context->source = source;
+            context->options = options;
+            return detail::ReadSequence(text, reader, context, visit, notes, defer);
+        }
         const bool done = reader.FinishTop();
         count = reader.Count();
         if (done) {
@@ -95,9 +104,9 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
 
 std::size_t ReadPolygons(const std::string& text, const std::string& source,
                          const PolygonVisitor& visit, const NoteSink& note,
-                         const ReadOptions& options) {
+                         const ReadOptions& options, const DeferSink& defer) {
     std::size_t offset = 0;
-    return ReadPolygons(detail::TextInput(text, offset), source, visit, note, options);
+    return ReadPolygons(detail::TextInput(text, offset), source, visit, note, options, defer);
 }
 
 }  // namespace tamo::tool
