@@ -11,11 +11,16 @@ the report of one tamo-polygon run over all the partitions in that order.
   run.py --scheduler tcp://HOST:8786 --tool /shared/bin/tamo-polygon \\
          --output /shared/out/report.jsonl /shared/footprints
   run.py --local 4 --output report.jsonl partitions/          # a cluster on this machine
+  run.py --local 4 --parts reports/ partitions/               # a report per partition
 
 Partitions are the directory's regular files in the order of their names (as Spark and Dask
 name them, part-00000 ...), those starting with '.' or '_' (_SUCCESS) left out. Every worker must
 see the tool and the directory at the same paths, and the output's directory (shared storage);
 see examples/cluster/README.md.
+
+With --parts DIR instead of --output, the reports stay one file per partition, put in place as
+DIR (which must not exist) when every partition has succeeded: NNNNNN-NAME.jsonl, NNNNNN the
+partition's place, so that `cat DIR/*` is the one report; nothing is concatenated.
 
 Exit status: 0 done; 1 a partition failed (each named, with the tool's message; the output is
 left as it was); 2 bad arguments or an output that cannot be written.
@@ -130,12 +135,15 @@ def task_failure(name, future):
 def run(arguments):
     directory = os.path.abspath(arguments.partitions)
     names = list_partitions(directory)
-    output = os.path.abspath(arguments.output)
+    target = arguments.output or arguments.parts
+    output = os.path.abspath(target.rstrip("/") or "/")
+    if arguments.parts and os.path.lexists(output):
+        raise Refused(f"{target}: is there already (--parts makes it)")
     # The part files go beside the output, on the storage every worker sees.
     parts = tempfile.mkdtemp(dir=os.path.dirname(output),
                              prefix="." + os.path.basename(output) + ".parts.")
     try:
-        part_paths = [os.path.join(parts, f"{i:06d}.jsonl") for i in range(len(names))]
+        part_paths = [os.path.join(parts, f"{i:06d}-{name}.jsonl") for i, name in enumerate(names)]
         client, cluster = connect(arguments)
         try:
             import distributed
@@ -166,12 +174,16 @@ def run(arguments):
             for failure in failures:
                 print(f"run.py: {failure}", file=sys.stderr)
             print(f"run.py: {len(failures)} of {len(names)} partitions failed; "
-                  f"{arguments.output} is left as it was", file=sys.stderr)
+                  f"{target} is left as it was", file=sys.stderr)
             return 1
         try:
-            concatenate(part_paths, output)
+            if arguments.parts:
+                # Each part was flushed by the tool; the folder comes whole under its name.
+                os.rename(parts, output)
+            else:
+                concatenate(part_paths, output)
         except OSError as error:
-            print(f"run.py: cannot write {arguments.output}: {error}", file=sys.stderr)
+            print(f"run.py: cannot write {target}: {error}", file=sys.stderr)
             return 2
         return 0
     finally:
@@ -188,8 +200,12 @@ def parse_arguments(argv):
                        help="the Dask scheduler's address (tcp://host:8786)")
     where.add_argument("--local", metavar="N", type=int,
                        help="start a cluster of N worker processes on this machine instead")
-    parser.add_argument("-o", "--output", required=True,
-                        help="the report (replaced only when every partition succeeded)")
+    into = parser.add_mutually_exclusive_group(required=True)
+    into.add_argument("-o", "--output",
+                      help="the report (replaced only when every partition succeeded)")
+    into.add_argument("--parts", metavar="DIR",
+                      help="instead, the reports one file per partition in DIR, made when every "
+                           "partition succeeded")
     parser.add_argument("--tool", default="tamo-polygon",
                         help="the tool, at a path every worker sees (default: on PATH)")
     parser.add_argument("--tool-jobs", type=int, default=1, metavar="N",
@@ -220,7 +236,7 @@ def main(argv):
         return run(arguments)
     except TimeoutError:
         print(f"run.py: the partitions were not all done within {arguments.timeout} s; "
-              f"{arguments.output} is left as it was", file=sys.stderr)
+              f"{arguments.output or arguments.parts} is left as it was", file=sys.stderr)
         return 1
     except (Refused, OSError) as error:
         print(f"run.py: {error}", file=sys.stderr)

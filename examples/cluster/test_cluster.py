@@ -81,9 +81,9 @@ def check(condition, message):
         raise AssertionError(message)
 
 
-def run_script(tool, scheduler, partitions, output):
+def run_script(tool, scheduler, partitions, output, into="--output"):
     return run([sys.executable, SCRIPT, "--scheduler", scheduler, "--tool", tool,
-                "--output", output, "--timeout", str(RUN_TIMEOUT),
+                into, output, "--timeout", str(RUN_TIMEOUT),
                 "--task-timeout", str(RUN_TIMEOUT), partitions])
 
 
@@ -146,6 +146,27 @@ def check_against_concatenated_file(tool, partitions, names, clustered, scratch)
               f"the partitions' totals of {key} do not add up to the concatenated file's")
 
 
+def test_parts_are_the_report_cut(tool, scheduler, partitions, names, scratch):
+    """With --parts, a file per partition, in the partitions' order by name, that concatenate
+    into the report; a folder that is there already is refused."""
+    folder = os.path.join(scratch, "parts")
+    done = run_script(tool, scheduler, partitions, folder, into="--parts")
+    check(done.returncode == 0, f"run.py --parts failed: {done.stderr.decode()}")
+    files = sorted(os.listdir(folder))
+    check(files == [f"{i:06d}-{name}.jsonl" for i, name in enumerate(names)],
+          f"the parts are {files}")
+    joined = b""
+    for name in files:
+        with open(os.path.join(folder, name), "rb") as part:
+            joined += part.read()
+    with open(os.path.join(scratch, "report.jsonl"), "rb") as report:
+        check(joined == report.read(), "the parts do not concatenate into the report")
+    again = run_script(tool, scheduler, partitions, folder, into="--parts")
+    check(again.returncode == 2 and b"is there already" in again.stderr,
+          f"an existing --parts folder was not refused: {again.stderr.decode()}")
+    shutil.rmtree(folder)
+
+
 def test_failed_partition_is_named(tool, scheduler, partitions, scratch):
     """A partition the tool refuses fails the run: non-zero, the partition and the tool's
     message named, the output left as it was."""
@@ -181,6 +202,8 @@ def main(tool, scratch):
         with distributed.Client(cluster, timeout=RUN_TIMEOUT) as client:
             client.wait_for_workers(2, timeout=RUN_TIMEOUT)
             test_matches_one_run(tool, cluster.scheduler_address, partitions, names, scratch)
+            test_parts_are_the_report_cut(tool, cluster.scheduler_address, partitions, names,
+                                          scratch)
             test_failed_partition_is_named(tool, cluster.scheduler_address, partitions, scratch)
     print("cluster example: the report of 8 partitions on 2 workers is one run's, byte for byte")
     return 0
