@@ -207,6 +207,17 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     // the file. A fault late in a file therefore comes after the answers about the polygons
     // before it: the output files are then left as they were, and standard output keeps what
     // it got, every polygon before the fault included.
+    // The features read on the pipeline's threads fail there, and reach this thread from
+    // Finish: standard output then keeps what it got, as for a fault found by the reader.
+    const auto finishReading = [&] {
+        try {
+            pipeline.Finish();
+        } catch (const InputError&) {
+            progress.Clear();
+            outputs.FlushStandardOutput();
+            throw;
+        }
+    };
     InputOptions readOptions = ReadingOptions(options);
     LayerCheck check(options.layers);
     WatchLayers(check, readOptions);
@@ -216,7 +227,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
         doing = "reading and analysing " + source;
         InputFile input(file, in, source);
         check.BeginInput(source);
-        int index = 0;
+        pipeline.BeginInput();
         // Ends of lines and arcs join within the platform's length tolerance, as it stands now.
         readOptions.dxf.joinTolerance = LengthTolerance();
         try {
@@ -224,19 +235,23 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
                 input.Chunks(), source, readOptions,
                 [&](PlanPolygon&& polygon) {
                     check.Seen(polygon.layer);
-                    pipeline.SubmitPolygon(std::move(polygon), source, index++);
+                    pipeline.SubmitPolygon(std::move(polygon), source, -1);
                 },
-                [&](const Note& note) { pipeline.SubmitNote(note); });
+                [&](const Note& note) { pipeline.SubmitNote(note); },
+                // A feature's bytes are read on the pipeline's threads (plans and GeoJSON
+                // have no layers for the check).
+                [&](DeferredRead&& read) { pipeline.SubmitRead(std::move(read), source); });
         } catch (const InputError&) {
             // What was read before the fault is answered first (an earlier failure of the
-            // analysis takes its place), so that standard output is the same for any jobs.
-            pipeline.Finish();
+            // analysis, or of a feature read on a thread, takes its place), so that standard
+            // output is the same for any jobs.
+            finishReading();
             progress.Clear();
             outputs.FlushStandardOutput();
             throw;
         }
     }
-    pipeline.Finish();
+    finishReading();
     progress.Clear();
     doing = "writing the outputs";
     outputs.Finish();

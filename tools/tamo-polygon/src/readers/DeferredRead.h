@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include "model/Note.h"
@@ -20,6 +21,8 @@ struct DeferredRead {
     // Reads no bytes, only what the reads before it found (the note on the whole input that
     // their coordinates look like degrees): it must run once all of them have.
     bool afterThoseBefore = false;
+    // The bytes it reads, for a taker to share the work out by.
+    std::size_t size = 0;
 };
 
 // Takes a deferred read; where a reader is given none, it runs each read in its place.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     static constexpr std::size_t kPiece = kPieceBytes;
 
     explicit InputText(const ChunkedInput& input) : m_input(input) {}
+    // Bytes in memory, taken whole.
+    explicit InputText(std::string bytes);
 
     // The byte at `offset` (not released), or -1 past the end.
     int At(std::size_t offset) {
@@ -79,6 +82,35 @@ public:
     // input where there is none; reads pieces as it goes, so memory holds what lies between.
     std::size_t Find(char byte, std::size_t from);
 
+    // The line and column of `offset`, for offsets asked in ascending order (each feature's
+    // first byte): counted on from the one asked before, so that every byte is counted once.
+    std::pair<std::size_t, std::size_t> PositionOnward(std::size_t offset);
+
+    // The bytes read already from `offset` (not released) on; empty where none is.
+    std::string_view Ahead(std::size_t offset) const {
+        return offset - m_base < m_bytes.size() ? std::string_view(m_bytes).substr(offset - m_base)
+                                                : std::string_view();
+    }
+    // Reads the next piece; false at the end of the input.
+    bool ReadMore() { return ReadPiece(); }
+
+    // Has the lexer go on at `to` once it reaches `from`, as if the bytes between were not
+    // there: a feature cut out and read elsewhere. Skipped() is how many it has been spared, so
+    // that the lexer's count of bytes read still gives an offset.
+    void SkipForLexer(std::size_t from, std::size_t to) {
+        m_skipFrom = from;
+        m_skipTo = to;
+    }
+    std::size_t LexerOffset(std::size_t offset) {
+        if (offset != m_skipFrom) {
+            return offset;
+        }
+        m_skipFrom = kNoSkip;
+        m_skipped += m_skipTo - offset;
+        return m_skipTo;
+    }
+    std::size_t Skipped() const { return m_skipped; }
+
     // The bytes from `from` (not released) up to `to` (read already).
     std::string Copy(std::size_t from, std::size_t to) const {
         return m_bytes.substr(from - m_base, to - from);
@@ -103,6 +135,14 @@ private:
     long long m_lastNewline = -1;  // the offset of the last line feed before m_counted
     std::size_t m_lexed = 0;       // the bytes before this offset the lexer has read
     bool m_lexerAtEnd = false;     // the lexer has found the end of the input
+    static constexpr std::size_t kNoSkip = static_cast<std::size_t>(-1);
+    std::size_t m_skipFrom = kNoSkip;
+    std::size_t m_skipTo = 0;
+    std::size_t m_skipped = 0;
+    // PositionOnward's count: lines are counted before m_onward.
+    std::size_t m_onward = 0;
+    std::size_t m_onwardLine = 1;
+    long long m_onwardNewline = -1;
     std::size_t m_originLine = 1;
     std::size_t m_originColumn = 1;
 };

@@ -8,6 +8,7 @@
 #include "readers/GeoJson.h"
 #include "readers/PlanFormat.h"
 #include "readers/TextSequence.h"
+#include "readers/ValueEnd.h"
 #include "text/Text.h"
 
 namespace tamo::tool::detail {
@@ -28,7 +29,10 @@ public:
     InputIterator() = default;
     InputIterator(InputText* text, std::size_t offset) : m_text(text), m_offset(offset) {}
 
-    char operator*() const { return static_cast<char>(m_text->Lex(m_offset)); }
+    char operator*() const {
+        m_offset = m_text->LexerOffset(m_offset);
+        return static_cast<char>(m_text->Lex(m_offset));
+    }
     InputIterator& operator++() {
         ++m_offset;
         return *this;
@@ -45,7 +49,7 @@ private:
     bool AtEnd() const { return m_text == nullptr || m_text->LexAtEnd(m_offset); }
 
     InputText* m_text = nullptr;
-    std::size_t m_offset = 0;
+    mutable std::size_t m_offset = 0;  // moved on where the text skips bytes for the lexer
 };
 
 }  // namespace
@@ -209,7 +213,8 @@ bool JsonReader::key(string_t& key) {
 bool JsonReader::parse_error(std::size_t position, const std::string&,
                              const Dom::exception& error) {
     // nlohmann counts from the first byte it was given.
-    std::size_t offset = m_start + (position == 0 ? 0 : position - 1);  // the byte that broke
+    std::size_t offset =
+        m_start + m_text.Skipped() + (position == 0 ? 0 : position - 1);  // the byte that broke
     if (error.id == 406) {
         // A number beyond double's range: nlohmann stops after it, so its place is that
         // of the next token.
@@ -228,7 +233,7 @@ std::size_t JsonReader::TokenStartAfter(std::size_t end) {
 bool JsonReader::Begin(Dom&& value) {
     NextToken(value.is_number());
     const bool container = value.is_structured();
-    if (container && m_open.size() >= kMaxJsonDepth) {
+    if (container && m_open.size() + m_depth >= kMaxJsonDepth) {
         Fail(Start(), "nested deeper than " + std::to_string(kMaxJsonDepth) +
                           " levels of arrays and objects, the most the reader takes");
     }
@@ -250,6 +255,7 @@ bool JsonReader::Begin(Dom&& value) {
             return true;
         }
         case Role::kSkip:
+        case Role::kDeferred:
             if (container) {
                 Push(Role::kSkip);
             }
@@ -283,6 +289,10 @@ bool JsonReader::End() {
         case Role::kFeatures:
         case Role::kHeld:
             m_featuresSeen = true;
+            break;
+        case Role::kDeferred:
+            (*m_defer)(detail::DeferUnit(std::move(m_deferred), *m_context));
+            m_deferred = UnitBytes();
             break;
         case Role::kSkip:
         case Role::kTop:
@@ -355,12 +365,39 @@ void JsonReader::BeginUnit(Frame& open, Dom&& value) {
                                             : Unit::kHeldFeature;
     m_unitIndex = open.items++;
     m_unitStart = Start();
+    if (value.is_structured() && DeferUnit(open.role)) {
+        m_unit = Unit::kNone;
+        return;
+    }
     m_value = std::move(value);
     if (m_value.is_structured()) {
         Push(Role::kBuild, &m_value, true);
     } else {
         UnitDone();
     }
+}
+
+bool JsonReader::DeferUnit(Role role) {
+    if (m_defer == nullptr || role == Role::kHeld) {
+        return false;
+    }
+    // The unit's opening byte is the one before m_end.
+    const std::size_t close =
+        FindValueEnd(m_text, m_end, static_cast<char>(m_text.At(m_end - 1)), kMaxDeferredBytes);
+    if (close == kNoValueEnd) {
+        return false;
+    }
+    const auto [line, column] = m_text.PositionOnward(m_unitStart);
+    m_deferred.kind = role == Role::kPolygons ? UnitKind::kPlanPolygon : UnitKind::kFeature;
+    m_deferred.bytes = m_text.Copy(m_unitStart, close + 1);
+    m_deferred.line = line;
+    m_deferred.column = column;
+    m_deferred.depth = m_open.size();
+    m_deferred.index = m_unitIndex;
+    // The lexer goes on at the closing byte, as if the unit were empty.
+    m_text.SkipForLexer(m_end, close);
+    Push(Role::kDeferred);
+    return true;
 }
 
 void JsonReader::UnitDone() {

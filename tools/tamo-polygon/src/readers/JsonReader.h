@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/PlanPolygon.h"
+#include "readers/DeferredUnits.h"
 #include "readers/InputText.h"
 #include "readers/JsonValues.h"
 #include "readers/Plan.h"
@@ -62,6 +64,19 @@ public:
     // be refused (see kMaxHeldFeatureBytes).
     void AllowReadingAgain() { m_canReadAgain = true; }
 
+    // A `whole` read of a unit cut from a larger document: its nesting there (UnitBytes), so
+    // that the depth is refused where it would be in the whole.
+    void SetDepth(std::size_t depth) { m_depth = depth; }
+
+    // A streamed read hands the elements of a plan's "polygons" and of a FeatureCollection's
+    // "features" to `defer` as cut-out units (DeferredUnits.h) rather than reading them, each
+    // found by FindValueEnd; one it cannot vouch for is read here as before. Both must outlive
+    // the reader.
+    void DeferUnits(const DeferSink& defer, const std::shared_ptr<InputContext>& context) {
+        m_defer = &defer;
+        m_context = &context;
+    }
+
     // For the second reading of an input: its format, found by the first one.
     void KnowCollection() { m_geoType = "FeatureCollection"; }
 
@@ -110,6 +125,7 @@ private:
         kPolygons,  // a plan's "polygons", its elements units
         kFeatures,  // a FeatureCollection's "features", its elements units
         kHeld,      // "features" of a top object whose format is not known yet
+        kDeferred,  // a unit cut out for `defer`, its inside skipped by the lexer
     };
     enum class Unit { kNone, kTopMember, kPolygon, kFeature, kHeldFeature };
 
@@ -148,6 +164,8 @@ private:
     Sequence SequenceAfter(std::size_t next);
     void BeginTopMember(Dom&& value);
     void BeginUnit(Frame& open, Dom&& value);
+    // Cuts the unit that has just begun out for `defer`; false where it is read here.
+    bool DeferUnit(Role role);
     void UnitDone();
     void TopMemberDone();
     // A feature read before the format is known; see kMaxHeldFeatureBytes.
@@ -191,6 +209,10 @@ private:
 
     // A text sequence: whether a record separator led the input, what was found after the
     // document, and where the document began.
+    std::size_t m_depth = 0;
+    const DeferSink* m_defer = nullptr;
+    const std::shared_ptr<InputContext>* m_context = nullptr;
+    UnitBytes m_deferred;     // the unit cut out, handed on when the lexer has skipped it
     std::size_t m_start = 0;  // of the bytes nlohmann reads: after a byte order mark, a separator
     bool m_separatorLed = false;
     Sequence m_sequence = Sequence::kNone;

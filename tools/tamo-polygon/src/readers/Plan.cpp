@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "readers/DeferredUnits.h"
 #include "readers/DegreeCheck.h"
 #include "readers/GeoJson.h"
 #include "readers/InputText.h"
@@ -59,15 +60,17 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
     detail::InputText text(input);
     const NoteSink ignore = [](const Note&) {};
     const NoteSink& notes = note ? note : ignore;
-    detail::DegreeCheck degrees;
+    auto context = std::make_shared<detail::InputContext>();
+    context->source = source;
+    context->options = options;
     const PolygonVisitor watched = [&](PlanPolygon&& polygon) {
-        degrees.Add(polygon);
+        context->degrees.Add(polygon);
         visit(std::move(polygon));
     };
     // Once the input is read: the note on coordinates that look like degrees, for GeoJSON.
     const auto noteDegrees = [&](bool geoJson) {
-        if (geoJson && !options.unitGiven && degrees.LooksLikeDegrees()) {
-            notes(detail::DegreeCheck::DegreesNote(source));
+        if (geoJson) {
+            detail::NoteDegrees(context, notes, defer);
         }
     };
     std::size_t count = 0;
@@ -76,11 +79,11 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
         if (input.rewind) {
             reader.AllowReadingAgain();
         }
+        if (defer) {
+            reader.DeferUnits(defer, context);
+        }
         reader.Read();
         if (reader.SequenceFound() != detail::JsonReader::Sequence::kNone) {
-            auto context = std::make_shared<detail::SequenceContext>();
-            context->source = source;
-            context->options = options;
             return detail::ReadSequence(text, reader, context, visit, notes, defer);
         }
         const bool done = reader.FinishTop();
@@ -95,6 +98,9 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
     }
     text.Restart();
     detail::JsonReader again(text, source, false, &watched, &notes, options);
+    if (defer) {
+        again.DeferUnits(defer, context);
+    }
     again.KnowCollection();
     again.Read();
     again.FinishTop();

@@ -14,11 +14,13 @@ bool IsSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+}  // namespace
+
 // The checks a record's document passes before it is read as a feature: those that the first
 // record, read as a document of its own, has passed on its way.
-std::size_t VisitRecord(const Dom& record, std::size_t line, std::size_t index,
-                        SequenceContext& context, const PolygonVisitor& visit,
-                        const NoteSink& note) {
+std::size_t VisitSequenceRecord(const Dom& record, std::size_t line, std::size_t index,
+                                InputContext& context, const PolygonVisitor& visit,
+                                const NoteSink& note) {
     const std::string name = "feature " + std::to_string(index);
     const Place place(context.source, "line " + std::to_string(line) + ": " + name,
                       context.options.unitInMillimetres);
@@ -40,10 +42,12 @@ std::size_t VisitRecord(const Dom& record, std::size_t line, std::size_t index,
     return VisitFeatureOrGeometry(record, name, place, watched, note, context.options.nameProperty);
 }
 
+namespace {
+
 // Where the records are cut, and how they are handed on.
 class Cutter {
 public:
-    Cutter(InputText& text, const std::shared_ptr<SequenceContext>& context,
+    Cutter(InputText& text, const std::shared_ptr<InputContext>& context,
            const PolygonVisitor& visit, const NoteSink& note, const DeferSink& defer)
         : m_text(text), m_context(context), m_visit(visit), m_note(note), m_defer(defer) {}
 
@@ -85,7 +89,6 @@ public:
     }
 
     std::size_t Count() const { return m_count; }
-    std::size_t Records() const { return m_index; }
 
 private:
     void Record(std::size_t first, std::size_t end, std::size_t line, std::size_t column) {
@@ -96,22 +99,21 @@ private:
         if (i == end) {
             return;  // a blank line
         }
-        std::string bytes = m_text.Copy(first, end);
-        const std::size_t index = m_index++;
+        UnitBytes unit;
+        unit.kind = UnitKind::kSequenceRecord;
+        unit.bytes = m_text.Copy(first, end);
+        unit.line = line;
+        unit.column = column;
+        unit.index = m_index++;
         if (!m_defer) {
-            m_count += ReadSequenceRecord(bytes, line, column, index, *m_context, m_visit, m_note);
+            m_count += ReadUnit(unit, *m_context, m_visit, m_note);
             return;
         }
-        DeferredRead read;
-        read.read = [context = m_context, bytes = std::move(bytes), line, column, index](
-                        const PolygonVisitor& visit, const NoteSink& note) {
-            ReadSequenceRecord(bytes, line, column, index, *context, visit, note);
-        };
-        m_defer(std::move(read));
+        m_defer(DeferUnit(std::move(unit), m_context));
     }
 
     InputText& m_text;
-    const std::shared_ptr<SequenceContext>& m_context;
+    const std::shared_ptr<InputContext>& m_context;
     const PolygonVisitor& m_visit;
     const NoteSink& m_note;
     const DeferSink& m_defer;
@@ -122,43 +124,18 @@ private:
 }  // namespace
 
 std::size_t ReadSequence(InputText& text, const JsonReader& reader,
-                         const std::shared_ptr<SequenceContext>& context,
-                         const PolygonVisitor& visit, const NoteSink& note,
-                         const DeferSink& defer) {
-    std::size_t count = VisitRecord(reader.Top(), reader.DocumentLine(), 0, *context, visit, note);
+                         const std::shared_ptr<InputContext>& context, const PolygonVisitor& visit,
+                         const NoteSink& note, const DeferSink& defer) {
+    std::size_t count =
+        VisitSequenceRecord(reader.Top(), reader.DocumentLine(), 0, *context, visit, note);
     Cutter cutter(text, context, visit, note, defer);
     if (reader.SequenceFound() == JsonReader::Sequence::kLines) {
         cutter.Lines(reader.SequenceRest(), reader.DocumentLine() + 1);
     } else {
         cutter.Separated(reader.SequenceRest());
     }
-    count += cutter.Count();
-    const auto noteDegrees = [context](const PolygonVisitor&, const NoteSink& sink) {
-        if (!context->options.unitGiven && context->degrees.LooksLikeDegrees()) {
-            sink(DegreeCheck::DegreesNote(context->source));
-        }
-    };
-    if (defer) {
-        DeferredRead last;
-        last.read = noteDegrees;
-        last.afterThoseBefore = true;
-        defer(std::move(last));
-    } else {
-        noteDegrees(visit, note);
-    }
-    return count;
-}
-
-std::size_t ReadSequenceRecord(const std::string& bytes, std::size_t line, std::size_t column,
-                               std::size_t index, SequenceContext& context,
-                               const PolygonVisitor& visit, const NoteSink& note) {
-    std::size_t offset = 0;
-    const ChunkedInput input = TextInput(bytes, offset);
-    InputText text(input);
-    text.SetOrigin(line, column);
-    JsonReader reader(text, context.source, true, nullptr, nullptr, context.options);
-    reader.Read();
-    return VisitRecord(reader.Document(), line, index, context, visit, note);
+    NoteDegrees(context, note, defer);
+    return count + cutter.Count();
 }
 
 }  // namespace tamo::tool::detail

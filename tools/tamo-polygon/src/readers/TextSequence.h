@@ -6,7 +6,7 @@
 
 #include "model/PlanPolygon.h"
 #include "readers/DeferredRead.h"
-#include "readers/DegreeCheck.h"
+#include "readers/DeferredUnits.h"
 #include "readers/InputText.h"
 #include "readers/JsonReader.h"
 #include "readers/Plan.h"
@@ -30,25 +30,18 @@ inline constexpr int kRecordSeparator = 0x1E;
 inline constexpr const char* kSequenceRecords =
     "a GeoJSON text sequence holds one Feature or geometry a record, never a FeatureCollection";
 
-// What every record of one input reads with, shared by the reads of its records.
-struct SequenceContext {
-    std::string source;
-    ReadOptions options;
-    DegreeCheck degrees;
-};
-
 // Reads the records of the sequence `reader` found, its document the first: hands each record
 // after the first to `defer` (or reads it in place where `defer` is empty), cut on this thread,
 // and the note on degrees last. Returns the polygons visited here (the deferred ones are not
 // counted).
 std::size_t ReadSequence(InputText& text, const JsonReader& reader,
-                         const std::shared_ptr<SequenceContext>& context,
-                         const PolygonVisitor& visit, const NoteSink& note, const DeferSink& defer);
+                         const std::shared_ptr<InputContext>& context, const PolygonVisitor& visit,
+                         const NoteSink& note, const DeferSink& defer);
 
-// One record's bytes, which begin at `line` and `column` of the input; returns the number of
-// polygons visited.
-std::size_t ReadSequenceRecord(const std::string& bytes, std::size_t line, std::size_t column,
-                               std::size_t index, SequenceContext& context,
-                               const PolygonVisitor& visit, const NoteSink& note);
+// One record's document, whose first line is `line`: checked to be a Feature or a geometry and
+// converted; returns the number of polygons visited.
+std::size_t VisitSequenceRecord(const Dom& record, std::size_t line, std::size_t index,
+                                InputContext& context, const PolygonVisitor& visit,
+                                const NoteSink& note);
 
 }  // namespace tamo::tool::detail
