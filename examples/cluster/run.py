@@ -32,7 +32,6 @@ import secrets
 import shutil
 import subprocess
 import sys
-import tempfile
 
 # Options that would change what a task writes or where: the script owns the report's layout and
 # its file.
@@ -140,8 +139,10 @@ def run(arguments):
     if arguments.parts and os.path.lexists(output):
         raise Refused(f"{target}: is there already (--parts makes it)")
     # The part files go beside the output, on the storage every worker sees.
-    parts = tempfile.mkdtemp(dir=os.path.dirname(output),
-                             prefix="." + os.path.basename(output) + ".parts.")
+    # Made as any new folder is (0777 less the umask), so that --parts gives an ordinary one.
+    parts = os.path.join(os.path.dirname(output),
+                         f".{os.path.basename(output)}.parts.{secrets.token_hex(6)}")
+    os.mkdir(parts, 0o777)
     try:
         part_paths = [os.path.join(parts, f"{i:06d}-{name}.jsonl") for i, name in enumerate(names)]
         client, cluster = connect(arguments)
