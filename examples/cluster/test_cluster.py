@@ -27,7 +27,7 @@ RUN_TIMEOUT = 60
 
 def polygon_feature(rng, name, index):
     """A feature of each kind the report tells apart: squares and rings with a hole, a bow-tie
-    (a problem), a sliver (a library warning), a MultiPolygon (several polygons), a LineString (a
+    (a problem), a speck (a library warning), a MultiPolygon (several polygons), a LineString (a
     note), and one without a name (named by its place)."""
     x, y = rng.randrange(0, 10**6), rng.randrange(0, 10**6)
     size = rng.randrange(500, 5000)
@@ -43,8 +43,10 @@ def polygon_feature(rng, name, index):
         geometry = {"type": "Polygon", "coordinates": [[[x, y], [x + size, y + size],
                                                         [x + size, y], [x, y + size], [x, y]]]}
     elif kind == 3:
-        geometry = {"type": "Polygon", "coordinates": [[[x, y], [x + size, y],
-                                                        [x + size, y + 0.5], [x, y]]]}
+        speck = 0.0005  # below the smallest model size (0.001 mm): the library warns
+        geometry = {"type": "Polygon", "coordinates": [[[x, y], [x + speck, y],
+                                                        [x + speck, y + speck], [x, y + speck],
+                                                        [x, y]]]}
     elif kind == 4:
         other = [[px + 2 * size, py] for px, py in square]
         geometry = {"type": "MultiPolygon", "coordinates": [[square], [other]]}
@@ -107,6 +109,10 @@ def test_matches_one_run(tool, scheduler, partitions, names, scratch):
     check(heads == names, f"the inputs' heads name {heads}, not the partitions in order")
     check(kinds.count("totals") == PARTITIONS and "note" in kinds and "polygon" in kinds,
           "the report lacks polygons, notes or totals")
+    polygons = [json.loads(line)["polygon"] for line in clustered.decode().splitlines()
+                if line.startswith('{"polygon"')]
+    check(any(p["warnings"] for p in polygons) and any(p["problems"] for p in polygons),
+          "no polygon of the report has a warning or a problem")
     check_against_concatenated_file(tool, partitions, names, clustered.decode(), scratch)
     # Nothing is left beside the output: the part files are removed.
     check(sorted(os.listdir(scratch)) == ["partitions", "report.jsonl"],
