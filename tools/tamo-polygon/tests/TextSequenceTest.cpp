@@ -36,7 +36,7 @@ Read ReadText(const std::string& text, bool defer = false, const ReadOptions& op
         ReadPolygons(testing::Pieces(text, 7, offset, false), "in.geojsons", visit, note, options,
                      defer ? sink : DeferSink());
         for (const DeferredRead& read : reads) {
-            read.read(visit, note);
+            read.Run(visit, note);
         }
     } catch (const InputError& error) {
         result.error = error.what();

@@ -87,7 +87,7 @@ void AnalysisPipeline::SubmitRead(DeferredRead&& read, const std::string& source
     entry.kind = Kind::kRead;
     entry.source = source;
     const bool ordered = read.afterThoseBefore;
-    const std::size_t vertices = read.size / kBytesPerVertex;
+    const std::size_t vertices = read.Size() / kBytesPerVertex;
     entry.read = std::move(read);
     if (ordered) {
         // On its own, so that the reads before it are not held back with it.
@@ -113,12 +113,14 @@ void AnalysisPipeline::Finish() {
 void AnalysisPipeline::Add(Entry&& entry, std::size_t vertices) {
     if (m_filling == nullptr) {
         m_filling = std::make_unique<Batch>();
+        m_filling->entries.reserve(kBatchItems);
     }
     // A polygon larger than a batch goes on its own, not behind the small ones before it.
     if (!m_filling->entries.empty() && m_filling->vertices + vertices > kBatchVertices &&
         !m_threads.empty()) {
         Close();
         m_filling = std::make_unique<Batch>();
+        m_filling->entries.reserve(kBatchItems);
     }
     m_filling->analyse = m_filling->analyse || entry.kind == Kind::kPolygon;
     m_filling->reads = m_filling->reads || entry.kind == Kind::kRead;
@@ -147,19 +149,20 @@ void AnalysisPipeline::Close() {
     }
     // Room first: the window is full until its front has been handed on.
     DeliverReady(true, m_window - 1);
-    bool queued = false;
+    std::size_t queued = 0;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_unnumbered.push_back(batch.get());
         if (batch->reads && !batch->ordered) {
             m_waiting.push_back(batch.get());
-            queued = true;
+            ++queued;
         }
         m_inOrder.push_back(std::move(batch));
-        queued = NumberReady() || queued;
+        queued += NumberReady();
     }
-    if (queued) {
-        m_workReady.notify_all();
+    // One thread a batch: waking them all for one would cost every one a trip to the kernel.
+    for (std::size_t i = 0; i < queued; ++i) {
+        m_workReady.notify_one();
     }
     DeliverReady(false, 0);
 }
@@ -192,7 +195,7 @@ void AnalysisPipeline::Read(Batch& batch) const {
         }
         source = &entry.source;
         try {
-            entry.read.read(visit, note);
+            entry.read.Run(visit, note);
         } catch (...) {
             // Nothing after it is handed on, so the rest of the batch is left unread.
             Entry failed;
@@ -208,8 +211,8 @@ void AnalysisPipeline::Read(Batch& batch) const {
                                 [](const Entry& entry) { return entry.kind == Kind::kPolygon; });
 }
 
-bool AnalysisPipeline::NumberReady() {
-    bool queued = false;
+std::size_t AnalysisPipeline::NumberReady() {
+    std::size_t queued = 0;
     while (!m_unnumbered.empty()) {
         Batch& front = *m_unnumbered.front();
         if (front.reads && front.ordered) {
@@ -224,7 +227,7 @@ bool AnalysisPipeline::NumberReady() {
         if (front.analyse) {
             // Before the reads waiting: the front of the window waits for it.
             m_waiting.push_front(&front);
-            queued = true;
+            ++queued;
         } else {
             front.done = true;
             m_batchDone.notify_all();
@@ -327,8 +330,9 @@ void AnalysisPipeline::Work() {
             Read(*batch);
             lock.lock();
             batch->reads = false;
-            if (NumberReady()) {
-                m_workReady.notify_all();
+            // This thread takes one of those it queued itself.
+            for (std::size_t i = NumberReady(); i > 1; --i) {
+                m_workReady.notify_one();
             }
             continue;
         }

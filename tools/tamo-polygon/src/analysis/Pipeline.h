@@ -81,6 +81,9 @@ public:
 
     // In batches; 1 with one job.
     std::size_t Window() const { return m_window; }
+    // Whether it has threads of its own (more than one job): only then are reads worth
+    // deferring, which costs a copy of their bytes.
+    bool HasThreads() const { return !m_threads.empty(); }
 
 private:
     enum class Kind { kPolygon, kNote, kRead, kRestart };
@@ -109,8 +112,8 @@ private:
     void Read(Batch& batch) const;
     // Numbers the batches read, in order, from the first not numbered, and queues those that
     // hold polygons for their analysis; with the lock held where there are threads.
-    // Returns whether it queued any.
-    bool NumberReady();
+    // Returns how many it queued.
+    std::size_t NumberReady();
     void Number(Batch& batch);
     void Process(Batch& batch) const;
     void DeliverReady(bool wait, std::size_t keep);

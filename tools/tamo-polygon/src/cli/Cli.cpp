@@ -10,6 +10,7 @@
 #include "cli/InputFile.h"
 #include "cli/LayerCheck.h"
 #include "cli/ListLayers.h"
+#include "cli/RunStats.h"
 #include "io/OutputSet.h"
 #include "io/StandardOutput.h"
 #include "readers/Plan.h"
@@ -179,6 +180,7 @@ void WatchLayers(LayerCheck& check, InputOptions& readOptions) {
 // `doing` is kept saying what the run does now, for a message if memory runs out.
 int Process(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
             bool showProgress, std::string& doing) {
+    const RunStats stats;
     doing = "opening the outputs";
     RunOutputs outputs(options, in, out);
     Progress progress(err, showProgress);
@@ -218,6 +220,13 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
             throw;
         }
     };
+    // A feature's bytes are read on the pipeline's threads, with one job in their place (plans
+    // and GeoJSON have no layers for the check).
+    std::string reading;
+    DeferSink defer;
+    if (pipeline.HasThreads()) {
+        defer = [&](DeferredRead&& read) { pipeline.SubmitRead(std::move(read), reading); };
+    }
     InputOptions readOptions = ReadingOptions(options);
     LayerCheck check(options.layers);
     WatchLayers(check, readOptions);
@@ -226,6 +235,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
         const std::string source = file == "-" ? "<stdin>" : PrintableText(file);
         doing = "reading and analysing " + source;
         InputFile input(file, in, source);
+        reading = source;
         check.BeginInput(source);
         pipeline.BeginInput();
         // Ends of lines and arcs join within the platform's length tolerance, as it stands now.
@@ -237,10 +247,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
                     check.Seen(polygon.layer);
                     pipeline.SubmitPolygon(std::move(polygon), source, -1);
                 },
-                [&](const Note& note) { pipeline.SubmitNote(note); },
-                // A feature's bytes are read on the pipeline's threads (plans and GeoJSON
-                // have no layers for the check).
-                [&](DeferredRead&& read) { pipeline.SubmitRead(std::move(read), source); });
+                [&](const Note& note) { pipeline.SubmitNote(note); }, defer);
         } catch (const InputError&) {
             // What was read before the fault is answered first (an earlier failure of the
             // analysis, or of a feature read on a thread, takes its place), so that standard
@@ -259,6 +266,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
         err << "tamo-polygon: " << *unmatched << '\n';
         return kExitUnmatchedLayer;
     }
+    stats.Report(err);
     return kExitOk;
 }
 

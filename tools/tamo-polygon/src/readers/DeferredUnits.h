@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "model/PlanPolygon.h"
 #include "readers/DeferredRead.h"
@@ -26,18 +27,22 @@ struct InputContext {
     DegreeCheck degrees;  // of a GeoJSON input's polygons, however read
 };
 
-enum class UnitKind { kPlanPolygon, kFeature, kSequenceRecord };
+// Where the reading thread keeps the units' bytes it cuts out: in blocks of kBlockBytes, each
+// let go of when the last unit in it has been read, on the thread that read it, so that the
+// reading thread makes one allocation a block rather than one a unit, and no thread gives
+// back memory another is taking from the same place unit by unit. A unit larger than a block
+// has one of its own.
+class UnitStore {
+public:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-// A unit's bytes and where they were: the line and column of the first, the nesting they stand
-// at (0 for a record, 2 for an element of a top object's array), and the unit's index among its
-// kind.
-struct UnitBytes {
-    UnitKind kind = UnitKind::kFeature;
-    std::string bytes;
-    std::size_t line = 1;
-    std::size_t column = 1;
-    std::size_t depth = 0;
-    std::size_t index = 0;
+    // A copy of `bytes`, kept as long as the pointer is.
+    std::shared_ptr<const char> Keep(std::string_view bytes);
+
+private:
+    std::shared_ptr<char> m_block;
+    std::size_t m_used = 0;
+    std::size_t m_capacity = 0;
 };
 
 // Parses the unit as the streamed reader would and converts it (ReadPlanPolygon,

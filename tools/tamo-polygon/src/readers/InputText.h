@@ -111,11 +111,6 @@ public:
     }
     std::size_t Skipped() const { return m_skipped; }
 
-    // The bytes from `from` (not released) up to `to` (read already).
-    std::string Copy(std::size_t from, std::size_t to) const {
-        return m_bytes.substr(from - m_base, to - from);
-    }
-
     // Back to the first byte, for an input that has been rewound.
     void Restart();
 

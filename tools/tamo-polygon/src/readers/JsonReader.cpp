@@ -389,7 +389,8 @@ bool JsonReader::DeferUnit(Role role) {
     }
     const auto [line, column] = m_text.PositionOnward(m_unitStart);
     m_deferred.kind = role == Role::kPolygons ? UnitKind::kPlanPolygon : UnitKind::kFeature;
-    m_deferred.bytes = m_text.Copy(m_unitStart, close + 1);
+    m_deferred.size = close + 1 - m_unitStart;
+    m_deferred.bytes = m_store.Keep(m_text.Ahead(m_unitStart).substr(0, m_deferred.size));
     m_deferred.line = line;
     m_deferred.column = column;
     m_deferred.depth = m_open.size();

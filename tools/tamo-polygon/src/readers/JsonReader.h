@@ -212,6 +212,7 @@ private:
     std::size_t m_depth = 0;
     const DeferSink* m_defer = nullptr;
     const std::shared_ptr<InputContext>* m_context = nullptr;
+    UnitStore m_store;
     UnitBytes m_deferred;     // the unit cut out, handed on when the lexer has skipped it
     std::size_t m_start = 0;  // of the bytes nlohmann reads: after a byte order mark, a separator
     bool m_separatorLed = false;

@@ -101,7 +101,8 @@ private:
         }
         UnitBytes unit;
         unit.kind = UnitKind::kSequenceRecord;
-        unit.bytes = m_text.Copy(first, end);
+        unit.bytes = m_store.Keep(m_text.Ahead(first).substr(0, end - first));
+        unit.size = end - first;
         unit.line = line;
         unit.column = column;
         unit.index = m_index++;
@@ -113,6 +114,7 @@ private:
     }
 
     InputText& m_text;
+    UnitStore m_store;
     const std::shared_ptr<InputContext>& m_context;
     const PolygonVisitor& m_visit;
     const NoteSink& m_note;
