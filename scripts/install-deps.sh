@@ -10,8 +10,9 @@
 set -euo pipefail
 
 declare -A groups=(
-    # python3-jsonschema: the JSON report against docs/report.schema.json (ReportSchemaTest).
-    [base]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libgeos-dev nlohmann-json3-dev librsvg2-bin libpng-dev libxml2-dev binutils python3 python3-jsonschema abigail-tools"
+    # python3-jsonschema: the JSON report against docs/report.schema.json (ReportSchemaTest);
+    # python3-dask, python3-distributed: the cluster example on a local cluster (ClusterExampleTest).
+    [base]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libgeos-dev nlohmann-json3-dev librsvg2-bin libpng-dev libxml2-dev binutils python3 python3-jsonschema python3-dask python3-distributed abigail-tools"
     [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest"
     [fuzz]="clang-14 libclang-rt-14-dev"
     # bench/tool/run.py: Shapely (GEOS) as the peer of tamo-polygon, GNU time for peak RSS.

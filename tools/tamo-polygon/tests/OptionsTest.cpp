@@ -22,7 +22,8 @@ std::string Describe(const Options& options) {
         {options.help, "help"},       {options.version, "version"},
         {options.json, "json"},       {options.wide, "wide"},
         {options.all, "all"},         {options.nest, "nest"},
-        {options.flatten, "flatten"}, {options.listLayers, "list-layers"}};
+        {options.flatten, "flatten"}, {options.listLayers, "list-layers"},
+        {options.jsonSeq, "json-seq"}};
     for (const auto& [set, name] : flags) {
         if (set) {
             text << name << ' ';

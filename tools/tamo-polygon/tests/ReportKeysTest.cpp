@@ -18,6 +18,9 @@ using nlohmann::ordered_json;
 
 const char* const kBegin = "<!-- report-keys:begin -->";
 const char* const kEnd = "<!-- report-keys:end -->";
+// The table of the sequence's kinds of line (--json-seq).
+const char* const kSeqBegin = "<!-- report-seq-keys:begin -->";
+const char* const kSeqEnd = "<!-- report-seq-keys:end -->";
 
 // A report with every part that may be missing there, so that every key below it shows.
 PolygonReport FullReport() {
@@ -80,11 +83,13 @@ std::vector<std::string> ReportKeys() {
 // The keys the table names, in its order: the names in backticks in each row's first cell. The
 // first is the whole path; the others in that cell are its siblings ("`loops[].closed`,
 // `vertexCount`"). "[]" after a name (`warnings[]`) only says that it is an array.
-std::vector<std::string> TableKeys(const std::string& document) {
-    const std::size_t begin = document.find(kBegin);
-    const std::size_t end = document.find(kEnd);
+std::vector<std::string> TableKeys(const std::string& document, const char* beginMarker = kBegin,
+                                   const char* endMarker = kEnd) {
+    const std::size_t begin = document.find(beginMarker);
+    const std::size_t end = document.find(endMarker);
     if (begin == std::string::npos || end == std::string::npos || end < begin) {
-        ADD_FAILURE() << "docs/report.md has no table between " << kBegin << " and " << kEnd;
+        ADD_FAILURE() << "docs/report.md has no table between " << beginMarker << " and "
+                      << endMarker;
         return {};
     }
     std::vector<std::string> keys;
@@ -141,18 +146,16 @@ std::vector<std::string> Without(const std::vector<std::string>& names,
     return rest;
 }
 
-// Every key the report writes, named once in the table, in the report's order, and nothing
-// else: a key added to the record (views/ReportRecord.cpp) fails here until the table has it.
-TEST(ReportKeysTest, TheTableOfKeysIsTheReportsKeys) {
-    const std::vector<std::string> report = ReportKeys();
-    const std::vector<std::string> table = TableKeys(testing::ReadFile(TAMO_REPORT_KEYS_DOC));
+// Every key `report` names once in `table`, in the report's order, and nothing else. `what`
+// says who writes the keys.
+void ExpectSameKeys(const std::vector<std::string>& report, const std::vector<std::string>& table,
+                    const char* what) {
     if (table == report) {
         return;
     }
     std::ostringstream message;
-    message << "the table of keys in " << TAMO_REPORT_KEYS_DOC
-            << " does not match the keys the JSON report writes (views/ReportRecord.cpp, "
-               "views/ReportJson.cpp):\n";
+    message << "the table of keys in " << TAMO_REPORT_KEYS_DOC << " does not match the keys "
+            << what << ":\n";
     const std::vector<std::string> missing = Without(report, table);
     const std::vector<std::string> unknown = Without(table, report);
     if (!missing.empty()) {
@@ -177,6 +180,42 @@ TEST(ReportKeysTest, TheTableOfKeysIsTheReportsKeys) {
     message << "  the report's keys, in order: " << Joined(report) << "\n"
             << "  the table's keys, in order:  " << Joined(table);
     ADD_FAILURE() << message.str();
+}
+
+// Every key the report writes, named once in the table, in the report's order, and nothing
+// else: a key added to the record (views/ReportRecord.cpp) fails here until the table has it.
+TEST(ReportKeysTest, TheTableOfKeysIsTheReportsKeys) {
+    ExpectSameKeys(ReportKeys(), TableKeys(testing::ReadFile(TAMO_REPORT_KEYS_DOC)),
+                   "the JSON report writes (views/ReportRecord.cpp, views/ReportJson.cpp)");
+}
+
+// The kinds of line --json-seq writes, and the keys of the input's head, in the order they come;
+// a polygon's record, a note and the totals hold the keys of the table above.
+std::vector<std::string> SeqKeys() {
+    std::ostringstream out;
+    const auto writer = MakeJsonSeqWriter(out, "1");
+    writer->Add(FullReport());
+    writer->AddNote({MessageCode::kSkippedGeometry, "plan.json", "feature 2", "note"});
+    writer->Finish();
+    std::vector<std::string> keys;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        const ordered_json record = ordered_json::parse(line);
+        const std::string kind = record.begin().key();
+        keys.push_back(kind);
+        if (kind == "input") {
+            for (auto item = record.begin()->begin(); item != record.begin()->end(); ++item) {
+                keys.push_back(kind + "." + item.key());
+            }
+        }
+    }
+    return keys;
+}
+
+TEST(ReportKeysTest, TheTableOfTheSequencesLinesIsTheLinesItWrites) {
+    ExpectSameKeys(SeqKeys(),
+                   TableKeys(testing::ReadFile(TAMO_REPORT_KEYS_DOC), kSeqBegin, kSeqEnd),
+                   "--json-seq writes (views/ReportSeq.cpp)");
 }
 
 }  // namespace

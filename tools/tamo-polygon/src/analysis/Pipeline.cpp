@@ -11,6 +11,10 @@ namespace {
 // up the front of the window, few enough that the window is small beside the largest polygon.
 constexpr std::size_t kBatchesPerJob = 4;
 
+// A deferred read's bytes per vertex, roughly, for closing batches as polygons would: a
+// position is "[x, y]" with two numbers of several digits.
+constexpr std::size_t kBytesPerVertex = 20;
+
 std::size_t VertexCount(const PlanPolygon& polygon) {
     std::size_t count = 0;
     for (const PlanLoop& loop : polygon.loops) {
@@ -72,8 +76,32 @@ void AnalysisPipeline::SubmitPolygon(PlanPolygon&& polygon, const std::string& s
 
 void AnalysisPipeline::SubmitNote(const Note& note) {
     Entry entry;
+    entry.kind = Kind::kNote;
     entry.item.isNote = true;
     entry.item.note = note;
+    Add(std::move(entry), 0);
+}
+
+void AnalysisPipeline::SubmitRead(DeferredRead&& read, const std::string& source) {
+    Entry entry;
+    entry.kind = Kind::kRead;
+    entry.source = source;
+    const bool ordered = read.afterThoseBefore;
+    const std::size_t vertices = read.Size() / kBytesPerVertex;
+    entry.read = std::move(read);
+    if (ordered) {
+        // On its own, so that the reads before it are not held back with it.
+        Close();
+    }
+    Add(std::move(entry), vertices);
+    if (ordered) {
+        Close();
+    }
+}
+
+void AnalysisPipeline::BeginInput() {
+    Entry entry;
+    entry.kind = Kind::kRestart;
     Add(std::move(entry), 0);
 }
 
@@ -85,14 +113,18 @@ void AnalysisPipeline::Finish() {
 void AnalysisPipeline::Add(Entry&& entry, std::size_t vertices) {
     if (m_filling == nullptr) {
         m_filling = std::make_unique<Batch>();
+        m_filling->entries.reserve(kBatchItems);
     }
     // A polygon larger than a batch goes on its own, not behind the small ones before it.
     if (!m_filling->entries.empty() && m_filling->vertices + vertices > kBatchVertices &&
         !m_threads.empty()) {
         Close();
         m_filling = std::make_unique<Batch>();
+        m_filling->entries.reserve(kBatchItems);
     }
-    m_filling->analyse = m_filling->analyse || !entry.item.isNote;
+    m_filling->analyse = m_filling->analyse || entry.kind == Kind::kPolygon;
+    m_filling->reads = m_filling->reads || entry.kind == Kind::kRead;
+    m_filling->ordered = m_filling->ordered || entry.read.afterThoseBefore;
     m_filling->vertices += vertices;
     m_filling->entries.push_back(std::move(entry));
     if (m_threads.empty() || m_filling->entries.size() >= kBatchItems ||
@@ -107,6 +139,8 @@ void AnalysisPipeline::Close() {
     }
     std::unique_ptr<Batch> batch = std::move(m_filling);
     if (m_threads.empty()) {
+        Read(*batch);
+        Number(*batch);
         Process(*batch);
         batch->done = true;
         m_inOrder.push_back(std::move(batch));
@@ -115,25 +149,113 @@ void AnalysisPipeline::Close() {
     }
     // Room first: the window is full until its front has been handed on.
     DeliverReady(true, m_window - 1);
-    const bool analyse = batch->analyse;
+    std::size_t queued = 0;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (analyse) {
+        m_unnumbered.push_back(batch.get());
+        if (batch->reads && !batch->ordered) {
             m_waiting.push_back(batch.get());
-        } else {
-            batch->done = true;
+            ++queued;
         }
         m_inOrder.push_back(std::move(batch));
+        queued += NumberReady();
     }
-    if (analyse) {
+    // One thread a batch: waking them all for one would cost every one a trip to the kernel.
+    for (std::size_t i = 0; i < queued; ++i) {
         m_workReady.notify_one();
     }
     DeliverReady(false, 0);
 }
 
+void AnalysisPipeline::Read(Batch& batch) const {
+    if (!batch.reads) {
+        return;
+    }
+    std::vector<Entry> read;
+    read.reserve(batch.entries.size());
+    const std::string* source = nullptr;
+    const PolygonVisitor visit = [&](PlanPolygon&& polygon) {
+        Entry entry;
+        entry.item.polygon = std::move(polygon);
+        entry.source = *source;
+        entry.readHere = true;
+        read.push_back(std::move(entry));
+    };
+    const NoteSink note = [&](const Note& n) {
+        Entry entry;
+        entry.kind = Kind::kNote;
+        entry.item.isNote = true;
+        entry.item.note = n;
+        read.push_back(std::move(entry));
+    };
+    for (Entry& entry : batch.entries) {
+        if (entry.kind != Kind::kRead) {
+            read.push_back(std::move(entry));
+            continue;
+        }
+        source = &entry.source;
+        try {
+            entry.read.Run(visit, note);
+        } catch (...) {
+            // Nothing after it is handed on, so the rest of the batch is left unread.
+            Entry failed;
+            failed.kind = Kind::kNote;
+            failed.error = std::current_exception();
+            read.push_back(std::move(failed));
+            break;
+        }
+        entry.read = DeferredRead();  // its bytes go back here
+    }
+    batch.entries = std::move(read);
+    batch.analyse = std::any_of(batch.entries.begin(), batch.entries.end(),
+                                [](const Entry& entry) { return entry.kind == Kind::kPolygon; });
+}
+
+std::size_t AnalysisPipeline::NumberReady() {
+    std::size_t queued = 0;
+    while (!m_unnumbered.empty()) {
+        Batch& front = *m_unnumbered.front();
+        if (front.reads && front.ordered) {
+            Read(front);  // every read before it has run: they are numbered
+            front.reads = false;
+        }
+        if (front.reads) {
+            return queued;
+        }
+        m_unnumbered.pop_front();
+        Number(front);
+        if (front.analyse) {
+            // Before the reads waiting: the front of the window waits for it.
+            m_waiting.push_front(&front);
+            ++queued;
+        } else {
+            front.done = true;
+            m_batchDone.notify_all();
+        }
+    }
+    return queued;
+}
+
+void AnalysisPipeline::Number(Batch& batch) {
+    for (Entry& entry : batch.entries) {
+        if (entry.kind == Kind::kRestart) {
+            m_nextIndex = 0;
+        } else if (entry.kind == Kind::kPolygon) {
+            if (entry.index < 0) {
+                entry.index = m_nextIndex;
+            }
+            m_nextIndex = entry.index + 1;
+        }
+    }
+    batch.numbered = true;
+}
+
 void AnalysisPipeline::Process(Batch& batch) const {
     for (Entry& entry : batch.entries) {
-        if (entry.item.isNote) {
+        if (entry.error) {
+            return;
+        }
+        if (entry.kind != Kind::kPolygon) {
             continue;
         }
         try {
@@ -154,7 +276,7 @@ void AnalysisPipeline::DeliverReady(bool wait, std::size_t keep) {
         std::unique_ptr<Batch> front;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_inOrder.empty() || (wait && m_inOrder.size() <= keep)) {
+            if (m_failed || m_inOrder.empty() || (wait && m_inOrder.size() <= keep)) {
                 return;
             }
             if (wait) {
@@ -167,11 +289,20 @@ void AnalysisPipeline::DeliverReady(bool wait, std::size_t keep) {
         }
         for (Entry& entry : front->entries) {
             if (entry.error) {
+                // Nothing after it is handed on, whoever asks again (Finish after a failed read).
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_failed = true;
+                m_spent.push_back(std::move(front));
                 std::rethrow_exception(entry.error);
             }
+            if (entry.kind == Kind::kRestart) {
+                continue;
+            }
             m_deliver(entry.item);
-            // The polygon's memory was taken on this thread, so it goes back here.
-            entry.item.polygon = PlanPolygon();
+            if (!entry.readHere) {
+                // The polygon's memory was taken on this thread, so it goes back here.
+                entry.item.polygon = PlanPolygon();
+            }
         }
         if (!m_threads.empty()) {
             // The rest, taken on the threads, goes back there: released by the next thread that
@@ -195,6 +326,16 @@ void AnalysisPipeline::Work() {
         spent.swap(m_spent);
         lock.unlock();
         spent.clear();
+        if (!batch->numbered) {
+            Read(*batch);
+            lock.lock();
+            batch->reads = false;
+            // This thread takes one of those it queued itself.
+            for (std::size_t i = NumberReady(); i > 1; --i) {
+                m_workReady.notify_one();
+            }
+            continue;
+        }
         Process(*batch);
         lock.lock();
         batch->done = true;

@@ -14,6 +14,7 @@
 
 #include "analysis/Analysis.h"
 #include "model/PlanPolygon.h"
+#include "readers/DeferredRead.h"
 
 namespace tamo::tool {
 
@@ -28,10 +29,17 @@ struct PipelineItem {
     std::string text;
 };
 
-// Analyses polygons on `jobs` threads and hands every item on, polygon or note, in the order it
-// was submitted, on the submitting thread: the order, and so every byte written from it, is
-// that of one job. With one job no thread is started and each polygon is analysed (and
-// prepared) as it is submitted.
+// Reads and analyses polygons on `jobs` threads and hands every item on, polygon or note, in the
+// order it was submitted, on the submitting thread: the order, and so every byte written from
+// it, is that of one job. With one job no thread is started and each polygon is read, analysed
+// (and prepared) as it is submitted.
+//
+// A deferred read (SubmitRead: a feature's bytes that the reader has cut out) is read on a
+// thread, its polygons and notes taking its place; so the reading thread only cuts the input,
+// and a read's memory is taken and given back on the thread that read it. A read that must come
+// after those before it (DeferredRead::afterThoseBefore) runs once they all have. Polygons are
+// numbered in order, as submitted and as read: from 0 after BeginInput, each one more than the
+// polygon before it unless submitted with an index of its own.
 //
 // `prepare`, where given, runs right after a polygon's analysis on the same thread, so that
 // work that depends on the report alone (formatting it) is shared out too; it must touch
@@ -61,30 +69,52 @@ public:
     AnalysisPipeline(const AnalysisPipeline&) = delete;
     AnalysisPipeline& operator=(const AnalysisPipeline&) = delete;
 
+    // `index` < 0: the one after the polygon before it.
     void SubmitPolygon(PlanPolygon&& polygon, const std::string& source, int index);
     void SubmitNote(const Note& note);
+    // Its polygons are about `source`. An InputError from the read is a failure in its place.
+    void SubmitRead(DeferredRead&& read, const std::string& source);
+    // The polygons after it are numbered from 0.
+    void BeginInput();
     // Hands on everything still held; call it before reading on from a state that needs it all.
     void Finish();
 
     // In batches; 1 with one job.
     std::size_t Window() const { return m_window; }
+    // Whether it has threads of its own (more than one job): only then are reads worth
+    // deferring, which costs a copy of their bytes.
+    bool HasThreads() const { return !m_threads.empty(); }
 
 private:
+    enum class Kind { kPolygon, kNote, kRead, kRestart };
     struct Entry {
+        Kind kind = Kind::kPolygon;
         PipelineItem item;
         std::string source;
-        int index = 0;
-        std::exception_ptr error;  // of Analyse or prepare; the item is not handed on
+        int index = -1;
+        DeferredRead read;         // kRead
+        bool readHere = false;     // a polygon read on a thread, released there
+        std::exception_ptr error;  // of a read, Analyse or prepare; nothing after it is handed on
     };
     struct Batch {
         std::vector<Entry> entries;
         std::size_t vertices = 0;
-        bool analyse = false;  // holds a polygon
+        bool reads = false;    // holds reads, not yet read
+        bool ordered = false;  // holds a read that comes after those before it
+        bool analyse = false;  // holds a polygon, once read
+        bool numbered = false;
         bool done = false;
     };
 
     void Add(Entry&& entry, std::size_t vertices);
     void Close();
+    // Runs the batch's reads, their polygons and notes in their place.
+    void Read(Batch& batch) const;
+    // Numbers the batches read, in order, from the first not numbered, and queues those that
+    // hold polygons for their analysis; with the lock held where there are threads.
+    // Returns how many it queued.
+    std::size_t NumberReady();
+    void Number(Batch& batch);
     void Process(Batch& batch) const;
     void DeliverReady(bool wait, std::size_t keep);
     void Work();
@@ -99,7 +129,10 @@ private:
     std::condition_variable m_workReady;
     std::condition_variable m_batchDone;
     std::deque<std::unique_ptr<Batch>> m_inOrder;  // submitted, not yet handed on
-    std::deque<Batch*> m_waiting;                  // submitted, not yet taken by a thread
+    std::deque<Batch*> m_waiting;                  // to be read or analysed, not yet taken
+    std::deque<Batch*> m_unnumbered;               // submitted, not yet numbered, in order
+    int m_nextIndex = 0;                           // of the next polygon numbered
+    bool m_failed = false;                         // a failure has been handed on
     // Handed on, not yet released. The threads release them rather than the submitting thread:
     // memory is returned fastest to the thread that took it, and a batch's reports and their
     // text were taken there.

@@ -10,6 +10,7 @@
 #include "cli/InputFile.h"
 #include "cli/LayerCheck.h"
 #include "cli/ListLayers.h"
+#include "cli/RunStats.h"
 #include "io/OutputSet.h"
 #include "io/StandardOutput.h"
 #include "readers/Plan.h"
@@ -84,7 +85,9 @@ public:
         }
         std::ostream& reportStream =
             m_reportToFile ? m_files.Stream(OutputRole::Report) : m_standardOutput.Stream();
-        if (options.json) {
+        if (options.jsonSeq) {
+            m_writer = MakeJsonSeqWriter(reportStream, TAMO_POLYGON_VERSION);
+        } else if (options.json) {
             m_writer = MakeJsonWriter(reportStream, TAMO_POLYGON_VERSION);
         } else if (options.wide) {
             m_writer = MakeTextWriter(reportStream, options.all);
@@ -177,6 +180,7 @@ void WatchLayers(LayerCheck& check, InputOptions& readOptions) {
 // `doing` is kept saying what the run does now, for a message if memory runs out.
 int Process(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
             bool showProgress, std::string& doing) {
+    const RunStats stats;
     doing = "opening the outputs";
     RunOutputs outputs(options, in, out);
     Progress progress(err, showProgress);
@@ -205,6 +209,24 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     // the file. A fault late in a file therefore comes after the answers about the polygons
     // before it: the output files are then left as they were, and standard output keeps what
     // it got, every polygon before the fault included.
+    // The features read on the pipeline's threads fail there, and reach this thread from
+    // Finish: standard output then keeps what it got, as for a fault found by the reader.
+    const auto finishReading = [&] {
+        try {
+            pipeline.Finish();
+        } catch (const InputError&) {
+            progress.Clear();
+            outputs.FlushStandardOutput();
+            throw;
+        }
+    };
+    // A feature's bytes are read on the pipeline's threads, with one job in their place (plans
+    // and GeoJSON have no layers for the check).
+    std::string reading;
+    DeferSink defer;
+    if (pipeline.HasThreads()) {
+        defer = [&](DeferredRead&& read) { pipeline.SubmitRead(std::move(read), reading); };
+    }
     InputOptions readOptions = ReadingOptions(options);
     LayerCheck check(options.layers);
     WatchLayers(check, readOptions);
@@ -213,8 +235,9 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
         const std::string source = file == "-" ? "<stdin>" : PrintableText(file);
         doing = "reading and analysing " + source;
         InputFile input(file, in, source);
+        reading = source;
         check.BeginInput(source);
-        int index = 0;
+        pipeline.BeginInput();
         // Ends of lines and arcs join within the platform's length tolerance, as it stands now.
         readOptions.dxf.joinTolerance = LengthTolerance();
         try {
@@ -222,19 +245,20 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
                 input.Chunks(), source, readOptions,
                 [&](PlanPolygon&& polygon) {
                     check.Seen(polygon.layer);
-                    pipeline.SubmitPolygon(std::move(polygon), source, index++);
+                    pipeline.SubmitPolygon(std::move(polygon), source, -1);
                 },
-                [&](const Note& note) { pipeline.SubmitNote(note); });
+                [&](const Note& note) { pipeline.SubmitNote(note); }, defer);
         } catch (const InputError&) {
             // What was read before the fault is answered first (an earlier failure of the
-            // analysis takes its place), so that standard output is the same for any jobs.
-            pipeline.Finish();
+            // analysis, or of a feature read on a thread, takes its place), so that standard
+            // output is the same for any jobs.
+            finishReading();
             progress.Clear();
             outputs.FlushStandardOutput();
             throw;
         }
     }
-    pipeline.Finish();
+    finishReading();
     progress.Clear();
     doing = "writing the outputs";
     outputs.Finish();
@@ -242,6 +266,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
         err << "tamo-polygon: " << *unmatched << '\n';
         return kExitUnmatchedLayer;
     }
+    stats.Report(err);
     return kExitOk;
 }
 

@@ -147,6 +147,14 @@ void CheckCommandLine(const Options& options) {
     if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
         throw UsageError("standard input ('-') can be read only once");
     }
+    if (options.json && options.jsonSeq) {
+        throw UsageError(
+            "options '--json' and '--json-seq' are two layouts of one report: give one");
+    }
+    if (options.listLayers && options.jsonSeq) {
+        throw UsageError(
+            "option '--list-layers' writes a listing, not a report (--json lists as JSON)");
+    }
     if (options.listLayers &&
         (!options.svgPath.empty() || !options.htmlPath.empty() || !options.csvPath.empty())) {
         throw UsageError(
@@ -204,6 +212,14 @@ const std::vector<OptionDefinition>& OptionTable() {
         {"", "--json", "", "", "write the report as JSON instead of a table",
          "the report as JSON (see [the report](report.md)) instead of the table",
          SetFlag<&Options::json>},
+        {"", "--json-seq", "", "",
+         "write the report as JSON one record a line (per input: its\n"
+         "head, polygons, notes, totals), so that reports concatenate",
+         "the report as newline-delimited JSON, one record a line: per input a head, its "
+         "polygons' records and notes in input order, its totals; no summary, so that the "
+         "reports of runs over parts of a list of inputs concatenate into the report of one run "
+         "over the list (see [the report](report.md))",
+         SetFlag<&Options::jsonSeq>},
         {"", "--wide", "", "",
          "the table of every answer of the library, loop by loop (over\n"
          "80 columns), instead of the summary of quantities and problems",

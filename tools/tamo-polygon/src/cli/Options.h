@@ -19,6 +19,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool json = false;
+    bool jsonSeq = false;                  // the JSON report one record a line
     bool wide = false;                     // the table of the library's answers, not the summary
     bool all = false;                      // the wide table shows every polygon
     std::string nameProperty = "name";     // names GeoJSON features

@@ -5,16 +5,18 @@
 namespace tamo::tool::detail {
 
 void DegreeCheck::Add(const PlanPolygon& polygon) {
-    if (!m_inside) {
+    if (m_outside.load(std::memory_order_relaxed)) {
         return;
     }
     for (const PlanLoop& loop : polygon.loops) {
         for (const PlanVertex& v : loop.vertices) {
-            ++m_vertices;
             if (!(std::fabs(v.x) <= kMaxLongitude) || !(std::fabs(v.y) <= kMaxLatitude)) {
-                m_inside = false;
+                m_outside.store(true, std::memory_order_relaxed);
                 return;
             }
+        }
+        if (!loop.vertices.empty() && !m_anyVertex.load(std::memory_order_relaxed)) {
+            m_anyVertex.store(true, std::memory_order_relaxed);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -12,6 +13,9 @@ namespace tamo::tool::detail {
 // latitude (RFC 7946's, in degrees) that is about to be read as millimetres: every x within
 // ±180 and every y within ±90. Only an input given without --units is asked about; a plan in
 // millimetres that small is possible too, so the note says "look like". O(1) memory.
+//
+// Add may be called from several threads at once (the features of one input read on several);
+// what they add is seen by a LooksLikeDegrees that is ordered after them (a lock, a join).
 class DegreeCheck {
 public:
     static constexpr double kMaxLongitude = 180.0;
@@ -20,14 +24,17 @@ public:
     void Add(const PlanPolygon& polygon);
 
     // At least one vertex, and every one within the bounds.
-    bool LooksLikeDegrees() const { return m_vertices > 0 && m_inside; }
+    bool LooksLikeDegrees() const {
+        return m_anyVertex.load(std::memory_order_relaxed) &&
+               !m_outside.load(std::memory_order_relaxed);
+    }
 
     // The note (looks-like-degrees) about `source`.
     static Note DegreesNote(const std::string& source);
 
 private:
-    std::size_t m_vertices = 0;
-    bool m_inside = true;
+    std::atomic<bool> m_anyVertex{false};
+    std::atomic<bool> m_outside{false};
 };
 
 }  // namespace tamo::tool::detail

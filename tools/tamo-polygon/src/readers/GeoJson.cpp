@@ -206,6 +206,15 @@ std::size_t VisitCollectionFeature(const Dom& feature, std::size_t index, const 
     return VisitFeature(feature, fallback, file.Then(fallback), visit, note, nameProperty);
 }
 
+std::size_t VisitFeatureOrGeometry(const Dom& value, const std::string& fallbackName,
+                                   const Place& place, const PolygonVisitor& visit,
+                                   const NoteSink& note, const std::string& nameProperty) {
+    if (value.at("type") == "Feature") {
+        return VisitFeature(value, fallbackName, place, visit, note, nameProperty);
+    }
+    return VisitGeometry(value, fallbackName, place, visit, note);
+}
+
 void FailNoFeatures(const Place& file) {
     file.Fail("a FeatureCollection needs a \"features\" array");
 }

@@ -20,6 +20,13 @@ std::size_t VisitCollectionFeature(const Dom& feature, std::size_t index, const 
                                    const PolygonVisitor& visit, const NoteSink& note,
                                    const std::string& nameProperty);
 
+// A Feature, or a bare geometry, that is one record of a text sequence: read as a collection's
+// feature is, `fallbackName` where nothing names it. Its type is a GeoJSON type other than
+// FeatureCollection (the caller has checked). Returns the number of polygons visited.
+std::size_t VisitFeatureOrGeometry(const Dom& value, const std::string& fallbackName,
+                                   const Place& place, const PolygonVisitor& visit,
+                                   const NoteSink& note, const std::string& nameProperty);
+
 // Refuses a FeatureCollection without a "features" array, for the reader of a whole document
 // and the streamed one.
 [[noreturn]] void FailNoFeatures(const Place& file);

@@ -1,8 +1,27 @@
 #include "readers/InputText.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tamo::tool::detail {
 
+namespace {
+
+const ChunkedInput& NoMoreInput() {
+    static const ChunkedInput none{[](char*, std::size_t) { return std::size_t{0}; }, nullptr};
+    return none;
+}
+
+}  // namespace
+
+InputText::InputText(std::string bytes) : m_input(NoMoreInput()), m_bytes(std::move(bytes)) {}
+
 std::string InputText::LineAndColumn(std::size_t offset) {
+    const auto [line, column] = Position(offset);
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::pair<std::size_t, std::size_t> InputText::Position(std::size_t offset) {
     At(offset);  // reads up to it where it exists
     const std::size_t known = std::min(offset, m_base + m_bytes.size());
     std::size_t line = m_line;
@@ -13,11 +32,64 @@ std::string InputText::LineAndColumn(std::size_t offset) {
             lastNewline = static_cast<long long>(i);
         }
     }
-    const long long column = static_cast<long long>(offset) - lastNewline;
-    return std::to_string(line) + ":" + std::to_string(column);
+    auto column = static_cast<std::size_t>(static_cast<long long>(offset) - lastNewline);
+    if (line == 1) {
+        column += m_originColumn - 1;
+    }
+    return {line + m_originLine - 1, column};
+}
+
+std::size_t InputText::Find(char byte, std::size_t from) {
+    std::size_t at = from;
+    for (;;) {
+        if (at - m_base < m_bytes.size()) {
+            const void* const found =
+                std::memchr(m_bytes.data() + (at - m_base), byte, m_bytes.size() - (at - m_base));
+            if (found != nullptr) {
+                return m_base +
+                       static_cast<std::size_t>(static_cast<const char*>(found) - m_bytes.data());
+            }
+            at = m_base + m_bytes.size();
+        }
+        if (!ReadPiece()) {
+            return m_base + m_bytes.size();
+        }
+    }
+}
+
+std::pair<std::size_t, std::size_t> InputText::PositionOnward(std::size_t offset) {
+    At(offset);
+    if (m_onward < m_counted) {
+        m_onward = m_counted;
+        m_onwardLine = m_line;
+        m_onwardNewline = m_lastNewline;
+    }
+    const char* const bytes = m_bytes.data() - m_base;
+    for (const char* at = bytes + m_onward; at < bytes + offset;) {
+        const void* const found =
+            std::memchr(at, '\n', static_cast<std::size_t>(bytes + offset - at));
+        if (found == nullptr) {
+            break;
+        }
+        at = static_cast<const char*>(found);
+        ++m_onwardLine;
+        m_onwardNewline = at - bytes;
+        ++at;
+    }
+    m_onward = offset;
+    auto column = static_cast<std::size_t>(static_cast<long long>(offset) - m_onwardNewline);
+    if (m_onwardLine == 1) {
+        column += m_originColumn - 1;
+    }
+    return {m_onwardLine + m_originLine - 1, column};
 }
 
 void InputText::Restart() {
+    m_skipFrom = kNoSkip;
+    m_skipped = 0;
+    m_onward = 0;
+    m_onwardLine = 1;
+    m_onwardNewline = -1;
     m_lexed = 0;
     m_lexerAtEnd = false;
     m_bytes.clear();
@@ -49,6 +121,12 @@ bool InputText::ReadPiece() {
 }
 
 void InputText::Count(std::size_t offset) {
+    if (m_onward > m_counted && m_onward <= offset) {
+        // PositionOnward has counted these already.
+        m_counted = m_onward;
+        m_line = m_onwardLine;
+        m_lastNewline = m_onwardNewline;
+    }
     for (std::size_t i = m_counted; i < offset; ++i) {
         if (m_bytes[i - m_base] == '\n') {
             ++m_line;

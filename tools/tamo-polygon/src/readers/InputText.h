@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "io/ChunkedInput.h"
@@ -21,6 +23,8 @@ public:
     static constexpr std::size_t kPiece = kPieceBytes;
 
     explicit InputText(const ChunkedInput& input) : m_input(input) {}
+    // Bytes in memory, taken whole.
+    explicit InputText(std::string bytes);
 
     // The byte at `offset` (not released), or -1 past the end.
     int At(std::size_t offset) {
@@ -63,6 +67,49 @@ public:
 
     // "LINE:COLUMN" of the byte at `offset` (not released; the end of the input is a place too).
     std::string LineAndColumn(std::size_t offset);
+    // The line and column of the byte at `offset` (not released), from 1.
+    std::pair<std::size_t, std::size_t> Position(std::size_t offset);
+    std::size_t LineOf(std::size_t offset) { return Position(offset).first; }
+
+    // Where the first byte stands in a larger text (a record cut from a file): every place is
+    // told in that text's lines and columns. By default line 1, column 1.
+    void SetOrigin(std::size_t line, std::size_t column) {
+        m_originLine = line;
+        m_originColumn = column;
+    }
+
+    // The offset of the first `byte` at or after `from` (not released), or of the end of the
+    // input where there is none; reads pieces as it goes, so memory holds what lies between.
+    std::size_t Find(char byte, std::size_t from);
+
+    // The line and column of `offset`, for offsets asked in ascending order (each feature's
+    // first byte): counted on from the one asked before, so that every byte is counted once.
+    std::pair<std::size_t, std::size_t> PositionOnward(std::size_t offset);
+
+    // The bytes read already from `offset` (not released) on; empty where none is.
+    std::string_view Ahead(std::size_t offset) const {
+        return offset - m_base < m_bytes.size() ? std::string_view(m_bytes).substr(offset - m_base)
+                                                : std::string_view();
+    }
+    // Reads the next piece; false at the end of the input.
+    bool ReadMore() { return ReadPiece(); }
+
+    // Has the lexer go on at `to` once it reaches `from`, as if the bytes between were not
+    // there: a feature cut out and read elsewhere. Skipped() is how many it has been spared, so
+    // that the lexer's count of bytes read still gives an offset.
+    void SkipForLexer(std::size_t from, std::size_t to) {
+        m_skipFrom = from;
+        m_skipTo = to;
+    }
+    std::size_t LexerOffset(std::size_t offset) {
+        if (offset != m_skipFrom) {
+            return offset;
+        }
+        m_skipFrom = kNoSkip;
+        m_skipped += m_skipTo - offset;
+        return m_skipTo;
+    }
+    std::size_t Skipped() const { return m_skipped; }
 
     // Back to the first byte, for an input that has been rewound.
     void Restart();
@@ -83,6 +130,16 @@ private:
     long long m_lastNewline = -1;  // the offset of the last line feed before m_counted
     std::size_t m_lexed = 0;       // the bytes before this offset the lexer has read
     bool m_lexerAtEnd = false;     // the lexer has found the end of the input
+    static constexpr std::size_t kNoSkip = static_cast<std::size_t>(-1);
+    std::size_t m_skipFrom = kNoSkip;
+    std::size_t m_skipTo = 0;
+    std::size_t m_skipped = 0;
+    // PositionOnward's count: lines are counted before m_onward.
+    std::size_t m_onward = 0;
+    std::size_t m_onwardLine = 1;
+    long long m_onwardNewline = -1;
+    std::size_t m_originLine = 1;
+    std::size_t m_originColumn = 1;
 };
 
 // Text in memory as an input: `offset` is where the next read starts, and goes back to 0 on a

@@ -7,6 +7,8 @@
 
 #include "readers/GeoJson.h"
 #include "readers/PlanFormat.h"
+#include "readers/TextSequence.h"
+#include "readers/ValueEnd.h"
 #include "text/Text.h"
 
 namespace tamo::tool::detail {
@@ -27,7 +29,10 @@ public:
     InputIterator() = default;
     InputIterator(InputText* text, std::size_t offset) : m_text(text), m_offset(offset) {}
 
-    char operator*() const { return static_cast<char>(m_text->Lex(m_offset)); }
+    char operator*() const {
+        m_offset = m_text->LexerOffset(m_offset);
+        return static_cast<char>(m_text->Lex(m_offset));
+    }
     InputIterator& operator++() {
         ++m_offset;
         return *this;
@@ -44,7 +49,7 @@ private:
     bool AtEnd() const { return m_text == nullptr || m_text->LexAtEnd(m_offset); }
 
     InputText* m_text = nullptr;
-    std::size_t m_offset = 0;
+    mutable std::size_t m_offset = 0;  // moved on where the text skips bytes for the lexer
 };
 
 }  // namespace
@@ -105,21 +110,56 @@ bool IsJsonSpace(int c) {
 }  // namespace
 
 void JsonReader::Read() {
+    std::size_t& start = m_start;
     if (m_text.At(0) == 0xEF && m_text.At(1) == 0xBB && m_text.At(2) == 0xBF) {
-        m_end = 3;  // nlohmann skips a byte order mark as well
+        start = 3;  // nlohmann skips a byte order mark as well
     }
+    if (!m_whole && m_text.At(start) == kRecordSeparator) {
+        m_separatorLed = true;
+        ++start;
+    }
+    m_end = start;
     // Not strict: nlohmann would take a NUL byte for the end of the text, so the reader
     // looks at what follows the document itself.
-    Dom::sax_parse(InputIterator(&m_text, 0), InputIterator(), this, Dom::input_format_t::json,
+    Dom::sax_parse(InputIterator(&m_text, start), InputIterator(), this, Dom::input_format_t::json,
                    false);
     std::size_t rest = m_end;
     while (IsJsonSpace(m_text.At(rest))) {
         ++rest;
     }
+    m_sequence = SequenceAfter(rest);
+    if (m_sequence != Sequence::kNone) {
+        return;
+    }
     if (const int next = m_text.At(rest); next >= 0) {
         Fail(rest, next == 0 ? "malformed JSON: a NUL byte after the end of the document"
                              : "malformed JSON: text after the end of the document");
     }
+}
+
+JsonReader::Sequence JsonReader::SequenceAfter(std::size_t next) {
+    const bool record = !m_whole && m_topIsObject && !m_polygonsSeen && !m_geoType.empty();
+    const int byte = m_text.At(next);
+    if (!record || (byte < 0 && !m_separatorLed)) {
+        return Sequence::kNone;
+    }
+    if (m_separatorLed) {
+        if (byte >= 0 && byte != kRecordSeparator) {
+            return Sequence::kNone;
+        }
+        m_sequenceRest = next;
+    } else {
+        // One record a line: the document's line ends after it, and another line follows.
+        const std::size_t lineEnd = m_text.Find('\n', m_end);
+        if (lineEnd >= next || m_text.LineOf(m_end) != m_documentLine) {
+            return Sequence::kNone;
+        }
+        m_sequenceRest = lineEnd + 1;
+    }
+    if (m_geoType == "FeatureCollection") {
+        Fail(next, std::string("a FeatureCollection followed by more: ") + kSequenceRecords);
+    }
+    return m_separatorLed ? Sequence::kSeparators : Sequence::kLines;
 }
 
 bool JsonReader::FinishTop() {
@@ -172,7 +212,9 @@ bool JsonReader::key(string_t& key) {
 
 bool JsonReader::parse_error(std::size_t position, const std::string&,
                              const Dom::exception& error) {
-    std::size_t offset = position == 0 ? 0 : position - 1;  // the byte that broke
+    // nlohmann counts from the first byte it was given.
+    std::size_t offset =
+        m_start + m_text.Skipped() + (position == 0 ? 0 : position - 1);  // the byte that broke
     if (error.id == 406) {
         // A number beyond double's range: nlohmann stops after it, so its place is that
         // of the next token.
@@ -191,7 +233,7 @@ std::size_t JsonReader::TokenStartAfter(std::size_t end) {
 bool JsonReader::Begin(Dom&& value) {
     NextToken(value.is_number());
     const bool container = value.is_structured();
-    if (container && m_open.size() >= kMaxJsonDepth) {
+    if (container && m_open.size() + m_depth >= kMaxJsonDepth) {
         Fail(Start(), "nested deeper than " + std::to_string(kMaxJsonDepth) +
                           " levels of arrays and objects, the most the reader takes");
     }
@@ -213,6 +255,7 @@ bool JsonReader::Begin(Dom&& value) {
             return true;
         }
         case Role::kSkip:
+        case Role::kDeferred:
             if (container) {
                 Push(Role::kSkip);
             }
@@ -247,6 +290,10 @@ bool JsonReader::End() {
         case Role::kHeld:
             m_featuresSeen = true;
             break;
+        case Role::kDeferred:
+            (*m_defer)(detail::DeferUnit(std::move(m_deferred), *m_context));
+            m_deferred = UnitBytes();
+            break;
         case Role::kSkip:
         case Role::kTop:
             break;
@@ -270,6 +317,7 @@ void JsonReader::BeginDocument(Dom&& value) {
         }
         return;
     }
+    m_documentLine = m_text.LineOf(Start());
     m_topIsObject = value.is_object();
     if (m_topIsObject) {
         Push(Role::kTop);
@@ -317,12 +365,40 @@ void JsonReader::BeginUnit(Frame& open, Dom&& value) {
                                             : Unit::kHeldFeature;
     m_unitIndex = open.items++;
     m_unitStart = Start();
+    if (value.is_structured() && DeferUnit(open.role)) {
+        m_unit = Unit::kNone;
+        return;
+    }
     m_value = std::move(value);
     if (m_value.is_structured()) {
         Push(Role::kBuild, &m_value, true);
     } else {
         UnitDone();
     }
+}
+
+bool JsonReader::DeferUnit(Role role) {
+    if (m_defer == nullptr || role == Role::kHeld) {
+        return false;
+    }
+    // The unit's opening byte is the one before m_end.
+    const std::size_t close =
+        FindValueEnd(m_text, m_end, static_cast<char>(m_text.At(m_end - 1)), kMaxDeferredBytes);
+    if (close == kNoValueEnd) {
+        return false;
+    }
+    const auto [line, column] = m_text.PositionOnward(m_unitStart);
+    m_deferred.kind = role == Role::kPolygons ? UnitKind::kPlanPolygon : UnitKind::kFeature;
+    m_deferred.size = close + 1 - m_unitStart;
+    m_deferred.bytes = m_store.Keep(m_text.Ahead(m_unitStart).substr(0, m_deferred.size));
+    m_deferred.line = line;
+    m_deferred.column = column;
+    m_deferred.depth = m_open.size();
+    m_deferred.index = m_unitIndex;
+    // The lexer goes on at the closing byte, as if the unit were empty.
+    m_text.SkipForLexer(m_end, close);
+    Push(Role::kDeferred);
+    return true;
 }
 
 void JsonReader::UnitDone() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/PlanPolygon.h"
+#include "readers/DeferredUnits.h"
 #include "readers/InputText.h"
 #include "readers/JsonValues.h"
 #include "readers/Plan.h"
@@ -62,8 +64,34 @@ public:
     // be refused (see kMaxHeldFeatureBytes).
     void AllowReadingAgain() { m_canReadAgain = true; }
 
+    // A `whole` read of a unit cut from a larger document: its nesting there (UnitBytes), so
+    // that the depth is refused where it would be in the whole.
+    void SetDepth(std::size_t depth) { m_depth = depth; }
+
+    // A streamed read hands the elements of a plan's "polygons" and of a FeatureCollection's
+    // "features" to `defer` as cut-out units (DeferredUnits.h) rather than reading them, each
+    // found by FindValueEnd; one it cannot vouch for is read here as before. Both must outlive
+    // the reader.
+    void DeferUnits(const DeferSink& defer, const std::shared_ptr<InputContext>& context) {
+        m_defer = &defer;
+        m_context = &context;
+    }
+
     // For the second reading of an input: its format, found by the first one.
     void KnowCollection() { m_geoType = "FeatureCollection"; }
+
+    // How an input goes on after its document: a streamed read (not `whole`) whose document is a
+    // Feature or geometry on one line, followed by more lines, or led by a record separator
+    // (0x1E), is a GeoJSON text sequence of which the document was the first record (see
+    // readers/TextSequence.h). Read then stops after the document: the other records begin at
+    // SequenceRest(), and FinishTop is not for them.
+    enum class Sequence { kNone, kLines, kSeparators };
+    Sequence SequenceFound() const { return m_sequence; }
+    std::size_t SequenceRest() const { return m_sequenceRest; }
+    // The line of the document's first byte, and its column.
+    std::size_t DocumentLine() const { return m_documentLine; }
+    // The document's top object as far as kept: the whole object for a Feature or a geometry.
+    const Dom& Top() const { return m_top; }
 
     std::size_t Count() const { return m_count; }
     // The input is GeoJSON (its top object's type was read), not a plan.
@@ -97,6 +125,7 @@ private:
         kPolygons,  // a plan's "polygons", its elements units
         kFeatures,  // a FeatureCollection's "features", its elements units
         kHeld,      // "features" of a top object whose format is not known yet
+        kDeferred,  // a unit cut out for `defer`, its inside skipped by the lexer
     };
     enum class Unit { kNone, kTopMember, kPolygon, kFeature, kHeldFeature };
 
@@ -130,8 +159,13 @@ private:
     bool End();
     void Push(Role role, Dom* value = nullptr, bool completesUnit = false);
     void BeginDocument(Dom&& value);
+    // After the document: whether, and how, a text sequence goes on at `next` (its first byte
+    // that is not white space).
+    Sequence SequenceAfter(std::size_t next);
     void BeginTopMember(Dom&& value);
     void BeginUnit(Frame& open, Dom&& value);
+    // Cuts the unit that has just begun out for `defer`; false where it is read here.
+    bool DeferUnit(Role role);
     void UnitDone();
     void TopMemberDone();
     // A feature read before the format is known; see kMaxHeldFeatureBytes.
@@ -172,6 +206,19 @@ private:
     bool m_canReadAgain = false;
     bool m_readAgain = false;
     std::size_t m_count = 0;
+
+    // A text sequence: whether a record separator led the input, what was found after the
+    // document, and where the document began.
+    std::size_t m_depth = 0;
+    const DeferSink* m_defer = nullptr;
+    const std::shared_ptr<InputContext>* m_context = nullptr;
+    UnitStore m_store;
+    UnitBytes m_deferred;     // the unit cut out, handed on when the lexer has skipped it
+    std::size_t m_start = 0;  // of the bytes nlohmann reads: after a byte order mark, a separator
+    bool m_separatorLed = false;
+    Sequence m_sequence = Sequence::kNone;
+    std::size_t m_sequenceRest = 0;
+    std::size_t m_documentLine = 1;
 };
 
 }  // namespace tamo::tool::detail

@@ -1,11 +1,15 @@
 #include "readers/Plan.h"
 
+#include <memory>
+
+#include "readers/DeferredUnits.h"
 #include "readers/DegreeCheck.h"
 #include "readers/GeoJson.h"
 #include "readers/InputText.h"
 #include "readers/JsonReader.h"
 #include "readers/JsonValues.h"
 #include "readers/PlanFormat.h"
+#include "readers/TextSequence.h"
 
 // The reader's front: which format a document is, and the two ways of reading one, a parsed
 // document's polygons (ForEachPolygon) and the streamed read (ReadPolygons). ParseJson is with
@@ -52,19 +56,21 @@ std::size_t ForEachPolygon(const nlohmann::json& document, const std::string& so
 
 std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
                          const PolygonVisitor& visit, const NoteSink& note,
-                         const ReadOptions& options) {
+                         const ReadOptions& options, const DeferSink& defer) {
     detail::InputText text(input);
     const NoteSink ignore = [](const Note&) {};
     const NoteSink& notes = note ? note : ignore;
-    detail::DegreeCheck degrees;
+    auto context = std::make_shared<detail::InputContext>();
+    context->source = source;
+    context->options = options;
     const PolygonVisitor watched = [&](PlanPolygon&& polygon) {
-        degrees.Add(polygon);
+        context->degrees.Add(polygon);
         visit(std::move(polygon));
     };
     // Once the input is read: the note on coordinates that look like degrees, for GeoJSON.
     const auto noteDegrees = [&](bool geoJson) {
-        if (geoJson && !options.unitGiven && degrees.LooksLikeDegrees()) {
-            notes(detail::DegreeCheck::DegreesNote(source));
+        if (geoJson) {
+            detail::NoteDegrees(context, notes, defer);
         }
     };
     std::size_t count = 0;
@@ -73,7 +79,13 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
         if (input.rewind) {
             reader.AllowReadingAgain();
         }
+        if (defer) {
+            reader.DeferUnits(defer, context);
+        }
         reader.Read();
+        if (reader.SequenceFound() != detail::JsonReader::Sequence::kNone) {
+            return detail::ReadSequence(text, reader, context, visit, notes, defer);
+        }
         const bool done = reader.FinishTop();
         count = reader.Count();
         if (done) {
@@ -86,6 +98,9 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
     }
     text.Restart();
     detail::JsonReader again(text, source, false, &watched, &notes, options);
+    if (defer) {
+        again.DeferUnits(defer, context);
+    }
     again.KnowCollection();
     again.Read();
     again.FinishTop();
@@ -95,9 +110,9 @@ std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
 
 std::size_t ReadPolygons(const std::string& text, const std::string& source,
                          const PolygonVisitor& visit, const NoteSink& note,
-                         const ReadOptions& options) {
+                         const ReadOptions& options, const DeferSink& defer) {
     std::size_t offset = 0;
-    return ReadPolygons(detail::TextInput(text, offset), source, visit, note, options);
+    return ReadPolygons(detail::TextInput(text, offset), source, visit, note, options, defer);
 }
 
 }  // namespace tamo::tool

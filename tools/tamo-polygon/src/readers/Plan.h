@@ -10,6 +10,7 @@
 
 #include "io/ChunkedInput.h"
 #include "model/PlanPolygon.h"
+#include "readers/DeferredRead.h"
 
 namespace tamo::tool {
 
@@ -65,13 +66,19 @@ std::size_t ForEachPolygon(const nlohmann::json& document, const std::string& so
 // memory holds one polygon's document (a feature's, a plan polygon's), never the file's. A
 // GeoJSON Feature or bare geometry at the top is one such unit and held whole. Refuses what
 // ParseJson and ForEachPolygon refuse, with their messages, at the first fault in the input;
-// polygons before the fault have been handed on by then. Returns the number visited.
+// polygons before the fault have been handed on by then.
+//
+// A GeoJSON text sequence (readers/TextSequence.h: a Feature or geometry on its first line and
+// more lines after it, or an input led by a record separator) is read record by record. Where
+// `defer` is given, each record but the first is cut out here and handed to it to be read
+// (DeferredRead), the note on degrees last; otherwise each is read in its place. Returns the
+// number of polygons visited here, the deferred reads' not counted.
 std::size_t ReadPolygons(const ChunkedInput& input, const std::string& source,
                          const PolygonVisitor& visit, const NoteSink& note,
-                         const ReadOptions& options = {});
+                         const ReadOptions& options = {}, const DeferSink& defer = {});
 // The same for text in memory.
 std::size_t ReadPolygons(const std::string& text, const std::string& source,
                          const PolygonVisitor& visit, const NoteSink& note,
-                         const ReadOptions& options = {});
+                         const ReadOptions& options = {}, const DeferSink& defer = {});
 
 }  // namespace tamo::tool

@@ -138,7 +138,8 @@ void RefuseUnknownFormat(const std::string& head, const std::string& source) {
     }
     const std::size_t start = head.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
     const std::size_t at = head.find_first_not_of(" \t\r\n", start);
-    if (at == std::string::npos || head[at] == '{' || head[at] == '[') {
+    if (at == std::string::npos || head[at] == '{' || head[at] == '[' ||
+        (at == start && head[at] == '\x1E')) {
         return;
     }
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(
@@ -161,7 +162,7 @@ void RefuseUnknownFormat(const std::string& head, const std::string& source) {
 
 std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
                       const InputOptions& options, const PolygonVisitor& visit,
-                      const NoteSink& note) {
+                      const NoteSink& note, const DeferSink& defer) {
     std::string head = ReadHead(input, kFormatHeadBytes);
     if (DetectDxf(head) != DxfKind::kNone) {
         return ReadDrawing(input, std::move(head), source, options.dxf, visit, note);
@@ -180,7 +181,7 @@ std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
         note({MessageCode::kOptionNotUsed, source, "",
               "not DXF, so --flatten is not used (a plan's or GeoJSON's loops are flat)"});
     }
-    return ReadPolygons(WithHead(input, std::move(head)), source, visit, note, options.plan);
+    return ReadPolygons(WithHead(input, std::move(head)), source, visit, note, options.plan, defer);
 }
 
 }  // namespace tamo::tool

@@ -24,17 +24,19 @@ inline constexpr std::size_t kFormatHeadBytes = 256;
 //   - ASCII or binary DXF (DetectDxf): ForEachDxfPolygon, which refuses binary itself. Every
 //     polygon carries its layer. A layer pattern that matches no polygon's layer is noted once
 //     the drawing is read ("SOURCE: --layer "S-X*" matches no polygon's layer").
-//   - JSON text: ReadPolygons, plan or GeoJSON (told apart there). Their polygons have no
-//     layer and keep the loops they were given, so the DXF options do not apply: layer patterns,
+//   - JSON text: ReadPolygons, plan, GeoJSON or a GeoJSON text sequence (told apart there;
+//     a sequence's records go to `defer` where it is given, see ReadPolygons). Their polygons have
+//     no layer and keep the loops they were given, so the DXF options do not apply: layer patterns,
 //     nesting or flattening asked for are noted ("SOURCE: not DXF, so --layer is not used ..."),
 //     and every polygon is read.
 //   - neither: an input that does not start like JSON text ('{' or '[' after an optional UTF-8
 //     byte order mark and white space) is refused, "SOURCE:LINE:COLUMN: not a plan, GeoJSON or
 //     DXF file: it starts with "..."" at its first byte that is not white space (UTF-16 text
-//     without a place); one that does goes to ReadPolygons, whose errors say where.
+//     without a place); one that does, or that starts with a record separator (0x1E, a text
+//     sequence), goes to ReadPolygons, whose errors say where.
 // Throws InputError as the reader does. Returns the number of polygons visited.
 std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
                       const InputOptions& options, const PolygonVisitor& visit,
-                      const NoteSink& note);
+                      const NoteSink& note, const DeferSink& defer = {});
 
 }  // namespace tamo::tool

@@ -161,21 +161,34 @@ void AppendTotals(JsonText& text, const QuantityTotals& totals) {
 
 }  // namespace
 
-void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs) {
-    AppendArray(text, inputs, [](JsonText& inputText, const InputTotals& input) {
-        inputText.OpenObject();
-        inputText.Member("source", input.source);
-        AppendTotals(inputText, input.totals);
-        inputText.Key("layers");
-        AppendArray(inputText, input.layers, [](JsonText& layerText, const LayerTotals& layer) {
-            layerText.OpenObject();
-            layerText.Key("layer");
-            TextOrNull(layerText, layer.layer);
-            AppendTotals(layerText, layer.totals);
-            layerText.Close();
-        });
-        inputText.Close();
+void AppendTotalsOfInput(JsonText& text, const InputTotals& input) {
+    text.OpenObject();
+    text.Member("source", input.source);
+    AppendTotals(text, input.totals);
+    text.Key("layers");
+    AppendArray(text, input.layers, [](JsonText& layerText, const LayerTotals& layer) {
+        layerText.OpenObject();
+        layerText.Key("layer");
+        TextOrNull(layerText, layer.layer);
+        AppendTotals(layerText, layer.totals);
+        layerText.Close();
     });
+    text.Close();
+}
+
+void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs) {
+    AppendArray(text, inputs, AppendTotalsOfInput);
+}
+
+void AppendNoteRecord(JsonText& text, const Note& note) {
+    text.OpenObject();
+    text.Member("code", std::string(CodeName(note.code)));
+    text.Key("source");
+    TextOrNull(text, note.source);
+    text.Key("place");
+    TextOrNull(text, note.place);
+    text.Member("text", note.text);
+    text.Close();
 }
 
 void AppendNote(JsonText& text, const Note& note) {

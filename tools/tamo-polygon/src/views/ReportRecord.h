@@ -22,6 +22,12 @@ inline constexpr int kReportSchemaVersion = 2;
 // The totals of each input and of its layers (analysis/Quantities.h), as an array: the report's
 // `totals`, listed with the records' keys.
 void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs);
+// One element of that array: an input's totals.
+void AppendTotalsOfInput(JsonText& text, const InputTotals& input);
+
+// A note as the report writes it: its code, the input and the place (null where it names none),
+// its words; an element of the report's `notes`, listed with the records' keys.
+void AppendNoteRecord(JsonText& text, const Note& note);
 
 // A box as {"min": [x, y], "max": [x, y]}, as the records and the totals write it.
 void AppendBox(JsonText& text, const Box2d& box);

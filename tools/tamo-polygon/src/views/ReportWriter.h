@@ -39,5 +39,10 @@ std::unique_ptr<ReportWriter> MakeSummaryWriter(std::ostream& out);
 // summary (ReportSummary.h), the totals of each input and layer, and the schema's version. Its
 // keys are listed in docs/report.md and kept stable.
 std::unique_ptr<ReportWriter> MakeJsonWriter(std::ostream& out, const std::string& version);
+// The JSON report as a sequence, one compact value a line (docs/report.md, "The report as a
+// sequence"): per input a head, its polygons' records and its notes in input order, its totals.
+// No line depends on another input, so the reports of runs over A and over B, concatenated, are
+// byte for byte the report of one run over A then B. Written as it comes.
+std::unique_ptr<ReportWriter> MakeJsonSeqWriter(std::ostream& out, const std::string& version);
 
 }  // namespace tamo::tool

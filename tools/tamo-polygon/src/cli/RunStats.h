@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <ostream>
+
+namespace tamo::tool {
+
+// How busy the thread that reads the inputs was, for telling whether reading is the serial part
+// of a run: its CPU time against the wall time since the check began. Shown only where the
+// environment variable TAMO_POLYGON_STATS is set (to anything), as one line on standard error
+// once the run has succeeded:
+//   "tamo-polygon: stats: reading thread busy 0.61 s of a 2.40 s run (25 %)"
+// The thread's CPU time is read where the system gives it (POSIX's per-thread clock); elsewhere
+// the line is not shown.
+class RunStats {
+public:
+    RunStats();
+
+    // Writes the line, where asked for, about the time up to now.
+    void Report(std::ostream& err) const;
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+    double m_startCpu = 0.0;
+};
+
+}  // namespace tamo::tool
