@@ -61,6 +61,8 @@ const std::vector<MessageKind>& Table() {
          "a closed loop of no area or drawn twice, a polygon of its own"},
         {MessageCode::kNotesLeftOut, "notes-left-out", kTool, false,
          "notes beyond the report's bound, counted"},
+        {MessageCode::kDanglingEdges, "dangling-edges", kTool, false,
+         "pieces of linework that bound no region (--regions), counted"},
     };
     return table;
 }

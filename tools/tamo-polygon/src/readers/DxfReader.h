@@ -67,6 +67,13 @@ struct DxfOptions {
     // POLYLINE not at one elevation, SOLID and 3DFACE, MLINE, and polylines of straight edges,
     // circles and arcs in an OCS whose extrusion is not (0, 0, ±1) (see ForEachDxfPolygon).
     bool flatten = false;
+    // Find the regions the linework encloses instead of chaining it (see "With options.regions"
+    // below): LINE, ARC, CIRCLE, polyline segments, MLINE elements and open fitted curves of the
+    // selected layers go into one arrangement per layer.
+    bool regions = false;
+    // With regions, the distance in the drawing's units (after `units`, as its coordinates are
+    // read) up to which a gap in the linework is bridged; 0 bridges none. Finite and >= 0.
+    double gap = 0.0;
     // The drawing's units as an $INSUNITS code of LengthUnits (readers/LengthUnits.h), given by
     // the caller: it overrides the header's $INSUNITS (with a note where that says otherwise) or
     // supplies a missing one. 0: the header's.

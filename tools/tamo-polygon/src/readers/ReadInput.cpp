@@ -180,6 +180,11 @@ std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
         note({MessageCode::kOptionNotUsed, source, "",
               "not DXF, so --flatten is not used (a plan's or GeoJSON's loops are flat)"});
     }
+    if (note && options.dxf.regions) {
+        note({MessageCode::kOptionNotUsed, source, "",
+              "not DXF, so --regions is not used (a plan's or GeoJSON's polygons have their "
+              "loops already)"});
+    }
     return ReadPolygons(WithHead(input, std::move(head)), source, visit, note, options.plan);
 }
 
