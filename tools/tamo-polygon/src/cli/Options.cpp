@@ -292,11 +292,13 @@ const std::vector<OptionDefinition>& OptionTable() {
          "its islands as holes; lines that enclose nothing are counted in a note",
          SetFlag<&Options::regions>},
         {"", "--gap", "DISTANCE", kGapWhat,
-         "with --regions, also join an end to the nearest line within\n"
-         "DISTANCE (drawing units, as --units says; default 0: none)",
-         "with `--regions`, a line's end that stops short of another line by at most DISTANCE "
-         "(in the drawing's units, `$INSUNITS` or `--units`, like its coordinates) is bridged "
-         "to it; default 0, no bridging",
+         "with --regions, bridge an end that meets nothing to the\n"
+         "nearest other line within DISTANCE, in the drawing's units\n"
+         "(its $INSUNITS or --units; default 0: no bridging)",
+         "with `--regions`, an end of a line that meets nothing (a wall stopping short, a door "
+         "left open) is joined by a straight bridge to the nearest other line or arc within "
+         "DISTANCE, in the drawing's units (its `$INSUNITS` or `--units`, as its coordinates); "
+         "default 0, no bridging",
          SetGap},
         {"", "--curve-tolerance", "MM", kCurveToleranceWhat,
          "DXF: ellipses and splines as circular arcs within MM mm\n"
