@@ -22,7 +22,8 @@ std::string Describe(const Options& options) {
         {options.help, "help"},       {options.version, "version"},
         {options.json, "json"},       {options.wide, "wide"},
         {options.all, "all"},         {options.nest, "nest"},
-        {options.flatten, "flatten"}, {options.listLayers, "list-layers"}};
+        {options.flatten, "flatten"}, {options.listLayers, "list-layers"},
+        {options.regions, "regions"}};
     for (const auto& [set, name] : flags) {
         if (set) {
             text << name << ' ';
@@ -56,6 +57,9 @@ std::string Describe(const Options& options) {
     }
     if (options.jobs != 0) {
         text << "jobs=" << options.jobs << ' ';
+    }
+    if (options.gap != 0.0) {
+        text << "gap=" << options.gap << ' ';
     }
     text << "files:";
     for (const std::string& file : options.files) {

@@ -238,14 +238,36 @@ TEST(RegionsReading, BridgesGapsInTheDrawingsUnits) {
     }
 }
 
-TEST(RegionsReading, GapNeedsRegionsAndALength) {
+TEST(RegionsReading, GapIsALengthOfZeroOrMore) {
     EXPECT_EQ(ParseOptions({"--regions", "--gap", "2.5", "a.dxf"}).gap, 2.5);
+    EXPECT_EQ(ParseOptions({"--regions", "--gap=0", "a.dxf"}).gap, 0.0);
     EXPECT_EQ(ParseOptions({"--regions", "a.dxf"}).gap, 0.0);
-    EXPECT_THROW(ParseOptions({"--gap", "2", "a.dxf"}), UsageError);
     for (const char* bad : {"-1", "x", "inf", "nan", "1e999", "2mm"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ParseOptions({"--regions", "--gap", bad, "a.dxf"}), UsageError);
     }
+}
+
+// A gap without --regions bridges nothing: noted once for the input, and the drawing read as
+// it would be without it.
+TEST(RegionsReading, GapWithoutRegionsIsNoted) {
+    const std::string square =
+        Drawing(Line(0, 0, 10, 0) + Line(10, 0, 10, 10) + Line(10, 10, 0, 10) + Line(0, 10, 0, 0));
+    std::size_t offset = 0;
+    InputOptions options;
+    options.dxf = testing::Options();
+    options.dxf.gap = 5.0;
+    std::vector<Note> notes;
+    std::vector<std::string> names;
+    ReadInput(
+        testing::Pieces(square, 64, offset, true), "t.dxf", options,
+        [&](PlanPolygon&& polygon) { names.push_back(polygon.name); },
+        [&](const Note& note) { notes.push_back(note); });
+    EXPECT_THAT(names, ElementsAre("W #line 15"));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].code, MessageCode::kOptionNotUsed);
+    EXPECT_EQ(notes[0].Line(),
+              "t.dxf: --gap bridges the linework of --regions only, so it is not used");
 }
 
 // A plan's polygons have their loops already: --regions is noted and the plan read as it is.

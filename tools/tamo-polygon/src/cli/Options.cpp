@@ -162,9 +162,6 @@ void CheckCommandLine(const Options& options) {
     if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
         throw UsageError("standard input ('-') can be read only once");
     }
-    if (options.gap > 0.0 && !options.regions) {
-        throw UsageError("option '--gap' bridges gaps between the lines of '--regions' only");
-    }
     if (options.listLayers &&
         (!options.svgPath.empty() || !options.htmlPath.empty() || !options.csvPath.empty())) {
         throw UsageError(

@@ -163,6 +163,10 @@ std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
                       const InputOptions& options, const PolygonVisitor& visit,
                       const NoteSink& note) {
     std::string head = ReadHead(input, kFormatHeadBytes);
+    if (note && options.dxf.gap > 0.0 && !options.dxf.regions) {
+        note({MessageCode::kOptionNotUsed, source, "",
+              "--gap bridges the linework of --regions only, so it is not used"});
+    }
     if (DetectDxf(head) != DxfKind::kNone) {
         return ReadDrawing(input, std::move(head), source, options.dxf, visit, note);
     }
