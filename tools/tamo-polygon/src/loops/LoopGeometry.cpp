@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 namespace tamo::tool {
 
 double SignedArea(const PlanLoop& loop) {
@@ -69,6 +71,34 @@ double Perimeter(const PlanLoop& loop) {
         length += half == 0.0 ? chord : chord * half / std::sin(half);
     }
     return length;
+}
+
+int TurnSign(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double left = (bx - ax) * (cy - ay);
+    const double right = (by - ay) * (cx - ax);
+    const double det = left - right;
+    // Shewchuk's ccwerrboundA, (3 + 16 eps) eps with eps = 2^-53: the most the rounded
+    // determinant can be off, relative to |left| + |right|.
+    constexpr double kEps = 1.1102230246251565e-16;
+    constexpr double kBound = (3.0 + 16.0 * kEps) * kEps;
+    if (std::fabs(det) > kBound * (std::fabs(left) + std::fabs(right))) {
+        return det > 0.0 ? 1 : -1;
+    }
+    using Exact = boost::multiprecision::cpp_rational;
+    const Exact exact = (Exact(bx) - Exact(ax)) * (Exact(cy) - Exact(ay)) -
+                        (Exact(by) - Exact(ay)) * (Exact(cx) - Exact(ax));
+    return exact.sign();
+}
+
+EdgeCircle CircleOf(const PlanVertex& p, const PlanVertex& q) {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    const double b = p.bulge;
+    // As in ContainsPoint: the chord's midpoint moved along its left normal by
+    // chord (1 - b^2) / (4 b).
+    const double k = (1.0 - b * b) / (4.0 * b);
+    return {0.5 * (p.x + q.x) - dy * k, 0.5 * (p.y + q.y) + dx * k,
+            std::hypot(dx, dy) * (1.0 + b * b) / (4.0 * std::fabs(b))};
 }
 
 void LoopBox::Include(const LoopBox& other) {

@@ -1,0 +1,103 @@
+#include "loops/RegionGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tamo::tool {
+
+BoxGrid::BoxGrid(std::vector<LoopBox> boxes, double cell) : m_boxes(std::move(boxes)) {
+    LoopBox all;
+    for (const LoopBox& b : m_boxes) {
+        all.Include(b);
+    }
+    if (m_boxes.empty()) {
+        return;
+    }
+    m_originX = all.minX;
+    m_originY = all.minY;
+    // At most 2^30 cells a side, so that keys fit and a cell is never finer than the
+    // coordinates' rounding.
+    const double extent = std::max({all.maxX - all.minX, all.maxY - all.minY, 1e-300});
+    m_cell = std::max(cell, extent / 1073741824.0);
+    while (EntryCount(m_cell) > kMaxEntriesPerBox * m_boxes.size()) {
+        m_cell *= 2.0;
+    }
+    m_columns = CellX(all.maxX) + 1;
+    m_rows = CellY(all.maxY) + 1;
+    m_entries.reserve(EntryCount(m_cell));
+    for (std::size_t i = 0; i < m_boxes.size(); ++i) {
+        const LoopBox& b = m_boxes[i];
+        for (std::int64_t ix = CellX(b.minX); ix <= CellX(b.maxX); ++ix) {
+            for (std::int64_t iy = CellY(b.minY); iy <= CellY(b.maxY); ++iy) {
+                m_entries.emplace_back(Key(ix, iy), i);
+            }
+        }
+    }
+    std::sort(m_entries.begin(), m_entries.end());
+}
+
+std::size_t BoxGrid::EntryCount(double cell) const {
+    std::size_t count = 0;
+    for (const LoopBox& b : m_boxes) {
+        const double w =
+            std::floor((b.maxX - m_originX) / cell) - std::floor((b.minX - m_originX) / cell) + 1.0;
+        const double h =
+            std::floor((b.maxY - m_originY) / cell) - std::floor((b.minY - m_originY) / cell) + 1.0;
+        count += static_cast<std::size_t>(std::min(w * h, 1e15));
+    }
+    return count;
+}
+
+std::int64_t BoxGrid::CellX(double x) const {
+    return static_cast<std::int64_t>(std::floor((x - m_originX) / m_cell));
+}
+
+std::int64_t BoxGrid::CellY(double y) const {
+    return static_cast<std::int64_t>(std::floor((y - m_originY) / m_cell));
+}
+
+std::uint64_t BoxGrid::Key(std::int64_t ix, std::int64_t iy) const {
+    return static_cast<std::uint64_t>(ix) * static_cast<std::uint64_t>(m_rows) +
+           static_cast<std::uint64_t>(iy);
+}
+
+bool BoxGrid::Overlap(std::size_t i, std::size_t j) const {
+    const LoopBox& a = m_boxes[i];
+    const LoopBox& b = m_boxes[j];
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+std::uint64_t BoxGrid::ReferenceCell(std::size_t i, std::size_t j) const {
+    return Key(CellX(std::max(m_boxes[i].minX, m_boxes[j].minX)),
+               CellY(std::max(m_boxes[i].minY, m_boxes[j].minY)));
+}
+
+std::vector<std::size_t> BoxGrid::Query(const LoopBox& box) const {
+    std::vector<std::size_t> found;
+    if (m_entries.empty()) {
+        return found;
+    }
+    const std::int64_t x0 = std::max<std::int64_t>(CellX(box.minX), 0);
+    const std::int64_t x1 = std::min<std::int64_t>(CellX(box.maxX), m_columns - 1);
+    const std::int64_t y0 = std::max<std::int64_t>(CellY(box.minY), 0);
+    const std::int64_t y1 = std::min<std::int64_t>(CellY(box.maxY), m_rows - 1);
+    for (std::int64_t ix = x0; ix <= x1; ++ix) {
+        for (std::int64_t iy = y0; iy <= y1; ++iy) {
+            const std::uint64_t key = Key(ix, iy);
+            auto it = std::lower_bound(m_entries.begin(), m_entries.end(),
+                                       std::make_pair(key, std::size_t{0}));
+            for (; it != m_entries.end() && it->first == key; ++it) {
+                const LoopBox& b = m_boxes[it->second];
+                if (b.minX <= box.maxX && box.minX <= b.maxX && b.minY <= box.maxY &&
+                    box.minY <= b.maxY) {
+                    found.push_back(it->second);
+                }
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+}  // namespace tamo::tool
