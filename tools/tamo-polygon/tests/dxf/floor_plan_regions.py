@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The regions of examples/floor-plan-lines.dxf as Shapely finds them, for the tool's --regions to
 be checked against (RegionsExampleTest): every entity as ezdxf reads it, its arcs flattened into
-chords within FLATTENING mm, each layer's linework noded by unary_union and its faces found by
+chords within FLATTENING mm (points on the true circle), each layer's linework noded by unary_union and its faces found by
 polygonize (GEOS, which gives each face its holes). Writes floor-plan-regions.json beside it.
 
     /usr/bin/python3 tools/tamo-polygon/tests/dxf/floor_plan_regions.py
@@ -23,7 +23,6 @@ import os
 import sys
 
 import ezdxf
-import ezdxf.path
 from shapely.geometry import LineString
 from shapely.ops import polygonize, unary_union
 
@@ -46,18 +45,32 @@ def arc_length(entity):
     return 0.0
 
 
+def parts(entity):
+    """The entity's lines and arcs, each as its points: an arc's and a circle's on the true
+    circle (ezdxf's flattening of the entity, not of a path, whose arcs are Bezier curves off the
+    circle by up to 2.7e-4 of the radius), a polyline's by its lines and arcs."""
+    kind = entity.dxftype()
+    if kind == "LINE":
+        return [[entity.dxf.start.vec2, entity.dxf.end.vec2]]
+    if kind in ("ARC", "CIRCLE"):
+        points = [p.vec2 for p in entity.flattening(FLATTENING)]
+        return [points + [points[0]] if kind == "CIRCLE" else points]
+    if kind == "LWPOLYLINE":
+        return [part for piece in entity.virtual_entities() for part in parts(piece)]
+    raise ValueError("the floor plan holds no " + kind)
+
+
 def main():
     doc = ezdxf.readfile(DRAWING)
     assert doc.header.get("$INSUNITS") == 4, "the drawing is in millimetres"
     lines, arcs, length = {}, 0.0, 0.0
     for entity in doc.modelspace():
-        points = [p.vec2 for p in ezdxf.path.make_path(entity).flattening(FLATTENING)]
-        if entity.dxftype() == "CIRCLE" or getattr(entity, "closed", False):
-            points.append(points[0])
-        line = LineString([(round(p.x / GRID) * GRID, round(p.y / GRID) * GRID) for p in points])
-        lines.setdefault(entity.dxf.layer, []).append(line)
+        for part in parts(entity):
+            line = LineString([(round(p.x / GRID) * GRID, round(p.y / GRID) * GRID)
+                               for p in part])
+            lines.setdefault(entity.dxf.layer, []).append(line)
+            length += line.length
         arcs += arc_length(entity)
-        length += line.length
     faces = []
     for layer in sorted(lines):
         for face in polygonize(unary_union(lines[layer])):
