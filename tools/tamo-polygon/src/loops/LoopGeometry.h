@@ -139,7 +139,8 @@ double Perimeter(const PlanLoop& loop);
 
 // The sign of the turn from a through b to c: +1 anticlockwise, -1 clockwise, 0 on one line.
 // Exact for any finite doubles: a double determinant whose error bound (Shewchuk's) shows its
-// sign, else the determinant in exact rationals.
+// sign, else the determinant summed exactly in parts of doubles (or, where parts would fall
+// below the normal doubles, in exact rationals).
 int TurnSign(double ax, double ay, double bx, double by, double cx, double cy);
 
 // The circle that the edge from p to q bent by p.bulge (non-zero, the chord non-empty) lies on.

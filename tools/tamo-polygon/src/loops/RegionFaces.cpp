@@ -219,13 +219,10 @@ void PlaceHoles(std::vector<RegionFace>& faces, const std::vector<std::size_t>& 
         return;
     }
     std::vector<LoopBox> boxes;
-    double sides = 0.0;
     for (const RegionFace& f : faces) {
         boxes.push_back(BoxOf(f.outer));
-        sides +=
-            std::max(boxes.back().maxX - boxes.back().minX, boxes.back().maxY - boxes.back().minY);
     }
-    const BoxGrid grid(std::move(boxes), sides / static_cast<double>(faces.size()));
+    const BoxGrid grid(std::move(boxes));
     std::vector<double> areas;
     for (const RegionFace& f : faces) {
         areas.push_back(SignedArea(f.outer));

@@ -5,7 +5,7 @@
 
 namespace tamo::tool {
 
-BoxGrid::BoxGrid(std::vector<LoopBox> boxes, double cell) : m_boxes(std::move(boxes)) {
+BoxGrid::BoxGrid(std::vector<LoopBox> boxes) : m_boxes(std::move(boxes)) {
     LoopBox all;
     for (const LoopBox& b : m_boxes) {
         all.Include(b);
@@ -18,7 +18,14 @@ BoxGrid::BoxGrid(std::vector<LoopBox> boxes, double cell) : m_boxes(std::move(bo
     // At most 2^30 cells a side, so that keys fit and a cell is never finer than the
     // coordinates' rounding.
     const double extent = std::max({all.maxX - all.minX, all.maxY - all.minY, 1e-300});
-    m_cell = std::max(cell, extent / 1073741824.0);
+    std::vector<double> sides;
+    sides.reserve(m_boxes.size());
+    for (const LoopBox& b : m_boxes) {
+        sides.push_back(std::max(b.maxX - b.minX, b.maxY - b.minY));
+    }
+    const auto middle = sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2);
+    std::nth_element(sides.begin(), middle, sides.end());
+    m_cell = std::max(*middle, extent / 1073741824.0);
     while (EntryCount(m_cell) > kMaxEntriesPerBox * m_boxes.size()) {
         m_cell *= 2.0;
     }
@@ -72,24 +79,43 @@ std::uint64_t BoxGrid::ReferenceCell(std::size_t i, std::size_t j) const {
                CellY(std::max(m_boxes[i].minY, m_boxes[j].minY)));
 }
 
+bool BoxGrid::Overlaps(std::size_t i, const LoopBox& box) const {
+    const LoopBox& b = m_boxes[i];
+    return b.minX <= box.maxX && box.minX <= b.maxX && b.minY <= box.maxY && box.minY <= b.maxY;
+}
+
 std::vector<std::size_t> BoxGrid::Query(const LoopBox& box) const {
     std::vector<std::size_t> found;
-    if (m_entries.empty()) {
+    if (m_entries.empty() || box.minX > box.maxX || box.minY > box.maxY) {
         return found;
     }
-    const std::int64_t x0 = std::max<std::int64_t>(CellX(box.minX), 0);
-    const std::int64_t x1 = std::min<std::int64_t>(CellX(box.maxX), m_columns - 1);
-    const std::int64_t y0 = std::max<std::int64_t>(CellY(box.minY), 0);
-    const std::int64_t y1 = std::min<std::int64_t>(CellY(box.maxY), m_rows - 1);
+    // Cell numbers clamped in doubles first: a box far out must not overflow them.
+    const auto clampX = [this](double x) {
+        return static_cast<std::int64_t>(std::clamp(std::floor((x - m_originX) / m_cell), 0.0,
+                                                    static_cast<double>(m_columns - 1)));
+    };
+    const auto clampY = [this](double y) {
+        return static_cast<std::int64_t>(
+            std::clamp(std::floor((y - m_originY) / m_cell), 0.0, static_cast<double>(m_rows - 1)));
+    };
+    const std::int64_t x0 = clampX(box.minX), x1 = clampX(box.maxX);
+    const std::int64_t y0 = clampY(box.minY), y1 = clampY(box.maxY);
+    if (static_cast<double>(x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1) >
+        static_cast<double>(m_entries.size())) {
+        for (std::size_t i = 0; i < m_boxes.size(); ++i) {
+            if (Overlaps(i, box)) {
+                found.push_back(i);
+            }
+        }
+        return found;
+    }
     for (std::int64_t ix = x0; ix <= x1; ++ix) {
         for (std::int64_t iy = y0; iy <= y1; ++iy) {
             const std::uint64_t key = Key(ix, iy);
             auto it = std::lower_bound(m_entries.begin(), m_entries.end(),
                                        std::make_pair(key, std::size_t{0}));
             for (; it != m_entries.end() && it->first == key; ++it) {
-                const LoopBox& b = m_boxes[it->second];
-                if (b.minX <= box.maxX && box.minX <= b.maxX && b.minY <= box.maxY &&
-                    box.minY <= b.maxY) {
+                if (Overlaps(it->second, box)) {
                     found.push_back(it->second);
                 }
             }

@@ -14,10 +14,11 @@ namespace tamo::tool {
 
 class BoxGrid {
 public:
-    // Boxes must be non-empty and finite. `cell` > 0 is a first guess at the cell's side: it is
-    // doubled until the boxes take at most kMaxEntriesPerBox entries each on average, so that a
-    // few long curves among many short ones cost no more than a coarser grid.
-    BoxGrid(std::vector<LoopBox> boxes, double cell);
+    // Boxes must be non-empty and finite. The cell's side starts as the median of the boxes'
+    // larger sides (so that a box takes a few cells and a cell a few boxes, whatever a few very
+    // long ones do) and is doubled until the boxes take at most kMaxEntriesPerBox entries each on
+    // average, so that a few long curves among many short ones cost no more than a coarser grid.
+    explicit BoxGrid(std::vector<LoopBox> boxes);
 
     static constexpr std::size_t kMaxEntriesPerBox = 8;
 
@@ -42,7 +43,8 @@ public:
         }
     }
 
-    // The boxes that overlap `box`, each once, ascending.
+    // The boxes that overlap `box`, each once, ascending. A box over more cells than there are
+    // entries is answered by a pass over the boxes instead: never more than that pass.
     std::vector<std::size_t> Query(const LoopBox& box) const;
 
 private:
@@ -54,6 +56,7 @@ private:
     // the pair.
     std::uint64_t ReferenceCell(std::size_t i, std::size_t j) const;
     std::size_t EntryCount(double cell) const;
+    bool Overlaps(std::size_t i, const LoopBox& box) const;
 
     std::vector<LoopBox> m_boxes;
     double m_originX = 0.0, m_originY = 0.0, m_cell = 1.0;

@@ -12,22 +12,19 @@ std::vector<SplitPoint> SplitPoints(const std::vector<RegionCurve>& curves, doub
     splits.reserve(2 * curves.size());
     std::vector<LoopBox> boxes;
     boxes.reserve(curves.size());
-    double sides = 0.0;
     for (std::size_t i = 0; i < curves.size(); ++i) {
         const RegionCurve& c = curves[i];
         splits.push_back({c.x0, c.y0, 0.0, i, true});
         splits.push_back({c.x1, c.y1, 1.0, i, true});
         LoopBox box = c.box;
         box.Grow(tolerance);
-        sides += std::max(box.maxX - box.minX, box.maxY - box.minY);
         boxes.push_back(box);
     }
     intersections = 0;
     if (curves.empty()) {
         return splits;
     }
-    // Cells of the curves' mean size: a curve then takes a few cells, a cell a few curves.
-    const BoxGrid grid(std::move(boxes), sides / static_cast<double>(curves.size()));
+    const BoxGrid grid(std::move(boxes));
     std::vector<MeetPoint> met;
     grid.ForEachPair([&](std::size_t i, std::size_t j) {
         met.clear();

@@ -1,7 +1,8 @@
 #include "loops/Regions.h"
 
 #include <cmath>
-#include <limits>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "loops/RegionCurves.h"
@@ -31,6 +32,36 @@ Arrangement Arrange(const std::vector<RegionCurve>& curves, const RegionOptions&
     return a;
 }
 
+// The nearest point within `gap` of (x, y) on an edge of `edges` that does not end at `node`, and
+// farther than `tolerance` (nearer ones are the same point), if any: searched in squares about
+// the point that double from the grid's own scale up to `gap`, so that a large gap costs no more
+// than the nearest edge's distance asks.
+std::optional<NearestPoint> NearestOther(const BoxGrid& grid, const std::vector<RegionCurve>& edges,
+                                         const std::vector<RegionPiece>& pieces, std::size_t node,
+                                         double x, double y, double gap, double tolerance) {
+    std::optional<NearestPoint> best;
+    for (double reach = std::min(gap, 4.0 * tolerance);; reach = std::min(2.0 * reach, gap)) {
+        LoopBox around;
+        around.minX = around.maxX = x;
+        around.minY = around.maxY = y;
+        around.Grow(reach);
+        for (std::size_t e : grid.Query(around)) {
+            if (pieces[e].a == node || pieces[e].b == node) {
+                continue;
+            }
+            const NearestPoint n = Nearest(edges[e], x, y);
+            if (n.distance <= reach && n.distance > tolerance &&
+                (!best || n.distance < best->distance)) {
+                best = n;
+            }
+        }
+        // Every edge within `reach` overlaps the square: the nearest found is the nearest.
+        if (best || reach >= gap) {
+            return best;
+        }
+    }
+}
+
 // The straight bridges from each end of a single piece to the nearest point within `gap` of a
 // piece that does not end there.
 std::vector<RegionCurve> Bridges(const Arrangement& a, double gap, double tolerance,
@@ -47,27 +78,13 @@ std::vector<RegionCurve> Bridges(const Arrangement& a, double gap, double tolera
     if (edges.empty()) {
         return bridges;
     }
-    const BoxGrid grid(std::move(boxes), gap);
+    const BoxGrid grid(std::move(boxes));
     for (std::size_t end : DanglingEnds(nodes.size(), a.pieces)) {
-        LoopBox reach;
-        reach.minX = reach.maxX = nodes[end].x;
-        reach.minY = reach.maxY = nodes[end].y;
-        reach.Grow(gap);
-        double best = std::numeric_limits<double>::infinity();
-        NearestPoint target{};
-        for (std::size_t e : grid.Query(reach)) {
-            if (a.pieces[e].a == end || a.pieces[e].b == end) {
-                continue;
-            }
-            const NearestPoint n = Nearest(edges[e], nodes[end].x, nodes[end].y);
-            if (n.distance <= gap && n.distance > tolerance && n.distance < best) {
-                best = n.distance;
-                target = n;
-            }
-        }
-        if (best <= gap) {
+        const std::optional<NearestPoint> target =
+            NearestOther(grid, edges, a.pieces, end, nodes[end].x, nodes[end].y, gap, tolerance);
+        if (target) {
             bridges.push_back(
-                MakeCurve(nodes[end].x, nodes[end].y, target.x, target.y, 0.0, source));
+                MakeCurve(nodes[end].x, nodes[end].y, target->x, target->y, 0.0, source));
         }
     }
     return bridges;
@@ -75,7 +92,14 @@ std::vector<RegionCurve> Bridges(const Arrangement& a, double gap, double tolera
 
 }  // namespace
 
-RegionBuilder::RegionBuilder(const RegionOptions& options) : m_options(options) {}
+RegionBuilder::RegionBuilder(const RegionOptions& options) : m_options(options) {
+    if (!std::isfinite(options.snapTolerance) || options.snapTolerance <= 0.0 ||
+        !std::isfinite(options.gap) || options.gap < 0.0) {
+        throw std::invalid_argument(
+            "regions: the snapping tolerance must be finite and > 0, "
+            "the gap finite and >= 0");
+    }
+}
 
 void RegionBuilder::Add(const ChainEdge& edge, const std::string& layer, std::string source) {
     if (!std::isfinite(edge.x0) || !std::isfinite(edge.y0) || !std::isfinite(edge.x1) ||
@@ -108,7 +132,7 @@ RegionStats RegionBuilder::Build(const PolygonVisitor& take) {
         Arrangement arrangement;
         try {
             arrangement = Arrange(curves, m_options);
-            if (m_options.gap > 0.0) {
+            if (m_options.gap > 0.0 && !curves.empty()) {
                 std::vector<RegionCurve> bridges =
                     Bridges(arrangement, m_options.gap, tolerance, curves.front().source);
                 if (!bridges.empty()) {

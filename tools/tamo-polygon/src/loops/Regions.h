@@ -36,7 +36,7 @@ struct RegionOptions {
 struct RegionStats {
     std::size_t curves = 0;         // curves added (each arc of more than half a turn counts once)
     std::size_t pieces = 0;         // edges of the arrangement, after splitting and merging
-    std::size_t intersections = 0;  // crossing and touching points found between curves
+    std::size_t intersections = 0;  // crossing and touching points (not shared ends) found
     std::size_t faces = 0;          // bounded faces handed on
     std::size_t dangling = 0;       // edges that bound no face (see RegionBuilder)
     std::size_t bridges = 0;        // gaps bridged (gap > 0 only)
@@ -75,9 +75,11 @@ public:
 //   - Merging. Pieces with the same two ends whose middles lie within tol of each other are one
 //     edge, the first by sort order: overlapping collinear lines, overlapping arcs of one
 //     circle, and a line with an arc of sagitta up to tol over it, each drawn once.
-//   - Gaps (gap > 0 only). An end of a single edge is joined by a straight bridge to the
-//     nearest point of another edge within gap (not to its own edge), then the layer is built
-//     again with the bridges as curves. Doors left open, walls stopping short of a wall.
+//   - Gaps (gap > 0 only). A node where exactly one edge ends (a dangling end) is joined by a
+//     straight bridge to the nearest point, within gap and farther than tol, of an edge that
+//     does not end there; then the layer is built again from its curves and the bridges, by the
+//     rules above (a bridge along an edge merges with it). Doors left open, walls stopping
+//     short of a wall; two facing ends are bridged once.
 //   - Faces. Edges that bound no face (a tree of edges hanging off a loop or standing alone:
 //     hatching strokes, leaders, stubs past a corner; and an edge with the same face on both
 //     sides, such as a line joining two rooms) are counted as dangling and take no part. Each
@@ -95,6 +97,8 @@ public:
 // not with their pairs, for drawings whose curves are of like sizes.
 class RegionBuilder {
 public:
+    // Throws std::invalid_argument where the options break their ranges: a caller's fault, as
+    // the caller checks what a user gives before it gets here.
     explicit RegionBuilder(const RegionOptions& options);
 
     // Keeps a curve on `layer`; `source` ("FILE:LINE: TYPE #HANDLE") names it in a

@@ -10,25 +10,31 @@ binary. Shapely's answer is polygonize(unary_union(lines)): unary_union nodes th
 crossing and merges overlaps, polygonize returns the bounded faces with their holes. For each
 face: its area (outline less holes), its box and its number of holes.
 
-Arcs go to Shapely densified: each arc becomes SEGMENTS_PER_ARC chords of equal sweep, with its
-centre and radius computed here from its ends and bulge. The densification error, stated per
+Arcs go to Shapely densified: each arc becomes chords of equal sweep, as many as keep every
+chord within SAGITTA of its arc (the sagitta r (1 - cos(phi / 2)) of a chord of sweep phi), with
+its centre and radius computed here from its ends and bulge. The densification error, stated per
 plan so that the test need not guess it:
-  - area: each chord cuts off a circular segment of r^2 (phi - sin phi) / 2 (phi its sweep), so
-    a face's area is off by at most the sum of those over every arc of the plan, `area_error`;
-  - box: a chord lies within the sagitta r (1 - cos(phi / 2)) of its arc, so a box side is off
-    by at most the largest sagitta of the plan, `box_error`.
+  - a point of a curve moves by at most the largest sagitta s; a crossing of two curves at an
+    angle theta moves along them by up to s / sin(theta). Allowing crossings as shallow as
+    SHALLOWEST radians, a face's vertex (and so its box) moves by at most
+    `box_error` = s / sin(SHALLOWEST);
+  - a face's area changes by at most the circular segments its arcs' chords cut off (the sum
+    of r^2 (phi - sin phi) / 2 over every chord of the plan) plus its boundary's length times
+    that shift; `area_error` bounds it by the length of all the plan's curves.
 The test allows those plus the rounding of the numbers (well below a micrometre here).
 """
 
 import json
 import math
 import pathlib
+import random
 
 from shapely.geometry import LineString
 from shapely.ops import polygonize, unary_union
 
 HERE = pathlib.Path(__file__).resolve().parent
-SEGMENTS_PER_ARC = 64
+SAGITTA = 1e-4
+SHALLOWEST = 1e-2
 
 
 def box_lines(x0, y0, x1, y1):
@@ -52,35 +58,40 @@ def arc_geometry(x0, y0, x1, y1, b):
 
 
 def densified(curve):
+    """The curve's points for Shapely, its chords' cut-off area, its largest sagitta, its length."""
     x0, y0, x1, y1, b = curve
     if b == 0:
-        return [(x0, y0), (x1, y1)], 0.0, 0.0
+        return [(x0, y0), (x1, y1)], 0.0, 0.0, math.hypot(x1 - x0, y1 - y0)
     cx, cy, r, start, sweep = arc_geometry(x0, y0, x1, y1, b)
+    count = max(1, math.ceil(abs(sweep) / (2.0 * math.acos(1.0 - SAGITTA / r))))
     points = [(x0, y0)]
-    for k in range(1, SEGMENTS_PER_ARC):
-        a = start + sweep * k / SEGMENTS_PER_ARC
+    for k in range(1, count):
+        a = start + sweep * k / count
         points.append((cx + r * math.cos(a), cy + r * math.sin(a)))
     points.append((x1, y1))
-    phi = abs(sweep) / SEGMENTS_PER_ARC
-    area = SEGMENTS_PER_ARC * r * r * (phi - math.sin(phi)) / 2.0
-    return points, area, r * (1.0 - math.cos(phi / 2.0))
+    phi = abs(sweep) / count
+    area = count * r * r * (phi - math.sin(phi)) / 2.0
+    return points, area, r * (1.0 - math.cos(phi / 2.0)), r * abs(sweep)
 
 
 def shapely_faces(curves):
     lines = []
-    area_error = 0.0
-    box_error = 0.0
+    cut_off = 0.0
+    sagitta = 0.0
+    length = 0.0
     for c in curves:
-        points, area, sagitta = densified(c)
+        points, area, s, l = densified(c)
         lines.append(LineString(points))
-        area_error += area
-        box_error = max(box_error, sagitta)
+        cut_off += area
+        sagitta = max(sagitta, s)
+        length += l
     faces = []
     for polygon in polygonize(unary_union(lines)):
         faces.append({"area": polygon.area, "box": list(polygon.bounds),
                       "holes": len(polygon.interiors)})
     faces.sort(key=lambda f: (f["box"][0], f["box"][1], f["area"]))
-    return faces, area_error, box_error
+    shift = sagitta / math.sin(SHALLOWEST)
+    return faces, cut_off + shift * length, shift
 
 
 # The plans. Each returns its curves; the comment says what it shows.
@@ -173,7 +184,7 @@ def rounded_corner_and_door_swing():
 
 def tangent_arcs():
     """Two round rooms touching at one point outside each other, a point inside an arc of
-    each (densified, they touch at a vertex; the inside touching, where densified chords
+    each (densified, they touch or nearly so; the inside touching, where densified chords
     overlap, is RegionsTest's own analytic case)."""
     curves = [[2000, 2000, 2000, -2000, 1.0], [2000, -2000, 2000, 2000, 1.0]]
     curves += [[5500, 1500, 5500, -1500, 1.0], [5500, -1500, 5500, 1500, 1.0]]
@@ -189,9 +200,29 @@ def arcs_crossing_lines():
     return curves
 
 
+def random_segments():
+    """Sixty seeded random lines in a 10 m square, integer millimetres: crossings everywhere."""
+    rng = random.Random(21)
+    return [[rng.randint(0, 10000), rng.randint(0, 10000), rng.randint(0, 10000),
+             rng.randint(0, 10000), 0] for _ in range(60)]
+
+
+def random_arcs_and_segments():
+    """Thirty seeded random lines and fifteen arcs (up to three quarters of a turn either way)
+    in a 10 m square."""
+    rng = random.Random(22)
+    curves = [[rng.randint(0, 10000), rng.randint(0, 10000), rng.randint(0, 10000),
+               rng.randint(0, 10000), 0] for _ in range(30)]
+    for _ in range(15):
+        curves.append([rng.randint(0, 10000), rng.randint(0, 10000), rng.randint(0, 10000),
+                       rng.randint(0, 10000), rng.choice([-1, 1]) * rng.uniform(0.1, 2.4)])
+    return curves
+
+
 PLANS = [grid_of_long_lines, grid_of_wall_pieces, rooms_with_a_door_left_open, overlapping_walls,
          t_junctions_and_stubs, nested_rooms_and_islands, collinear_pieces, round_room,
-         rounded_corner_and_door_swing, tangent_arcs, arcs_crossing_lines]
+         rounded_corner_and_door_swing, tangent_arcs, arcs_crossing_lines, random_segments,
+         random_arcs_and_segments]
 
 
 def main():
@@ -202,7 +233,7 @@ def main():
         cases.append({"name": plan.__name__, "curves": curves, "faces": faces,
                       "area_error": area_error, "box_error": box_error})
     # One case a line, so that a change shows as the cases it touches.
-    text = ('{"segments_per_arc": %d, "cases": [\n' % SEGMENTS_PER_ARC +
+    text = ('{"sagitta": %g, "shallowest": %g, "cases": [\n' % (SAGITTA, SHALLOWEST) +
             ",\n".join(json.dumps(c) for c in cases) + "\n]}\n")
     (HERE / "references.json").write_text(text)
     for c in cases:
