@@ -8,7 +8,8 @@
 // their areas (outer loop less holes, arcs exact: SignedArea) must sum to the area of their
 // union. The union is computed apart from the builder, by Boost.Geometry on the faces with each
 // arc replaced by kChords chords, every shared arc cut at the same points from whichever face
-// (from its lexicographically smaller end), so that neighbours share their chords exactly.
+// (from its lexicographically smaller end), so that neighbours share their chords exactly, and
+// each loop that touches itself cut into simple cycles (SimpleCycles).
 // Tolerance: a chord's circular segment has area r^2 (t - sin t) / 2 for its angle t, the
 // chords of an arc of sweep s differ from it by kChords of those, and each arc counts once for
 // each face it bounds (bounded by the sum over the faces' arcs); the rest is rounding, 1e-9 of
@@ -22,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -112,6 +114,51 @@ Ring Chorded(const tool::PlanLoop& loop, double& error) {
     return ring;
 }
 
+double TwiceSignedArea(const Ring& ring) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+        sum += ring[i].x() * ring[i + 1].y() - ring[i + 1].x() * ring[i].y();
+    }
+    return sum;
+}
+
+// A loop that touches itself (a face pinched at a vertex, an island hanging off its outline by
+// one point) is no simple ring, which Boost.Geometry's overlay does not take: it is cut at each
+// point it visits twice into simple cycles, each turned anticlockwise. A face's cycles nest
+// without crossing, each inside the last with the other orientation, so the face is their
+// symmetric difference (its points lie inside an odd number of them).
+std::vector<Ring> SimpleCycles(const Ring& closed) {
+    std::vector<Ring> cycles;
+    std::vector<Point> stack;
+    std::map<std::pair<double, double>, std::size_t> at;  // a point's place on the stack
+    const auto emit = [&](std::size_t from) {
+        Ring cycle(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
+        cycle.push_back(cycle.front());
+        if (cycle.size() >= 4) {
+            if (TwiceSignedArea(cycle) < 0.0) {
+                std::reverse(cycle.begin(), cycle.end());
+            }
+            cycles.push_back(std::move(cycle));
+        }
+    };
+    for (std::size_t i = 0; i + 1 < closed.size(); ++i) {
+        const Point& p = closed[i];
+        const auto seen = at.find({p.x(), p.y()});
+        if (seen == at.end()) {
+            at[{p.x(), p.y()}] = stack.size();
+            stack.push_back(p);
+            continue;
+        }
+        emit(seen->second);
+        for (std::size_t k = seen->second + 1; k < stack.size(); ++k) {
+            at.erase({stack[k].x(), stack[k].y()});
+        }
+        stack.resize(seen->second + 1);
+    }
+    emit(0);
+    return cycles;
+}
+
 struct LayerSums {
     double exact = 0.0;      // the faces' areas, summed
     double magnitude = 0.0;  // the loops' areas, unsigned, summed
@@ -119,12 +166,13 @@ struct LayerSums {
     double extent = 1.0;  // the largest coordinate's size
     double chordError = 0.0;
     MultiPolygon chorded;
+    std::vector<std::string> faces;  // each face's loops, for the message of a failed check
 };
 
 void CheckFace(const tool::PlanPolygon& face, LayerSums& sums) {
     TAMO_FUZZ_CHECK(!face.loops.empty());
     TAMO_FUZZ_CHECK(face.name.rfind(face.layer + " region ", 0) == 0);
-    Polygon polygon;
+    MultiPolygon region;
     for (std::size_t k = 0; k < face.loops.size(); ++k) {
         const tool::PlanLoop& loop = face.loops[k];
         TAMO_FUZZ_CHECK(loop.closed);
@@ -139,15 +187,24 @@ void CheckFace(const tool::PlanPolygon& face, LayerSums& sums) {
         sums.exact += area;
         sums.magnitude += std::fabs(area);
         sums.perimeter += tool::Perimeter(loop);
-        Ring ring = Chorded(loop, sums.chordError);
-        if (k == 0) {
-            polygon.outer() = std::move(ring);
-        } else {
-            polygon.inners().push_back(std::move(ring));
+        for (Ring& cycle : SimpleCycles(Chorded(loop, sums.chordError))) {
+            MultiPolygon next;
+            bg::sym_difference(region, Polygon{std::move(cycle)}, next);
+            region = std::move(next);
         }
     }
+    std::string text = face.name + ":";
+    for (const tool::PlanLoop& loop : face.loops) {
+        text += " [";
+        for (const tool::PlanVertex& v : loop.vertices) {
+            text += " " + std::to_string(v.x) + "," + std::to_string(v.y) +
+                    (v.bulge != 0.0 ? "(" + std::to_string(v.bulge) + ")" : "");
+        }
+        text += " ]";
+    }
+    sums.faces.push_back(std::move(text));
     MultiPolygon joined;
-    bg::union_(sums.chorded, polygon, joined);
+    bg::union_(sums.chorded, region, joined);
     sums.chorded = std::move(joined);
 }
 
@@ -202,6 +259,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const double united = boost::geometry::area(sums.chorded);
         const double tolerance =
             sums.chordError + 1e-9 * (sums.magnitude + sums.perimeter * sums.extent);
+        if (!(std::fabs(sums.exact - united) <= tolerance)) {
+            std::fprintf(stderr,
+                         "layer %s: faces' areas sum to %.17g, their union %.17g (%zu faces)\n",
+                         layer.c_str(), sums.exact, united, sums.faces.size());
+            for (const std::string& face : sums.faces) {
+                std::fprintf(stderr, "  %s\n", face.c_str());
+            }
+        }
         TAMO_FUZZ_CHECK(std::fabs(sums.exact - united) <= tolerance);
     }
     return 0;
