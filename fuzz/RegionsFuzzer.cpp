@@ -6,15 +6,21 @@
 //
 // The faces of one layer are the bounded faces of a planar arrangement: they do not overlap, so
 // their areas (outer loop less holes, arcs exact: SignedArea) must sum to the area of their
-// union. The union is computed apart from the builder, by Boost.Geometry on the faces with each
-// arc replaced by kChords chords, every shared arc cut at the same points from whichever face
-// (from its lexicographically smaller end), so that neighbours share their chords exactly, and
-// each loop that touches itself cut into simple cycles (SimpleCycles).
+// union. The union is measured apart from the builder, on the faces with each arc replaced by
+// kChords chords (every shared arc cut at the same points from whichever face, from its
+// lexicographically smaller end, so that neighbours share their chords exactly), by vertical
+// slabs (UnionArea): between two consecutive x of the chords' points no chord begins or ends,
+// so across a slab the part of x = const inside a face (odd crossings of its loops) is a set of
+// intervals whose ends move linearly as long as no chords cross, which faces that do not overlap
+// guarantee; the union of the faces' intervals at the slab's middle times its width is then the
+// slab's area exactly, and where faces overlap the overlap is counted once, not twice.
 // Tolerance: a chord's circular segment has area r^2 (t - sin t) / 2 for its angle t, the
-// chords of an arc of sweep s differ from it by kChords of those, and each arc counts once for
-// each face it bounds (bounded by the sum over the faces' arcs); the rest is rounding, 1e-9 of
-// the areas and of perimeter times extent (the overlay's and SignedArea's sums of products of
-// coordinates far below it).
+// chords of an arc differ from it by kChords of those, and each arc counts once for each face it
+// bounds (bounded by the sum over the faces' arcs); snapping may leave a lens at a vertex where
+// two curves cross again within the snap tolerance of it (which the contract makes one point),
+// no longer and no wider than the tolerance, so tolerance^2 per vertex; the rest is rounding,
+// 1e-9 of the areas and of perimeter times extent (SignedArea's and the slabs' sums of products
+// of coordinates lie far below it).
 //
 // Input: one byte of settings (the grid's step, the gap), then five values per curve: its ends'
 // four coordinates (ByteReader::Number) and a byte choosing its layer and bulge.
@@ -24,12 +30,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <boost/geometry.hpp>
 
 #include "FuzzSupport.h"
 #include "loops/LoopGeometry.h"
@@ -39,11 +44,10 @@
 namespace tamo::fuzz {
 namespace {
 
-namespace bg = boost::geometry;
-using Point = bg::model::d2::point_xy<double>;
-using Ring = bg::model::ring<Point, false, true>;  // anticlockwise outer rings, closed
-using Polygon = bg::model::polygon<Point, false, true>;
-using MultiPolygon = bg::model::multi_polygon<Polygon>;
+struct Point {
+    double x, y;
+};
+using Ring = std::vector<Point>;  // closed: its last point is its first
 
 constexpr int kMaxCurves = 40;
 constexpr int kChords = 32;
@@ -81,7 +85,7 @@ ArcShape ArcOf(const tool::PlanVertex& p, const tool::PlanVertex& q) {
 // from the edge's lexicographically smaller end; the chords' lost area goes into `error`.
 void AppendEdge(const tool::PlanVertex& p, const tool::PlanVertex& q, Ring& ring, double& error) {
     if (p.bulge == 0.0) {
-        ring.push_back(Point(q.x, q.y));
+        ring.push_back(Point{q.x, q.y});
         return;
     }
     const bool forward = std::make_pair(p.x, p.y) <= std::make_pair(q.x, q.y);
@@ -93,13 +97,13 @@ void AppendEdge(const tool::PlanVertex& p, const tool::PlanVertex& q, Ring& ring
     std::vector<Point> points;
     for (int i = 1; i < kChords; ++i) {
         const double t = start + arc.sweep * i / kChords;
-        points.emplace_back(arc.cx + arc.r * std::cos(t), arc.cy + arc.r * std::sin(t));
+        points.push_back(Point{arc.cx + arc.r * std::cos(t), arc.cy + arc.r * std::sin(t)});
     }
     if (!forward) {
         std::reverse(points.begin(), points.end());
     }
     ring.insert(ring.end(), points.begin(), points.end());
-    ring.push_back(Point(q.x, q.y));
+    ring.push_back(Point{q.x, q.y});
     const double t = std::fabs(arc.sweep) / kChords;
     error += kChords * arc.r * arc.r * (t - std::sin(t)) / 2.0;
 }
@@ -107,56 +111,64 @@ void AppendEdge(const tool::PlanVertex& p, const tool::PlanVertex& q, Ring& ring
 Ring Chorded(const tool::PlanLoop& loop, double& error) {
     Ring ring;
     const std::size_t n = loop.vertices.size();
-    ring.push_back(Point(loop.vertices[0].x, loop.vertices[0].y));
+    ring.push_back(Point{loop.vertices[0].x, loop.vertices[0].y});
     for (std::size_t i = 0; i < n; ++i) {
         AppendEdge(loop.vertices[i], loop.vertices[(i + 1) % n], ring, error);
     }
     return ring;
 }
 
-double TwiceSignedArea(const Ring& ring) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-        sum += ring[i].x() * ring[i + 1].y() - ring[i + 1].x() * ring[i].y();
-    }
-    return sum;
-}
+// A face as its loops' chords, every loop closed.
+using ChordedFace = std::vector<Ring>;
 
-// A loop that touches itself (a face pinched at a vertex, an island hanging off its outline by
-// one point) is no simple ring, which Boost.Geometry's overlay does not take: it is cut at each
-// point it visits twice into simple cycles, each turned anticlockwise. A face's cycles nest
-// without crossing, each inside the last with the other orientation, so the face is their
-// symmetric difference (its points lie inside an odd number of them).
-std::vector<Ring> SimpleCycles(const Ring& closed) {
-    std::vector<Ring> cycles;
-    std::vector<Point> stack;
-    std::map<std::pair<double, double>, std::size_t> at;  // a point's place on the stack
-    const auto emit = [&](std::size_t from) {
-        Ring cycle(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
-        cycle.push_back(cycle.front());
-        if (cycle.size() >= 4) {
-            if (TwiceSignedArea(cycle) < 0.0) {
-                std::reverse(cycle.begin(), cycle.end());
+// The area of the union of `faces` by vertical slabs (see the file's head). A face holds a point
+// where a ray crosses its loops an odd number of times, so loops that touch themselves or one
+// another need no care.
+double UnionArea(const std::vector<ChordedFace>& faces) {
+    std::vector<double> xs;
+    for (const ChordedFace& face : faces) {
+        for (const Ring& ring : face) {
+            for (const Point& p : ring) {
+                xs.push_back(p.x);
             }
-            cycles.push_back(std::move(cycle));
         }
-    };
-    for (std::size_t i = 0; i + 1 < closed.size(); ++i) {
-        const Point& p = closed[i];
-        const auto seen = at.find({p.x(), p.y()});
-        if (seen == at.end()) {
-            at[{p.x(), p.y()}] = stack.size();
-            stack.push_back(p);
-            continue;
-        }
-        emit(seen->second);
-        for (std::size_t k = seen->second + 1; k < stack.size(); ++k) {
-            at.erase({stack[k].x(), stack[k].y()});
-        }
-        stack.resize(seen->second + 1);
     }
-    emit(0);
-    return cycles;
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    double area = 0.0;
+    std::vector<double> ys;
+    std::vector<std::pair<double, double>> spans;
+    for (std::size_t s = 0; s + 1 < xs.size(); ++s) {
+        const double x = 0.5 * (xs[s] + xs[s + 1]);
+        spans.clear();
+        for (const ChordedFace& face : faces) {
+            ys.clear();
+            for (const Ring& ring : face) {
+                for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+                    const Point& a = ring[i];
+                    const Point& b = ring[i + 1];
+                    if ((a.x < x) != (b.x < x)) {
+                        ys.push_back(a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x));
+                    }
+                }
+            }
+            std::sort(ys.begin(), ys.end());
+            for (std::size_t i = 0; i + 1 < ys.size(); i += 2) {
+                spans.emplace_back(ys[i], ys[i + 1]);
+            }
+        }
+        std::sort(spans.begin(), spans.end());
+        double covered = 0.0;
+        double top = -std::numeric_limits<double>::infinity();
+        for (const auto& [low, high] : spans) {
+            if (high > top) {
+                covered += high - std::max(low, top);
+                top = high;
+            }
+        }
+        area += covered * (xs[s + 1] - xs[s]);
+    }
+    return area;
 }
 
 struct LayerSums {
@@ -165,18 +177,20 @@ struct LayerSums {
     double perimeter = 0.0;
     double extent = 1.0;  // the largest coordinate's size
     double chordError = 0.0;
-    MultiPolygon chorded;
+    std::size_t vertices = 0;
+    std::vector<ChordedFace> chorded;
     std::vector<std::string> faces;  // each face's loops, for the message of a failed check
 };
 
 void CheckFace(const tool::PlanPolygon& face, LayerSums& sums) {
     TAMO_FUZZ_CHECK(!face.loops.empty());
     TAMO_FUZZ_CHECK(face.name.rfind(face.layer + " region ", 0) == 0);
-    MultiPolygon region;
+    ChordedFace chorded;
     for (std::size_t k = 0; k < face.loops.size(); ++k) {
         const tool::PlanLoop& loop = face.loops[k];
         TAMO_FUZZ_CHECK(loop.closed);
         TAMO_FUZZ_CHECK(loop.vertices.size() >= 2);
+        sums.vertices += loop.vertices.size();
         for (const tool::PlanVertex& v : loop.vertices) {
             TAMO_FUZZ_CHECK(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.bulge));
             sums.extent = std::max({sums.extent, std::fabs(v.x), std::fabs(v.y)});
@@ -187,11 +201,7 @@ void CheckFace(const tool::PlanPolygon& face, LayerSums& sums) {
         sums.exact += area;
         sums.magnitude += std::fabs(area);
         sums.perimeter += tool::Perimeter(loop);
-        for (Ring& cycle : SimpleCycles(Chorded(loop, sums.chordError))) {
-            MultiPolygon next;
-            bg::sym_difference(region, Polygon{std::move(cycle)}, next);
-            region = std::move(next);
-        }
+        chorded.push_back(Chorded(loop, sums.chordError));
     }
     std::string text = face.name + ":";
     for (const tool::PlanLoop& loop : face.loops) {
@@ -203,9 +213,7 @@ void CheckFace(const tool::PlanPolygon& face, LayerSums& sums) {
         text += " ]";
     }
     sums.faces.push_back(std::move(text));
-    MultiPolygon joined;
-    bg::union_(sums.chorded, region, joined);
-    sums.chorded = std::move(joined);
+    sums.chorded.push_back(std::move(chorded));
 }
 
 }  // namespace
@@ -256,9 +264,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::CheckFace(face, layers[face.layer]);
     });
     for (const auto& [layer, sums] : layers) {
-        const double united = boost::geometry::area(sums.chorded);
+        const double united = fuzz::UnionArea(sums.chorded);
+        const double snapped =
+            options.snapTolerance * options.snapTolerance * static_cast<double>(sums.vertices);
         const double tolerance =
-            sums.chordError + 1e-9 * (sums.magnitude + sums.perimeter * sums.extent);
+            sums.chordError + snapped + 1e-9 * (sums.magnitude + sums.perimeter * sums.extent);
         if (!(std::fabs(sums.exact - united) <= tolerance)) {
             std::fprintf(stderr,
                          "layer %s: faces' areas sum to %.17g, their union %.17g (%zu faces)\n",
