@@ -32,6 +32,8 @@ inline constexpr std::size_t kFormatHeadBytes = 256;
 //     byte order mark and white space) is refused, "SOURCE:LINE:COLUMN: not a plan, GeoJSON or
 //     DXF file: it starts with "..."" at its first byte that is not white space (UTF-16 text
 //     without a place); one that does goes to ReadPolygons, whose errors say where.
+// A gap asked for without regions bridges nothing in any format, and is noted once per input
+// ("SOURCE: --gap bridges the linework of --regions only, so it is not used").
 // Throws InputError as the reader does. Returns the number of polygons visited.
 std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
                       const InputOptions& options, const PolygonVisitor& visit,
