@@ -213,14 +213,14 @@ void PlaceHoles(std::vector<RegionFace>& faces, const std::vector<std::size_t>& 
         return;
     }
     std::vector<LoopBox> boxes;
+    std::vector<double> areas;  // of the outlines, before any hole is taken off
+    boxes.reserve(faces.size());
+    areas.reserve(faces.size());
     for (const RegionFace& f : faces) {
         boxes.push_back(BoxOf(f.outer));
-    }
-    const BoxGrid grid(std::move(boxes));
-    std::vector<double> areas;
-    for (const RegionFace& f : faces) {
         areas.push_back(SignedArea(f.outer));
     }
+    const BoxGrid grid(std::move(boxes));
     for (std::size_t i = 0; i < holes.size(); ++i) {
         const PlanVertex& p = holes[i].vertices.front();
         LoopBox at;

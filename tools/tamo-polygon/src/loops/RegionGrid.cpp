@@ -121,8 +121,11 @@ std::vector<std::size_t> BoxGrid::Query(const LoopBox& box) const {
             }
         }
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    // One cell holds each box once, in the entries' order (ascending).
+    if (x0 != x1 || y0 != y1) {
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
     return found;
 }
 
