@@ -264,6 +264,14 @@ std::vector<HandCase> HandCases() {
         cases.push_back(c);
     }
     {
+        // A round column drawn as one arc of nearly a full turn (bulge 800) whose ends lie
+        // 0.5 mm apart: its halves are kept and its ends snapped, a circle of radius 100 mm
+        // about (200, 0).
+        HandCase c{"arc of nearly a full turn", {{100, -0.25, 100, 0.25, 800.0}}, {kSnap}, {}, 0};
+        c.faces = {{kPi * 1e4, {100, -100, 300, 100}, 0}};
+        cases.push_back(c);
+    }
+    {
         // Every wall runs 300 mm past both corners: eight stubs, one room.
         HandCase c{"stubs past the corners", {}, {kSnap}, {}, 8};
         c.curves = {{-300, 0, 4300, 0, 0},

@@ -121,6 +121,7 @@ SnappedPoints SnapPoints(const std::vector<SplitPoint>& splits, double tolerance
 }
 
 void RouteThroughNodes(const std::vector<RegionCurve>& curves, double tolerance,
+                       std::size_t maxIntersections, std::size_t& intersections,
                        std::vector<SplitPoint>& splits, SnappedPoints& snapped) {
     if (curves.empty()) {
         return;
@@ -149,6 +150,9 @@ void RouteThroughNodes(const std::vector<RegionCurve>& curves, double tolerance,
             }
             const NearestPoint near = Nearest(curves[c], n.x, n.y);
             if (near.distance <= tolerance) {
+                if (++intersections > maxIntersections) {
+                    throw TooManyIntersections{c};
+                }
                 splits.push_back({near.x, near.y, near.t, c, false});
                 snapped.nodeOf.push_back(node);
             }

@@ -27,7 +27,10 @@ SnappedPoints SnapPoints(const std::vector<SplitPoint>& splits, double tolerance
 // of that node yet. So a crossing that a third curve passes within the tolerance of splits that
 // curve too, and nearly collinear curves criss-crossing each other share their nodes rather
 // than bounding slivers between them. Nodes are found in a BoxGrid over the curves' boxes.
+// Each point added counts in `intersections`; past `maxIntersections` throws
+// TooManyIntersections.
 void RouteThroughNodes(const std::vector<RegionCurve>& curves, double tolerance,
+                       std::size_t maxIntersections, std::size_t& intersections,
                        std::vector<SplitPoint>& splits, SnappedPoints& snapped);
 
 }  // namespace tamo::tool

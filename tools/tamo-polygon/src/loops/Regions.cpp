@@ -28,7 +28,8 @@ Arrangement Arrange(const std::vector<RegionCurve>& curves, const RegionOptions&
     std::vector<SplitPoint> splits =
         SplitPoints(curves, options.snapTolerance, options.maxIntersections, a.intersections);
     a.snapped = SnapPoints(splits, options.snapTolerance);
-    RouteThroughNodes(curves, options.snapTolerance, splits, a.snapped);
+    RouteThroughNodes(curves, options.snapTolerance, options.maxIntersections, a.intersections,
+                      splits, a.snapped);
     a.pieces = CutPieces(curves, splits, a.snapped, options.snapTolerance);
     return a;
 }

@@ -56,7 +56,8 @@ public:
 //   - Input. A curve is a ChainEdge: a straight line (bulge 0) or a circular arc (bulge =
 //     tan(sweep / 4), positive anticlockwise). An arc of |bulge| < 1e-9 (sagitta below a
 //     two-billionth of its chord) counts as straight; an arc of more than half a turn is split
-//     at its middle. A curve whose ends lie within tol of each other is dropped. Curves are
+//     at its middle. A curve (each half of such an arc) whose ends lie within tol of each other
+//     is dropped. Curves are
 //     sorted (each by its lexicographically smaller end first) and exact copies dropped before
 //     anything else, so the answer does not depend on the order of Add.
 //   - Splitting. Every curve is split at every point where it crosses or touches another curve
