@@ -138,7 +138,9 @@ void RouteThroughNodes(const std::vector<RegionCurve>& curves, double tolerance,
         boxes.push_back(c.box);
         boxes.back().Grow(tolerance);
     }
-    const BoxGrid grid(std::move(boxes));
+    // Asked once per node: cells as fine as a few entries per curve and per node allow.
+    const BoxGrid grid(std::move(boxes),
+                       BoxGrid::kMaxEntriesPerBox * (curves.size() + snapped.nodes.size()));
     for (std::size_t node = 0; node < snapped.nodes.size(); ++node) {
         const SnappedPoints::Node& n = snapped.nodes[node];
         LoopBox at;
