@@ -19,7 +19,8 @@ namespace {
 
 std::vector<tamo::tool::ChainEdge> WallGrid(std::size_t lines) {
     // 2 n (n + 1) lines, plus a fifth of them again.
-    const auto n = static_cast<std::size_t>(std::ceil((std::sqrt(2.0 * lines + 1.0) - 1.0) / 2.0));
+    const auto n = static_cast<std::size_t>(
+        std::ceil((std::sqrt(2.0 * static_cast<double>(lines) + 1.0) - 1.0) / 2.0));
     std::vector<tamo::tool::ChainEdge> edges;
     constexpr double kRoom = 3000.0;
     for (std::size_t i = 0; i <= n; ++i) {

@@ -264,6 +264,14 @@ std::vector<HandCase> HandCases() {
         cases.push_back(c);
     }
     {
+        // A round column drawn as one arc of nearly a full turn (bulge 800) whose ends lie
+        // 0.5 mm apart: its halves are kept and its ends snapped, a circle of radius 100 mm
+        // about (200, 0).
+        HandCase c{"arc of nearly a full turn", {{100, -0.25, 100, 0.25, 800.0}}, {kSnap}, {}, 0};
+        c.faces = {{kPi * 1e4, {100, -100, 300, 100}, 0}};
+        cases.push_back(c);
+    }
+    {
         // Every wall runs 300 mm past both corners: eight stubs, one room.
         HandCase c{"stubs past the corners", {}, {kSnap}, {}, 8};
         c.curves = {{-300, 0, 4300, 0, 0},
@@ -369,6 +377,95 @@ TEST(RegionsLimits, TooManyCurvesOrIntersectionsIsAnError) {
 
     RegionBuilder nan(RegionOptions{kSnap});
     EXPECT_THROW(nan.Add({0, 0, std::nan(""), 1, 0}, "A", "plan:1"), InputError);
+}
+
+// Linework on a 1 m lattice, the kind that makes arrangements fail: lines along the lattice's
+// rows, columns and diagonals (collinear overlaps, shared ends, T-junctions, lines through
+// crossings), and half and quarter circles between lattice points (tangencies, arcs through
+// crossings). `jitter` moves every end by up to that much in x and y.
+std::vector<ChainEdge> LatticeLinework(unsigned seed, int lines, int arcs, double jitter) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> cell(0, 8), step(1, 4), direction(0, 7);
+    std::uniform_real_distribution<double> nudge(-jitter, jitter);
+    constexpr std::array<std::array<int, 2>, 8> kDirections = {
+        {{1, 0}, {0, 1}, {1, 1}, {1, -1}, {-1, 0}, {0, -1}, {-1, -1}, {-1, 1}}};
+    std::vector<ChainEdge> curves;
+    for (int k = 0; k < lines + arcs; ++k) {
+        const int x = cell(random), y = cell(random), n = step(random);
+        const auto& d = kDirections[static_cast<std::size_t>(direction(random))];
+        const double bulge =
+            k < lines ? 0.0 : (k % 2 == 0 ? 1.0 : std::tan(kPi / 8.0)) * (k % 3 == 0 ? -1.0 : 1.0);
+        // Four nudges drawn whatever the jitter, so that the lattice is the same with and
+        // without it.
+        const double jx0 = nudge(random), jy0 = nudge(random);
+        const double jx1 = nudge(random), jy1 = nudge(random);
+        curves.push_back({1000.0 * x + jx0, 1000.0 * y + jy0, 1000.0 * (x + n * d[0]) + jx1,
+                          1000.0 * (y + n * d[1]) + jy1, bulge});
+    }
+    return curves;
+}
+
+// Whether (x, y) lies in the polygon's area: inside its outline and in none of its holes.
+bool InFace(const PlanPolygon& p, double x, double y) {
+    if (!Contains(p.loops.front(), x, y)) {
+        return false;
+    }
+    for (std::size_t h = 1; h < p.loops.size(); ++h) {
+        if (Contains(p.loops[h], x, y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(RegionsRobustness, LatticeLineworkExactAndNudgedWithinTheTolerance) {
+    struct Row {
+        const char* name;
+        unsigned seed;
+        int lines, arcs;
+    };
+    const std::vector<Row> rows = {{"lines", 1, 60, 0},
+                                   {"lines, dense", 2, 150, 0},
+                                   {"arcs", 3, 0, 40},
+                                   {"lines and arcs", 4, 60, 30},
+                                   {"lines and arcs, dense", 5, 120, 60}};
+    std::mt19937 sampling(99);
+    std::uniform_real_distribution<double> anywhere(-4000.0, 12000.0);
+    for (const Row& row : rows) {
+        const Built exact = Build(LatticeLinework(row.seed, row.lines, row.arcs, 0.0));
+        ASSERT_GT(exact.polygons.size(), 3U) << row.name << ": a plan with faces";
+        // The faces do not overlap: no point lies in two of them.
+        for (int k = 0; k < 2000; ++k) {
+            const double x = anywhere(sampling), y = anywhere(sampling);
+            int in = 0;
+            for (const PlanPolygon& p : exact.polygons) {
+                in += InFace(p, x, y) ? 1 : 0;
+            }
+            ASSERT_LE(in, 1) << row.name << ": (" << x << ", " << y << ") in two faces";
+        }
+        // Ends moved by up to 0.2 mm each way (0.28 mm), crossings of lines at 45 or 90 degrees
+        // by up to 0.28 / sin(45) = 0.4 mm: still within the tolerance of each other, so the
+        // same faces, each side moved by up to 0.4 mm (an area by its perimeter times that).
+        // Arcs that touched on the lattice and are nudged into each other cross where they
+        // stay within the nudge d <= 0.57 mm (both ends') of each other, which the merging of
+        // pieces keeps one edge, but their touching point slides along them by up to
+        // sqrt(2 R d): 57 mm for the largest radius R = 2829 mm.
+        const std::vector<ChainEdge> nudged = LatticeLinework(row.seed, row.lines, row.arcs, 0.2);
+        const Built moved = Build(nudged);
+        double perimeter = 0.0;
+        for (const PlanPolygon& p : exact.polygons) {
+            for (const PlanLoop& loop : p.loops) {
+                perimeter = std::max(perimeter, Perimeter(loop));
+            }
+        }
+        const double slide = row.arcs > 0 ? std::sqrt(2.0 * 2829.0 * 0.57) : 0.4;
+        ExpectSameFaces(FacesOf(exact.polygons), FacesOf(moved.polygons), 0.5 * perimeter, slide,
+                        std::string(row.name) + ", nudged");
+        std::vector<ChainEdge> shuffled = nudged;
+        std::shuffle(shuffled.begin(), shuffled.end(), sampling);
+        EXPECT_EQ(Bytes(Build(shuffled).polygons), Bytes(moved.polygons))
+            << row.name << ": nudged, shuffled";
+    }
 }
 
 }  // namespace

@@ -67,20 +67,25 @@ RegionCurve MakeCurve(double x0, double y0, double x1, double y1, double bulge,
 
 void AppendCurves(const ChainEdge& edge, std::size_t source, double tolerance,
                   std::vector<RegionCurve>& out) {
-    if (std::hypot(edge.x1 - edge.x0, edge.y1 - edge.y0) <= tolerance) {
+    const double chord = std::hypot(edge.x1 - edge.x0, edge.y1 - edge.y0);
+    if (chord == 0.0 || (std::fabs(edge.bulge) <= 1.0 && chord <= tolerance)) {
         return;
     }
     if (std::fabs(edge.bulge) <= 1.0) {
         out.push_back(MakeCurve(edge.x0, edge.y0, edge.x1, edge.y1, edge.bulge, source));
         return;
     }
-    // More than half a turn: two halves, each of bulge tan(sweep / 8).
+    // More than half a turn: two halves, each of bulge tan(sweep / 8), each dropped where its
+    // own ends are within the tolerance (an arc of nearly a full turn over a short chord keeps
+    // its halves).
     const RegionCurve whole = MakeCurve(edge.x0, edge.y0, edge.x1, edge.y1, edge.bulge, source);
     double mx = 0.0, my = 0.0;
     PointAt(whole, 0.5, mx, my);
     const double half = std::tan(whole.sweep / 8.0);
-    out.push_back(MakeCurve(whole.x0, whole.y0, mx, my, half, source));
-    out.push_back(MakeCurve(mx, my, whole.x1, whole.y1, half, source));
+    if (std::hypot(mx - whole.x0, my - whole.y0) > tolerance) {
+        out.push_back(MakeCurve(whole.x0, whole.y0, mx, my, half, source));
+        out.push_back(MakeCurve(mx, my, whole.x1, whole.y1, half, source));
+    }
 }
 
 void SortCurves(std::vector<RegionCurve>& curves) {

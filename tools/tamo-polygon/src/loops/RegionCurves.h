@@ -32,8 +32,9 @@ struct RegionCurve {
 // (an arc turned round changes its bulge's sign), straightened below kStraightBulge.
 RegionCurve MakeCurve(double x0, double y0, double x1, double y1, double bulge, std::size_t source);
 
-// Appends the curves of `edge` to `out`: one, or two halves of an arc of more than half a turn;
-// none where its ends lie within `tolerance` of each other.
+// Appends the curves of `edge` to `out`: one, or the two halves of an arc of more than half a
+// turn; none where the ends of that one (or of each half) lie within `tolerance` of each other,
+// or where the edge's ends are one point (its circle unknown).
 void AppendCurves(const ChainEdge& edge, std::size_t source, double tolerance,
                   std::vector<RegionCurve>& out);
 

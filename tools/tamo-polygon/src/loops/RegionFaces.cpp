@@ -13,9 +13,6 @@ namespace tamo::tool {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Directions nearer than this (radians) leave a node together: their order is the curvature's.
-// Far above the rounding of an angle (1e-15), far below any angle drawn on purpose.
-constexpr double kSameDirection = 1e-9;
 
 // Half-edge h runs along piece h / 2, from its a to its b where h is even.
 struct Half {
@@ -74,46 +71,43 @@ struct Rotation {
     std::vector<std::size_t> place;   // by half-edge, its index in `order`
 };
 
+// The direction in which a half-edge leaves its node, seen from `reach` along it (or from its
+// other end, if shorter): the direction of the secant to that point. Snapping merges into a
+// node every crossing within the tolerance of it, so two pieces may cross each other that
+// near the node, and their tangents there can be in either order; beyond the tolerance they
+// cross no more (a crossing there would be a node of its own), so seen from there their order
+// is the drawing's. Tangent arcs leaving together are thus ordered by their curvature.
+double Departure(const Half& half, const std::vector<SnappedPoints::Node>& nodes, double reach) {
+    const double dx = nodes[half.to].x - nodes[half.from].x;
+    const double dy = nodes[half.to].y - nodes[half.from].y;
+    const double chord = std::hypot(dx, dy);
+    // An arc of sweep theta leaves turned from its chord by theta / 2, against its sense; the
+    // secant to its point at a fraction f of its length is turned by (1 - f) theta / 2.
+    const double sweep = 4.0 * std::atan(half.bulge);
+    const double length = sweep == 0.0 ? chord : chord * (0.5 * sweep) / std::sin(0.5 * sweep);
+    const double f = std::min(1.0, reach / length);
+    const double angle = std::atan2(dy, dx) - (1.0 - f) * 0.5 * sweep;
+    return angle <= -kPi ? angle + 2.0 * kPi : (angle > kPi ? angle - 2.0 * kPi : angle);
+}
+
 Rotation RotationOf(const std::vector<SnappedPoints::Node>& nodes,
-                    const std::vector<RegionPiece>& pieces, const std::vector<bool>& alive) {
+                    const std::vector<RegionPiece>& pieces, const std::vector<bool>& alive,
+                    double reach) {
     struct Leaving {
         std::size_t node;
-        double angle, curvature;
+        double angle;
         std::size_t half;
     };
     std::vector<Leaving> leaving;
     for (std::size_t h = 0; h < 2 * pieces.size(); ++h) {
-        if (!alive[h / 2]) {
-            continue;
+        if (alive[h / 2]) {
+            const Half half = HalfOf(pieces, h);
+            leaving.push_back({half.from, Departure(half, nodes, reach), h});
         }
-        const Half half = HalfOf(pieces, h);
-        const double dx = nodes[half.to].x - nodes[half.from].x;
-        const double dy = nodes[half.to].y - nodes[half.from].y;
-        // An arc leaves turned from its chord by half its sweep, against its sense; it curves
-        // left by 1 / r = 4 b / (chord (1 + b^2)).
-        double angle = std::atan2(dy, dx) - 2.0 * std::atan(half.bulge);
-        angle = angle <= -kPi ? angle + 2.0 * kPi : (angle > kPi ? angle - 2.0 * kPi : angle);
-        const double curvature =
-            4.0 * half.bulge / (std::hypot(dx, dy) * (1.0 + half.bulge * half.bulge));
-        leaving.push_back({half.from, angle, curvature, h});
     }
     std::sort(leaving.begin(), leaving.end(), [](const Leaving& a, const Leaving& b) {
         return std::tie(a.node, a.angle, a.half) < std::tie(b.node, b.angle, b.half);
     });
-    // Runs of directions each within kSameDirection of the last go by curvature.
-    for (std::size_t begin = 0; begin < leaving.size();) {
-        std::size_t end = begin + 1;
-        while (end < leaving.size() && leaving[end].node == leaving[begin].node &&
-               leaving[end].angle - leaving[end - 1].angle <= kSameDirection) {
-            ++end;
-        }
-        std::sort(leaving.begin() + static_cast<std::ptrdiff_t>(begin),
-                  leaving.begin() + static_cast<std::ptrdiff_t>(end),
-                  [](const Leaving& a, const Leaving& b) {
-                      return std::tie(a.curvature, a.half) < std::tie(b.curvature, b.half);
-                  });
-        begin = end;
-    }
     Rotation r;
     r.offset.assign(nodes.size() + 1, 0);
     r.place.assign(2 * pieces.size(), 0);
@@ -219,14 +213,14 @@ void PlaceHoles(std::vector<RegionFace>& faces, const std::vector<std::size_t>& 
         return;
     }
     std::vector<LoopBox> boxes;
+    std::vector<double> areas;  // of the outlines, before any hole is taken off
+    boxes.reserve(faces.size());
+    areas.reserve(faces.size());
     for (const RegionFace& f : faces) {
         boxes.push_back(BoxOf(f.outer));
-    }
-    const BoxGrid grid(std::move(boxes));
-    std::vector<double> areas;
-    for (const RegionFace& f : faces) {
         areas.push_back(SignedArea(f.outer));
     }
+    const BoxGrid grid(std::move(boxes));
     for (std::size_t i = 0; i < holes.size(); ++i) {
         const PlanVertex& p = holes[i].vertices.front();
         LoopBox at;
@@ -266,7 +260,7 @@ std::vector<std::size_t> DanglingEnds(std::size_t nodeCount,
 }
 
 RegionFaceSet FacesOf(const std::vector<SnappedPoints::Node>& nodes,
-                      const std::vector<RegionPiece>& pieces) {
+                      const std::vector<RegionPiece>& pieces, double tolerance) {
     RegionFaceSet set;
     std::vector<bool> alive(pieces.size(), true);
     Rotation rotation;
@@ -275,7 +269,7 @@ RegionFaceSet FacesOf(const std::vector<SnappedPoints::Node>& nodes,
     // change: walk again until every piece has two faces.
     for (;;) {
         set.dangling += PruneHanging(nodes.size(), pieces, alive);
-        rotation = RotationOf(nodes, pieces, alive);
+        rotation = RotationOf(nodes, pieces, alive, 2.0 * tolerance);
         walks = WalkFaces(rotation, pieces, alive);
         std::size_t cut = 0;
         for (std::size_t e = 0; e < pieces.size(); ++e) {

@@ -23,12 +23,13 @@ struct RegionFaceSet {
 
 // The pieces that bound no face are taken out first: those hanging by a node of one piece
 // (repeatedly), then those with the same face on both sides. The faces are walked with their
-// inside on the left (at each node the next piece clockwise from the one arrived by, pieces
-// leaving in one direction ordered by their curvature); each anticlockwise walk is a bounded
+// inside on the left (at each node the next piece clockwise from the one arrived by, the pieces
+// round a node ordered by their direction seen from twice `tolerance` along them, where
+// snapping leaves them crossed no more); each anticlockwise walk is a bounded
 // face, each other walk the outer boundary of a connected part, which is a hole of the smallest
 // face of another part that holds it (none: it bounds the unbounded face).
 RegionFaceSet FacesOf(const std::vector<SnappedPoints::Node>& nodes,
-                      const std::vector<RegionPiece>& pieces);
+                      const std::vector<RegionPiece>& pieces, double tolerance);
 
 // The ends of single pieces: nodes where exactly one piece ends.
 std::vector<std::size_t> DanglingEnds(std::size_t nodeCount,

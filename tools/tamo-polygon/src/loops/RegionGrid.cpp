@@ -5,7 +5,7 @@
 
 namespace tamo::tool {
 
-BoxGrid::BoxGrid(std::vector<LoopBox> boxes) : m_boxes(std::move(boxes)) {
+BoxGrid::BoxGrid(std::vector<LoopBox> boxes, std::size_t finerWithin) : m_boxes(std::move(boxes)) {
     LoopBox all;
     for (const LoopBox& b : m_boxes) {
         all.Include(b);
@@ -25,9 +25,16 @@ BoxGrid::BoxGrid(std::vector<LoopBox> boxes) : m_boxes(std::move(boxes)) {
     }
     const auto middle = sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2);
     std::nth_element(sides.begin(), middle, sides.end());
-    m_cell = std::max(*middle, extent / 1073741824.0);
-    while (EntryCount(m_cell) > kMaxEntriesPerBox * m_boxes.size()) {
+    const double finest = extent / 1073741824.0;
+    m_cell = std::max(*middle, finest);
+    const std::size_t budget = std::max(finerWithin, kMaxEntriesPerBox * m_boxes.size());
+    while (EntryCount(m_cell) > budget) {
         m_cell *= 2.0;
+    }
+    for (int k = 0;
+         k < 30 && finerWithin > 0 && 0.5 * m_cell >= finest && EntryCount(0.5 * m_cell) <= budget;
+         ++k) {
+        m_cell *= 0.5;
     }
     m_columns = CellX(all.maxX) + 1;
     m_rows = CellY(all.maxY) + 1;
@@ -121,8 +128,11 @@ std::vector<std::size_t> BoxGrid::Query(const LoopBox& box) const {
             }
         }
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    // One cell holds each box once, in the entries' order (ascending).
+    if (x0 != x1 || y0 != y1) {
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
     return found;
 }
 

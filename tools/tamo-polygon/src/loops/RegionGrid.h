@@ -18,7 +18,11 @@ public:
     // larger sides (so that a box takes a few cells and a cell a few boxes, whatever a few very
     // long ones do) and is doubled until the boxes take at most kMaxEntriesPerBox entries each on
     // average, so that a few long curves among many short ones cost no more than a coarser grid.
-    explicit BoxGrid(std::vector<LoopBox> boxes);
+    // With `finerWithin` > 0 the entries may number that many (if more than kMaxEntriesPerBox a
+    // box), and the cell is then halved as long as they stay within it: for a grid asked about
+    // many points, where a finer cell means fewer boxes tried at each (long lines crossing a
+    // street grid).
+    explicit BoxGrid(std::vector<LoopBox> boxes, std::size_t finerWithin = 0);
 
     static constexpr std::size_t kMaxEntriesPerBox = 8;
 

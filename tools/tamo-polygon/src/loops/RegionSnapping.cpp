@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <numeric>
 #include <tuple>
+#include <utility>
+
+#include "loops/RegionGrid.h"
 
 namespace tamo::tool {
 
@@ -115,6 +118,48 @@ SnappedPoints SnapPoints(const std::vector<SplitPoint>& splits, double tolerance
         out.nodeOf[entries[i].split] = number[Find(parent, i)];
     }
     return out;
+}
+
+void RouteThroughNodes(const std::vector<RegionCurve>& curves, double tolerance,
+                       std::size_t maxIntersections, std::size_t& intersections,
+                       std::vector<SplitPoint>& splits, SnappedPoints& snapped) {
+    if (curves.empty()) {
+        return;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> has;  // (curve, node), sorted
+    has.reserve(splits.size());
+    for (std::size_t i = 0; i < splits.size(); ++i) {
+        has.emplace_back(splits[i].curve, snapped.nodeOf[i]);
+    }
+    std::sort(has.begin(), has.end());
+    std::vector<LoopBox> boxes;
+    boxes.reserve(curves.size());
+    for (const RegionCurve& c : curves) {
+        boxes.push_back(c.box);
+        boxes.back().Grow(tolerance);
+    }
+    // Asked once per node: cells as fine as a few entries per curve and per node allow.
+    const BoxGrid grid(std::move(boxes),
+                       BoxGrid::kMaxEntriesPerBox * (curves.size() + snapped.nodes.size()));
+    for (std::size_t node = 0; node < snapped.nodes.size(); ++node) {
+        const SnappedPoints::Node& n = snapped.nodes[node];
+        LoopBox at;
+        at.minX = at.maxX = n.x;
+        at.minY = at.maxY = n.y;
+        for (std::size_t c : grid.Query(at)) {
+            if (std::binary_search(has.begin(), has.end(), std::make_pair(c, node))) {
+                continue;
+            }
+            const NearestPoint near = Nearest(curves[c], n.x, n.y);
+            if (near.distance <= tolerance) {
+                if (++intersections > maxIntersections) {
+                    throw TooManyIntersections{c};
+                }
+                splits.push_back({near.x, near.y, near.t, c, false});
+                snapped.nodeOf.push_back(node);
+            }
+        }
+    }
 }
 
 }  // namespace tamo::tool

@@ -22,4 +22,15 @@ struct SnappedPoints {
 // block of cells round each), identical points once: memory is a few words per point.
 SnappedPoints SnapPoints(const std::vector<SplitPoint>& splits, double tolerance);
 
+// Routes every curve through each node within `tolerance` of it (of the node's place): appends
+// a split point at the curve's nearest point, numbered as that node, where the curve has none
+// of that node yet. So a crossing that a third curve passes within the tolerance of splits that
+// curve too, and nearly collinear curves criss-crossing each other share their nodes rather
+// than bounding slivers between them. Nodes are found in a BoxGrid over the curves' boxes.
+// Each point added counts in `intersections`; past `maxIntersections` throws
+// TooManyIntersections.
+void RouteThroughNodes(const std::vector<RegionCurve>& curves, double tolerance,
+                       std::size_t maxIntersections, std::size_t& intersections,
+                       std::vector<SplitPoint>& splits, SnappedPoints& snapped);
+
 }  // namespace tamo::tool

@@ -25,9 +25,11 @@ struct Arrangement {
 
 Arrangement Arrange(const std::vector<RegionCurve>& curves, const RegionOptions& options) {
     Arrangement a;
-    const std::vector<SplitPoint> splits =
+    std::vector<SplitPoint> splits =
         SplitPoints(curves, options.snapTolerance, options.maxIntersections, a.intersections);
     a.snapped = SnapPoints(splits, options.snapTolerance);
+    RouteThroughNodes(curves, options.snapTolerance, options.maxIntersections, a.intersections,
+                      splits, a.snapped);
     a.pieces = CutPieces(curves, splits, a.snapped, options.snapTolerance);
     return a;
 }
@@ -148,7 +150,7 @@ RegionStats RegionBuilder::Build(const PolygonVisitor& take) {
                                    " crossing and touching points on layer " + layer +
                                    ", the most one layer may have");
         }
-        RegionFaceSet set = FacesOf(arrangement.snapped.nodes, arrangement.pieces);
+        RegionFaceSet set = FacesOf(arrangement.snapped.nodes, arrangement.pieces, tolerance);
         stats.pieces += arrangement.pieces.size();
         stats.intersections += arrangement.intersections;
         stats.dangling += set.dangling;

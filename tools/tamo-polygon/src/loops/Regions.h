@@ -56,7 +56,8 @@ public:
 //   - Input. A curve is a ChainEdge: a straight line (bulge 0) or a circular arc (bulge =
 //     tan(sweep / 4), positive anticlockwise). An arc of |bulge| < 1e-9 (sagitta below a
 //     two-billionth of its chord) counts as straight; an arc of more than half a turn is split
-//     at its middle. A curve whose ends lie within tol of each other is dropped. Curves are
+//     at its middle. A curve (each half of such an arc) whose ends lie within tol of each other
+//     is dropped. Curves are
 //     sorted (each by its lexicographically smaller end first) and exact copies dropped before
 //     anything else, so the answer does not depend on the order of Add.
 //   - Splitting. Every curve is split at every point where it crosses or touches another curve
@@ -70,8 +71,12 @@ public:
 //   - Snapping. The split points (the curves' ends and the points above) within tol of each
 //     other are one point, transitively: a chain of points each within tol of the next is one
 //     point however long the chain (single linkage). It lies at its first member by (x, y),
-//     of the curves' own ends if it holds any, else of all. A piece whose two ends snap to one
-//     point (no longer than tol, or an arc's piece no longer than pi / 2 tol) is dropped.
+//     of the curves' own ends if it holds any, else of all (a node). Then every curve that
+//     passes within tol of a node is routed through it (split at its nearest point, which
+//     joins the node): a crossing that a third curve passes within tol of splits that curve
+//     too, so nearly collinear curves criss-crossing each other share their nodes instead of
+//     bounding slivers between them. A piece whose two ends are one node (no longer than tol,
+//     or an arc's piece no longer than pi / 2 tol) is dropped.
 //   - Merging. Pieces with the same two ends whose middles lie within tol of each other are one
 //     edge, the first by sort order: overlapping collinear lines, overlapping arcs of one
 //     circle, and a line with an arc of sagitta up to tol over it, each drawn once.
@@ -80,13 +85,15 @@ public:
 //     does not end there; then the layer is built again from its curves and the bridges, by the
 //     rules above (a bridge along an edge merges with it). Doors left open, walls stopping
 //     short of a wall; two facing ends are bridged once.
-//   - Faces. Edges that bound no face (a tree of edges hanging off a loop or standing alone:
-//     hatching strokes, leaders, stubs past a corner; and an edge with the same face on both
-//     sides, such as a line joining two rooms) are counted as dangling and take no part. Each
-//     bounded face is a polygon: its outer loop first, anticlockwise, starting at its first
-//     vertex by (x, y), then its holes: the outer boundaries of the islands inside it (edges not
-//     connected to its outer loop), clockwise, in the order of their first vertex by (x, y).
-//     An island's own faces are polygons of their own too (as Shapely's polygonize gives).
+//   - Faces. Round each node the edges are ordered by their direction seen from 2 tol along
+//     them (beyond the snapping, where they cross no more): tangent arcs leaving a node
+//     together go by their curvature. Edges that bound no face (a tree of edges hanging off a loop
+//     or standing alone: hatching strokes, leaders, stubs past a corner; and an edge with the same
+//     face on both sides, such as a line joining two rooms) are counted as dangling and take no
+//     part. Each bounded face is a polygon: its outer loop first, anticlockwise, starting at its
+//     first vertex by (x, y), then its holes: the outer boundaries of the islands inside it (edges
+//     not connected to its outer loop), clockwise, in the order of their first vertex by (x, y). An
+//     island's own faces are polygons of their own too (as Shapely's polygonize gives).
 //   - Output. Each vertex carries the bulge of the piece to the next one: pieces of arcs stay
 //     arcs. A layer's faces are numbered from 1 in the order of their outer loop's first vertex
 //     by (x, y), then by area; layers in the order of their names. The polygon's name is

@@ -22,17 +22,25 @@ plan so that the test need not guess it:
     of r^2 (phi - sin phi) / 2 over every chord of the plan) plus its boundary's length times
     that shift; `area_error` bounds it by the length of all the plan's curves.
 The test allows those plus the rounding of the numbers (well below a micrometre here).
+
+The arrangement snaps points within TOLERANCE (1 mm) together, on purpose: a face narrower than
+that vanishes, which polygonize keeps. So each straight plan is checked to have no node of the
+noded lines (an end or a crossing) within TOLERANCE of a line it does not lie on; there the two
+answers must agree exactly. (The random plans' seeds are ones that pass.)
 """
 
 import json
 import math
 import pathlib
 import random
+import warnings
 
-from shapely.geometry import LineString
+from shapely.geometry import LineString, Point
 from shapely.ops import polygonize, unary_union
+from shapely.strtree import STRtree
 
 HERE = pathlib.Path(__file__).resolve().parent
+TOLERANCE = 1.0
 SAGITTA = 1e-4
 SHALLOWEST = 1e-2
 
@@ -92,6 +100,23 @@ def shapely_faces(curves):
     faces.sort(key=lambda f: (f["box"][0], f["box"][1], f["area"]))
     shift = sagitta / math.sin(SHALLOWEST)
     return faces, cut_off + shift * length, shift
+
+
+def check_clear(name, curves):
+    """No node of the noded straight lines within TOLERANCE of a segment it is no end of."""
+    noded = list(unary_union([LineString([(c[0], c[1]), (c[2], c[3])]) for c in curves]).geoms)
+    with warnings.catch_warnings():
+        # Shapely 1.8's STRtree answers with geometries (2.0 with indices); this reads either.
+        warnings.simplefilter("ignore")
+        tree = STRtree(noded)
+    nodes = {p for segment in noded for p in (segment.coords[0], segment.coords[-1])}
+    for p in nodes:
+        point = Point(p)
+        for found in tree.query(point.buffer(TOLERANCE)):
+            segment = found if hasattr(found, "coords") else noded[found]
+            ends = (segment.coords[0], segment.coords[-1])
+            if p not in ends and segment.distance(point) <= TOLERANCE:
+                raise SystemExit("%s: node %s within %g of %s" % (name, p, TOLERANCE, segment))
 
 
 # The plans. Each returns its curves; the comment says what it shows.
@@ -201,10 +226,10 @@ def arcs_crossing_lines():
 
 
 def random_segments():
-    """Sixty seeded random lines in a 10 m square, integer millimetres: crossings everywhere."""
+    """Forty seeded random lines in a 10 m square, integer millimetres: crossings everywhere."""
     rng = random.Random(21)
     return [[rng.randint(0, 10000), rng.randint(0, 10000), rng.randint(0, 10000),
-             rng.randint(0, 10000), 0] for _ in range(60)]
+             rng.randint(0, 10000), 0] for _ in range(40)]
 
 
 def random_arcs_and_segments():
@@ -229,6 +254,8 @@ def main():
     cases = []
     for plan in PLANS:
         curves = plan()
+        if all(c[4] == 0 for c in curves):
+            check_clear(plan.__name__, curves)
         faces, area_error, box_error = shapely_faces(curves)
         cases.append({"name": plan.__name__, "curves": curves, "faces": faces,
                       "area_error": area_error, "box_error": box_error})
