@@ -26,8 +26,8 @@ inline constexpr std::size_t kFormatHeadBytes = 256;
 //     the drawing is read ("SOURCE: --layer "S-X*" matches no polygon's layer").
 //   - JSON text: ReadPolygons, plan or GeoJSON (told apart there). Their polygons have no
 //     layer and keep the loops they were given, so the DXF options do not apply: layer patterns,
-//     nesting, flattening or regions asked for are noted ("SOURCE: not DXF, so --layer is not used ..."),
-//     and every polygon is read.
+//     nesting, flattening or regions asked for are noted ("SOURCE: not DXF, so --layer is not used
+//     ..."), and every polygon is read.
 //   - neither: an input that does not start like JSON text ('{' or '[' after an optional UTF-8
 //     byte order mark and white space) is refused, "SOURCE:LINE:COLUMN: not a plan, GeoJSON or
 //     DXF file: it starts with "..."" at its first byte that is not white space (UTF-16 text
