@@ -15,9 +15,10 @@ namespace tamo::tool {
 
 // The most curves one builder takes by default (over all layers), and the most intersection
 // and touching points it finds on one layer: far beyond any floor plan, and refusing more keeps
-// the memory bounded (see RegionBuilder).
-inline constexpr std::size_t kMaxRegionCurves = 4'000'000;
-inline constexpr std::size_t kMaxRegionIntersections = 16'000'000;
+// the memory within about 1 GB for the curves and 2 GB for the intersections (see Memory at
+// RegionBuilder).
+inline constexpr std::size_t kMaxRegionCurves = 2'000'000;
+inline constexpr std::size_t kMaxRegionIntersections = 4'000'000;
 
 struct RegionOptions {
     // Points within this distance are one point (the snapping rule in RegionBuilder): the caller
@@ -98,9 +99,11 @@ public:
 //     arcs. A layer's faces are numbered from 1 in the order of their outer loop's first vertex
 //     by (x, y), then by area; layers in the order of their names. The polygon's name is
 //     "LAYER region N" and its layer LAYER.
-// Memory: the curves (about 100 bytes each) until Build, then per layer a few hundred bytes per
-// curve and per intersection point; both are capped (RegionOptions). Time: a uniform grid over
-// the curves' boxes finds the pairs to try, so the work grows with curves plus intersections,
+// Memory: the curves (about 100 bytes each with their source's name) until Build, then while a
+// layer is built about 500 bytes per curve and 550 per intersection point (measured on wall and
+// street grids, faces and their polygons included); both counts are capped (RegionOptions).
+// Time: uniform grids over the curves' boxes find the pairs to try and the curves near each
+// node, so the work grows with curves plus intersections (times the logarithm of the sorts),
 // not with their pairs, for drawings whose curves are of like sizes.
 class RegionBuilder {
 public:
