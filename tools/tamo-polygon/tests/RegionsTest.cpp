@@ -372,7 +372,13 @@ TEST(RegionsLimits, TooManyCurvesOrIntersectionsIsAnError) {
         grid.Add({1000.0 * k, 0, 1000.0 * k, 3000, 0}, "A", "plan:v" + std::to_string(k));
     }
     bool handed = false;
-    EXPECT_THROW(grid.Build([&handed](PlanPolygon&&) { handed = true; }), RegionLimitError);
+    try {
+        grid.Build([&handed](PlanPolygon&&) { handed = true; });
+        ADD_FAILURE() << "more than 5 crossings built";
+    } catch (const RegionLimitError& e) {
+        EXPECT_THAT(e.what(), ::testing::MatchesRegex("plan:[hv][0-3]: regions: more than 5 "
+                                                      "crossing and touching points on layer A.*"));
+    }
     EXPECT_FALSE(handed);
 
     RegionBuilder nan(RegionOptions{kSnap});

@@ -117,12 +117,14 @@ std::size_t LineArc(const RegionCurve& line, const RegionCurve& arc, bool arcIsS
 
 // Two arcs: their circles' crossings, or one touching point where the crossings lie within the
 // tolerance of each other or the circles pass within it of each other (outside or inside).
-// Arcs of one circle (centres and radii within the tolerance) meet by EndsOn only.
+// Arcs of one circle (within the tolerance of each other all round) meet by EndsOn only.
 std::size_t ArcArc(const RegionCurve& a, const RegionCurve& b, double tolerance,
                    std::vector<MeetPoint>& out) {
     const double ex = b.cx - a.cx, ey = b.cy - a.cy;
     const double d = std::hypot(ex, ey);
-    if (d <= tolerance && std::fabs(a.r - b.r) <= tolerance) {
+    // Circles within the tolerance of each other all round (d + |ra - rb| bounds their distance)
+    // are one circle: their arcs meet by EndsOn, and their pieces between the same nodes merge.
+    if (d + std::fabs(a.r - b.r) <= tolerance) {
         return 0;
     }
     if (d == 0.0) {

@@ -126,12 +126,15 @@ void RouteThroughNodes(const std::vector<RegionCurve>& curves, double tolerance,
     if (curves.empty()) {
         return;
     }
-    std::vector<std::pair<std::size_t, std::size_t>> has;  // (curve, node), sorted
+    // (node, curve) of every split point, sorted: walked node by node, each node's curves are
+    // one short run.
+    std::vector<std::pair<std::size_t, std::size_t>> has;
     has.reserve(splits.size());
     for (std::size_t i = 0; i < splits.size(); ++i) {
-        has.emplace_back(splits[i].curve, snapped.nodeOf[i]);
+        has.emplace_back(snapped.nodeOf[i], splits[i].curve);
     }
     std::sort(has.begin(), has.end());
+    auto run = has.begin();
     std::vector<LoopBox> boxes;
     boxes.reserve(curves.size());
     for (const RegionCurve& c : curves) {
@@ -143,21 +146,26 @@ void RouteThroughNodes(const std::vector<RegionCurve>& curves, double tolerance,
                        BoxGrid::kMaxEntriesPerBox * (curves.size() + snapped.nodes.size()));
     for (std::size_t node = 0; node < snapped.nodes.size(); ++node) {
         const SnappedPoints::Node& n = snapped.nodes[node];
+        const auto runBegin = run;
+        while (run != has.end() && run->first == node) {
+            ++run;
+        }
         LoopBox at;
         at.minX = at.maxX = n.x;
         at.minY = at.maxY = n.y;
         for (std::size_t c : grid.Query(at)) {
-            if (std::binary_search(has.begin(), has.end(), std::make_pair(c, node))) {
+            if (std::binary_search(runBegin, run, std::make_pair(node, c))) {
                 continue;
             }
             const NearestPoint near = Nearest(curves[c], n.x, n.y);
-            if (near.distance <= tolerance) {
-                if (++intersections > maxIntersections) {
-                    throw TooManyIntersections{c};
-                }
-                splits.push_back({near.x, near.y, near.t, c, false});
-                snapped.nodeOf.push_back(node);
+            if (near.distance > tolerance) {
+                continue;
             }
+            if (++intersections > maxIntersections) {
+                throw TooManyIntersections{c};
+            }
+            splits.push_back({near.x, near.y, near.t, c, false});
+            snapped.nodeOf.push_back(node);
         }
     }
 }

@@ -9,15 +9,16 @@
 #include "model/PlanPolygon.h"
 
 // Regions from loose linework: the bounded faces of the planar arrangement of a drawing's lines
-// and arcs, whatever format they were read from. docs/regions.md shows the rules with pictures
-// in words; this header is their contract.
+// and arcs, whatever format they were read from. This header is the contract; docs/regions.md
+// explains the rules by example.
 namespace tamo::tool {
 
 // The most curves one builder takes by default (over all layers), and the most intersection
 // and touching points it finds on one layer: far beyond any floor plan, and refusing more keeps
-// the memory bounded (see RegionBuilder).
-inline constexpr std::size_t kMaxRegionCurves = 4'000'000;
-inline constexpr std::size_t kMaxRegionIntersections = 16'000'000;
+// the memory within about 1 GB for the curves and 2 GB for the intersections (see Memory at
+// RegionBuilder).
+inline constexpr std::size_t kMaxRegionCurves = 2'000'000;
+inline constexpr std::size_t kMaxRegionIntersections = 4'000'000;
 
 struct RegionOptions {
     // Points within this distance are one point (the snapping rule in RegionBuilder): the caller
@@ -57,9 +58,8 @@ public:
 //     tan(sweep / 4), positive anticlockwise). An arc of |bulge| < 1e-9 (sagitta below a
 //     two-billionth of its chord) counts as straight; an arc of more than half a turn is split
 //     at its middle. A curve (each half of such an arc) whose ends lie within tol of each other
-//     is dropped. Curves are
-//     sorted (each by its lexicographically smaller end first) and exact copies dropped before
-//     anything else, so the answer does not depend on the order of Add.
+//     is dropped. Curves are sorted (each by its lexicographically smaller end first) and exact
+//     copies dropped before anything else, so the answer does not depend on the order of Add.
 //   - Splitting. Every curve is split at every point where it crosses or touches another curve
 //     of its layer (line/line, line/arc, arc/arc), and where an end of another curve lies within
 //     tol of it (at the nearest point of it). Two curves that pass within tol of each other
@@ -87,20 +87,23 @@ public:
 //     short of a wall; two facing ends are bridged once.
 //   - Faces. Round each node the edges are ordered by their direction seen from 2 tol along
 //     them (beyond the snapping, where they cross no more): tangent arcs leaving a node
-//     together go by their curvature. Edges that bound no face (a tree of edges hanging off a loop
-//     or standing alone: hatching strokes, leaders, stubs past a corner; and an edge with the same
-//     face on both sides, such as a line joining two rooms) are counted as dangling and take no
-//     part. Each bounded face is a polygon: its outer loop first, anticlockwise, starting at its
-//     first vertex by (x, y), then its holes: the outer boundaries of the islands inside it (edges
-//     not connected to its outer loop), clockwise, in the order of their first vertex by (x, y). An
-//     island's own faces are polygons of their own too (as Shapely's polygonize gives).
+//     together go by their curvature. Edges that bound no face (a tree of edges hanging off a
+//     loop or standing alone: hatching strokes, leaders, stubs past a corner; and an edge with
+//     the same face on both sides, such as a line joining two rooms) are counted as dangling
+//     and take no part. Each bounded face is a polygon: its outer loop first, anticlockwise,
+//     starting at its first vertex by (x, y), then its holes: the outer boundaries of the
+//     islands inside it (edges not connected to its outer loop), clockwise, in the order of
+//     their first vertex by (x, y). An island's own faces are polygons of their own too (as
+//     Shapely's polygonize gives).
 //   - Output. Each vertex carries the bulge of the piece to the next one: pieces of arcs stay
 //     arcs. A layer's faces are numbered from 1 in the order of their outer loop's first vertex
 //     by (x, y), then by area; layers in the order of their names. The polygon's name is
 //     "LAYER region N" and its layer LAYER.
-// Memory: the curves (about 100 bytes each) until Build, then per layer a few hundred bytes per
-// curve and per intersection point; both are capped (RegionOptions). Time: a uniform grid over
-// the curves' boxes finds the pairs to try, so the work grows with curves plus intersections,
+// Memory: the curves (about 100 bytes each with their source's name) until Build, then while a
+// layer is built about 550 bytes per curve and 500 per intersection point (measured on wall and
+// street grids, faces and their polygons included); both counts are capped (RegionOptions).
+// Time: uniform grids over the curves' boxes find the pairs to try and the curves near each
+// node, so the work grows with curves plus intersections (times the logarithm of the sorts),
 // not with their pairs, for drawings whose curves are of like sizes.
 class RegionBuilder {
 public:
@@ -115,7 +118,7 @@ public:
 
     // Builds every layer's arrangement and hands each bounded face to `take` as above, then
     // forgets the curves. Throws RegionLimitError past RegionOptions::maxIntersections on a
-    // layer (nothing of that layer handed on).
+    // layer: none of that layer's faces handed on (those of the layers before it were).
     RegionStats Build(const PolygonVisitor& take);
 
 private:
