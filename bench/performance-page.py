@@ -41,7 +41,7 @@ import tempfile
 import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-SECTIONS = ["ratios", "kernels", "tool", "streaming", "page"]
+SECTIONS = ["ratios", "kernels", "tool", "regions", "streaming", "page"]
 GNU_TIME = "/usr/bin/time"
 KERNEL_SETS = ["baseline", "avx2", "avx512f"]
 RATIOS_REPETITIONS = 9  # bench/ratios.py's default
@@ -214,6 +214,16 @@ def tool(options):
     return heading + [""] + as_markdown(text)
 
 
+def regions(options):
+    started = start()
+    command = [sys.executable, "bench/tool/regions.py", "--markdown", "--tool", options.tool]
+    command += ["--quick"] if options.quick else ["--repetitions", str(options.tool_repetitions)]
+    text = output_of(command)
+    heading = stamp("regions", [shown(["bench/tool/regions.py"] + command[2:])], started,
+                    options.quick)
+    return heading + [""] + as_markdown(text)
+
+
 def write_rectangles(path, count):
     """A FeatureCollection of `count` small rectangles, one feature per line."""
     rng = random.Random(7)
@@ -355,7 +365,8 @@ def main():
     if unknown:
         parser.error("unknown section %s (sections: %s)" % (", ".join(unknown),
                                                              ", ".join(SECTIONS)))
-    measure = {"ratios": ratios, "kernels": kernels, "tool": tool, "streaming": streaming,
+    measure = {"ratios": ratios, "kernels": kernels, "tool": tool, "regions": regions,
+               "streaming": streaming,
                "page": page_measure}
     results = {name: measure[name](options) for name in chosen}
     path = os.path.join(ROOT, options.page)

@@ -14,7 +14,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 build=build/fuzz
-targets=(fuzz_polygon_ops fuzz_plan_reader fuzz_svg_text fuzz_dxf_reader)
+targets=(fuzz_polygon_ops fuzz_plan_reader fuzz_svg_text fuzz_dxf_reader fuzz_regions)
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

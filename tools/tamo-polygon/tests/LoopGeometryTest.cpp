@@ -1,7 +1,9 @@
 #include "loops/LoopGeometry.h"
 
+#include <boost/multiprecision/cpp_int.hpp>
 #include <cfloat>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,57 @@ TEST(LoopGeometry, TheBoxHoldsEveryArc) {
         EXPECT_TRUE(BoxOf(c.loop).Holds(c.x, c.y)) << c.x << ", " << c.y;
     }
     EXPECT_FALSE(BoxOf(SquareWithBentRightEdge(0.0)).Holds(10.5, 5));
+}
+
+// The turn's sign against Boost.Multiprecision's exact rationals, on points a few ulps off one
+// line (where the double determinant's sign is rounding), points on it exactly, and points far
+// apart in magnitude (where the differences themselves round).
+TEST(LoopGeometry, TurnSignIsExact) {
+    using Exact = boost::multiprecision::cpp_rational;
+    const auto exact = [](double ax, double ay, double bx, double by, double cx, double cy) {
+        const Exact det = (Exact(bx) - Exact(ax)) * (Exact(cy) - Exact(ay)) -
+                          (Exact(by) - Exact(ay)) * (Exact(cx) - Exact(ax));
+        return det.sign();
+    };
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> along(-1e6, 1e6);
+    std::uniform_int_distribution<int> ulps(-3, 3);
+    int zeros = 0, turns = 0;
+    std::uniform_int_distribution<int> small(-1000, 1000);
+    for (int k = 0; k < 8000; ++k) {
+        const double offset = k % 4 < 2 ? 0.0 : 1e6;
+        double ax = 0, ay = 0, bx = 0, by = 0, cx = 0, cy = 0;
+        if (k % 2 == 0) {
+            // c on the line through a and b, rounded.
+            ax = offset + along(random), ay = offset + 0.5 * along(random);
+            bx = offset + along(random), by = offset + 0.5 * along(random);
+            const double t = std::uniform_real_distribution<double>(-2.0, 3.0)(random);
+            cx = ax + t * (bx - ax);
+            cy = ay + t * (by - ay);
+        } else {
+            // On one line exactly: eighths of a millimetre along a direction of small integers.
+            const double dx = small(random) / 8.0, dy = small(random) / 8.0;
+            const double s = small(random), t = small(random);
+            ax = offset + small(random) / 8.0, ay = offset + small(random) / 8.0;
+            bx = ax + s * dx, by = ay + s * dy, cx = ax + t * dx, cy = ay + t * dy;
+        }
+        for (int n = ulps(random); n != 0; n += n > 0 ? -1 : 1) {
+            cy = std::nextafter(cy, n > 0 ? HUGE_VAL : -HUGE_VAL);
+        }
+        const int expected = exact(ax, ay, bx, by, cx, cy);
+        ASSERT_EQ(TurnSign(ax, ay, bx, by, cx, cy), expected) << k;
+        zeros += expected == 0 ? 1 : 0;
+        turns += expected != 0 ? 1 : 0;
+    }
+    // Both answers were asked for many times.
+    EXPECT_GT(zeros, 100);
+    EXPECT_GT(turns, 100);
+    // Exactly on one line, and with one point tiny beside large ones.
+    EXPECT_EQ(TurnSign(0.1, 0.1, 0.3, 0.3, 0.2, 0.2), exact(0.1, 0.1, 0.3, 0.3, 0.2, 0.2));
+    EXPECT_EQ(TurnSign(0, 0, 1e9, 1e9, 3, 3), 0);
+    EXPECT_EQ(TurnSign(1e9, 1e-300, -1e9, 0, 1e-300, 1e-300),
+              exact(1e9, 1e-300, -1e9, 0, 1e-300, 1e-300));
+    EXPECT_EQ(TurnSign(0, 0, 1, 0, 0.5, 1e-310), 1);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(MessageCodesTest, EveryCodeHasOneRowInOrderWithAStableName) {
         EXPECT_TRUE(names.insert(kind.name).second) << "twice: " << kind.name;
         EXPECT_FALSE(std::string(kind.meaning).empty()) << kind.name;
     }
-    EXPECT_EQ(kinds.back().code, MessageCode::kNotesLeftOut);
+    EXPECT_EQ(kinds.back().code, MessageCode::kDanglingEdges);
 }
 
 // Every warning the library can send, read off its source (the function and the message of

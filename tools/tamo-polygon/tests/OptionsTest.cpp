@@ -19,11 +19,11 @@ using ::testing::Not;
 std::string Describe(const Options& options) {
     std::ostringstream text;
     const std::pair<bool, const char*> flags[] = {
-        {options.help, "help"},       {options.version, "version"},
-        {options.json, "json"},       {options.wide, "wide"},
-        {options.all, "all"},         {options.nest, "nest"},
-        {options.flatten, "flatten"}, {options.listLayers, "list-layers"},
-        {options.jsonSeq, "json-seq"}};
+        {options.help, "help"},        {options.version, "version"},
+        {options.json, "json"},        {options.wide, "wide"},
+        {options.all, "all"},          {options.nest, "nest"},
+        {options.flatten, "flatten"},  {options.listLayers, "list-layers"},
+        {options.jsonSeq, "json-seq"}, {options.regions, "regions"}};
     for (const auto& [set, name] : flags) {
         if (set) {
             text << name << ' ';
@@ -57,6 +57,9 @@ std::string Describe(const Options& options) {
     }
     if (options.jobs != 0) {
         text << "jobs=" << options.jobs << ' ';
+    }
+    if (options.gap != 0.0) {
+        text << "gap=" << options.gap << ' ';
     }
     text << "files:";
     for (const std::string& file : options.files) {

@@ -27,6 +27,8 @@ InputOptions ReadingOptions(const Options& options) {
     reading.plan.nameProperty = options.nameProperty;
     reading.dxf.nest = options.nest;
     reading.dxf.flatten = options.flatten;
+    reading.dxf.regions = options.regions;
+    reading.dxf.gap = options.gap;
     reading.dxf.layers = options.layers;
     if (options.curveTolerance) {
         reading.dxf.curveTolerance = *options.curveTolerance;

@@ -97,6 +97,21 @@ void SetCurveTolerance(Options& options, const std::string& name, const std::str
     options.curveTolerance = value;
 }
 
+const char* const kGapWhat = "a length in the drawing's units, at least 0";
+
+// Any finite length from 0 on (0 bridges nothing); its unit is the drawing's, converted as its
+// coordinates are.
+void SetGap(Options& options, const std::string& name, const std::string& text) {
+    double value = 0.0;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    if (error != std::errc() || end != last || !std::isfinite(value) || !(value >= 0.0)) {
+        throw UsageError("option '" + name + "' needs " + kGapWhat + ", not '" +
+                         PrintableText(text) + "'");
+    }
+    options.gap = value;
+}
+
 void SetMarks(Options& options, const std::string& name, const std::string& list) {
     try {
         options.marks = ParseMarks(list);
@@ -280,6 +295,24 @@ const std::vector<OptionDefinition>& OptionTable() {
          "note (see [DXF](input-formats.md)); linework that lies flat is read at any elevation "
          "either way",
          SetFlag<&Options::flatten>},
+        {"", "--regions", "", "",
+         "DXF: the closed regions that loose lines, arcs and polylines\n"
+         "enclose, split where they cross, each region a polygon with\n"
+         "its islands as holes (as CAD's boundary command finds them)",
+         "DXF: the regions that the selected layers' lines, arcs, circles, polylines, MLINE "
+         "elements and open curves enclose, found by splitting them wherever they cross or "
+         "touch (see \"Regions\" in [DXF](input-formats.md)): each bounded region a polygon, "
+         "its islands as holes; lines that enclose nothing are counted in a note",
+         SetFlag<&Options::regions>},
+        {"", "--gap", "DISTANCE", kGapWhat,
+         "with --regions, bridge an end that meets nothing to the\n"
+         "nearest other line within DISTANCE, in the drawing's units\n"
+         "(its $INSUNITS or --units; default 0: no bridging)",
+         "with `--regions`, an end of a line that meets nothing (a wall stopping short, a door "
+         "left open) is joined by a straight bridge to the nearest other line or arc within "
+         "DISTANCE, in the drawing's units (its `$INSUNITS` or `--units`, as its coordinates); "
+         "default 0, no bridging",
+         SetGap},
         {"", "--curve-tolerance", "MM", kCurveToleranceWhat,
          "DXF: ellipses and splines as circular arcs within MM mm\n"
          "of the true curve, both ways (default: " +

@@ -25,6 +25,8 @@ struct Options {
     std::string nameProperty = "name";     // names GeoJSON features
     bool nest = false;                     // DXF: closed loops grouped into polygons by containment
     bool flatten = false;                  // DXF: tilted linework projected onto the plan
+    bool regions = false;                  // DXF: faces of the linework's arrangement
+    double gap = 0.0;                      // DXF: --regions bridges gaps up to it (drawing units)
     std::vector<std::string> layers;       // DXF: the layers read (patterns); empty: every layer
     bool listLayers = false;               // the inputs' layers listed instead of the report
     std::string units;                     // a LengthUnits name; empty: the input's own

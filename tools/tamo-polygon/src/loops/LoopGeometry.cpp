@@ -1,6 +1,9 @@
 #include "loops/LoopGeometry.h"
 
 #include <algorithm>
+#include <array>
+
+#include <boost/multiprecision/cpp_int.hpp>
 
 namespace tamo::tool {
 
@@ -69,6 +72,98 @@ double Perimeter(const PlanLoop& loop) {
         length += half == 0.0 ? chord : chord * half / std::sin(half);
     }
     return length;
+}
+
+namespace {
+
+// a + b as a sum and its rounding error, exactly (Knuth's TwoSum).
+void TwoSum(double a, double b, double& sum, double& error) {
+    sum = a + b;
+    const double bv = sum - a;
+    error = (a - (sum - bv)) + (b - bv);
+}
+
+// The sign of the determinant's exact value: the differences and products split into parts
+// that are exact (TwoSum, fma), summed into a non-overlapping expansion (Shewchuk's
+// grow-expansion), whose largest part has the sum's sign. Parts too small for a normal double
+// would lose digits: then exact rationals.
+int ExactTurnSign(double ax, double ay, double bx, double by, double cx, double cy) {
+    std::array<double, 2> u{}, v{}, w{}, z{};  // b - a (x, y), c - a (x, y): high, low
+    TwoSum(bx, -ax, u[0], u[1]);
+    TwoSum(cy, -ay, v[0], v[1]);
+    TwoSum(by, -ay, w[0], w[1]);
+    TwoSum(cx, -ax, z[0], z[1]);
+    std::array<double, 32> expansion{};
+    std::size_t length = 0;
+    bool tiny = false;
+    // Zero parts are left out (most are zero where the points lie on a grid), which keeps the
+    // expansion short.
+    const auto add = [&](double term) {
+        if (term == 0.0) {
+            return;
+        }
+        tiny = tiny || std::fabs(term) < 1e-280;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            double sum = 0.0, error = 0.0;
+            TwoSum(term, expansion[i], sum, error);
+            if (error != 0.0) {
+                expansion[kept++] = error;
+            }
+            term = sum;
+        }
+        expansion[kept++] = term;
+        length = kept;
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        for (std::size_t j = 0; j < 2; ++j) {
+            const double p = u[i] * v[j];
+            add(p);
+            add(std::fma(u[i], v[j], -p));
+            const double q = -(w[i] * z[j]);
+            add(q);
+            add(std::fma(-w[i], z[j], -q));
+        }
+    }
+    if (tiny) {
+        using Exact = boost::multiprecision::cpp_rational;
+        const Exact exact = (Exact(bx) - Exact(ax)) * (Exact(cy) - Exact(ay)) -
+                            (Exact(by) - Exact(ay)) * (Exact(cx) - Exact(ax));
+        return exact.sign();
+    }
+    for (std::size_t i = length; i-- > 0;) {
+        if (expansion[i] != 0.0) {
+            return expansion[i] > 0.0 ? 1 : -1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int TurnSign(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double left = (bx - ax) * (cy - ay);
+    const double right = (by - ay) * (cx - ax);
+    const double det = left - right;
+    // Shewchuk's ccwerrboundA, (3 + 16 eps) eps with eps = 2^-53: the most the rounded
+    // determinant can be off, relative to |left| + |right|.
+    constexpr double kEps = 1.1102230246251565e-16;
+    constexpr double kBound = (3.0 + 16.0 * kEps) * kEps;
+    if (std::fabs(det) > kBound * (std::fabs(left) + std::fabs(right))) {
+        return det > 0.0 ? 1 : -1;
+    }
+    return ExactTurnSign(ax, ay, bx, by, cx, cy);
+}
+
+EdgeCircle CircleOf(const PlanVertex& p, const PlanVertex& q) {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    const double b = p.bulge;
+    // As in ContainsPoint: the chord's midpoint moved along its left normal by
+    // chord (1 - b^2) / (4 b).
+    const double k = (1.0 - b * b) / (4.0 * b);
+    return {0.5 * (p.x + q.x) - dy * k, 0.5 * (p.y + q.y) + dx * k,
+            std::hypot(dx, dy) * (1.0 + b * b) / (4.0 * std::fabs(b))};
 }
 
 void LoopBox::Include(const LoopBox& other) {

@@ -137,6 +137,18 @@ void EdgeMiddle(const PlanLoop& loop, std::size_t edge, double& x, double& y);
 // The length of the closed loop's edges, its arcs along the arc; 0 for an open loop.
 double Perimeter(const PlanLoop& loop);
 
+// The sign of the turn from a through b to c: +1 anticlockwise, -1 clockwise, 0 on one line.
+// Exact for any finite doubles: a double determinant whose error bound (Shewchuk's) shows its
+// sign, else the determinant summed exactly in parts of doubles (or, where parts would fall
+// below the normal doubles, in exact rationals).
+int TurnSign(double ax, double ay, double bx, double by, double cx, double cy);
+
+// The circle that the edge from p to q bent by p.bulge (non-zero, the chord non-empty) lies on.
+struct EdgeCircle {
+    double cx, cy, r;
+};
+EdgeCircle CircleOf(const PlanVertex& p, const PlanVertex& q);
+
 // An axis-aligned box, empty until something is put in it.
 struct LoopBox {
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;

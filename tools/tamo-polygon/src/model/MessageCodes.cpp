@@ -25,8 +25,7 @@ const std::vector<MessageKind>& Table() {
          "long-edge direction"},
         {MessageCode::kNoPolygon, "no-polygon", kLibrary, true,
          "the library was asked about no polygon"},
-        {MessageCode::kLibraryWarning, "library-warning", kLibrary, true,
-         "the library warned"},
+        {MessageCode::kLibraryWarning, "library-warning", kLibrary, true, "the library warned"},
         {MessageCode::kNoGeometry, "no-geometry", kTool, false,
          "a GeoJSON feature without geometry, skipped"},
         {MessageCode::kSkippedGeometry, "skipped-geometry", kTool, false,
@@ -61,6 +60,8 @@ const std::vector<MessageKind>& Table() {
          "a closed loop of no area or drawn twice, a polygon of its own"},
         {MessageCode::kNotesLeftOut, "notes-left-out", kTool, false,
          "notes beyond the report's bound, counted"},
+        {MessageCode::kDanglingEdges, "dangling-edges", kTool, false,
+         "pieces of linework that bound no region, and gaps bridged (--regions), counted"},
     };
     return table;
 }

@@ -38,6 +38,7 @@ enum class MessageCode {
     kNotDrawn,
     kNotNested,
     kNotesLeftOut,
+    kDanglingEdges,
 };
 
 // Who says it: the library (a warning) or the tool (a note).

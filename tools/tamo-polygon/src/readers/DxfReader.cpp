@@ -23,6 +23,7 @@
 #include "readers/DxfHatch.h"
 #include "readers/DxfHatchSources.h"
 #include "readers/DxfHeader.h"
+#include "readers/DxfRegions.h"
 #include "readers/DxfSkipNotes.h"
 #include "readers/DxfTables.h"
 #include "readers/LengthUnits.h"
@@ -68,6 +69,9 @@ public:
         }
         if (!(m_options.curveTolerance > 0.0) || !std::isfinite(m_options.curveTolerance)) {
             throw InputError(m_groups.Source() + ": the curve tolerance must be finite and > 0");
+        }
+        if (!(m_options.gap >= 0.0) || !std::isfinite(m_options.gap)) {
+            throw InputError(m_groups.Source() + ": the gap must be finite and >= 0");
         }
         if (m_options.seen.begin) {
             m_options.seen.begin();
@@ -125,6 +129,15 @@ public:
                 Visit(std::move(loop), {});
             }
         });
+        if (m_regions) {
+            const std::string text = m_regions->Build([this](PlanPolygon&& face) {
+                ++m_visited;
+                m_visit(std::move(face));
+            });
+            if (!text.empty()) {
+                m_context.Note(MessageCode::kDanglingEdges, text);
+            }
+        }
         NestLoops(
             m_nesting, m_options.joinTolerance,
             [this](NamedLoop&& outline, std::vector<PlanLoop>&& holes) {
@@ -271,7 +284,31 @@ private:
         }
         piece.layer = at.layer;
         piece.name = at.name;
+        // Filled areas (SOLID, 3DFACE) are no linework: they stay loops of their own.
+        if (m_options.regions && !shape.face) {
+            CountKeptAt(piece.loop.vertices.size(), shape, at);
+            Regions().AddLoop(piece.loop, at);
+            return;
+        }
         Hand(std::move(piece), at.line, shape);
+    }
+
+    // The arrangement of the drawing's linework, made at its first curve, when the drawing's
+    // unit (for the gap) is known.
+    dxf::RegionReading& Regions() {
+        if (!m_regions) {
+            m_regions.emplace(m_groups.Source(), m_options.joinTolerance, m_options.gap * m_unit);
+        }
+        return *m_regions;
+    }
+
+    void CountKeptAt(std::size_t count, const Shape& shape, const Placement& at) {
+        m_kept += count;
+        if (m_kept > kMaxDxfKept) {
+            dxf::FailAtShape(
+                m_groups, at.line, shape,
+                "more than " + std::to_string(kMaxDxfKept) + " vertices and segments held");
+        }
     }
 
     // An edge of its own, kept for chaining.
@@ -280,10 +317,10 @@ private:
         World(at.to, segment.x0, segment.y0, edge.x0, edge.y0, at);
         World(at.to, segment.x1, segment.y1, edge.x1, edge.y1, at);
         edge.bulge = at.to.Mirrors() ? -segment.bulge : segment.bulge;
-        if (++m_kept > kMaxDxfKept) {
-            dxf::FailAtShape(
-                m_groups, at.line, shape,
-                "more than " + std::to_string(kMaxDxfKept) + " vertices and segments held");
+        CountKeptAt(1, shape, at);
+        if (m_options.regions) {
+            Regions().Add(edge, at);
+            return;
         }
         m_chainer.Add(edge, at.layer, at.name);
     }
@@ -358,17 +395,18 @@ private:
             Hand(std::move(loop), at.line, shape);
             return;
         }
-        m_kept += chain->size();
-        if (m_kept > kMaxDxfKept) {
-            dxf::FailAtShape(
-                m_groups, at.line, shape,
-                "more than " + std::to_string(kMaxDxfKept) + " vertices and segments held");
-        }
+        CountKeptAt(chain->size(), shape, at);
         std::vector<ChainEdge> edges;
         for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
             const PlanVertex& a = (*chain)[i];
             const PlanVertex& b = (*chain)[i + 1];
             edges.push_back({a.x, a.y, b.x, b.y, a.bulge});
+        }
+        if (m_options.regions) {
+            for (const ChainEdge& edge : edges) {
+                Regions().Add(edge, at);
+            }
+            return;
         }
         m_chainer.AddPiece(std::move(edges), at.layer, at.name);
     }
@@ -456,6 +494,7 @@ private:
     dxf::FlatReading m_flat;
     std::size_t m_keptForNesting = 0;
     LoopChainer m_chainer;
+    std::optional<dxf::RegionReading> m_regions;  // with options.regions, from the first curve
     std::map<std::string, std::size_t> m_fittedCurves;  // by entity type
     std::vector<NamedLoop> m_nesting;
     dxf::HatchSourceCount m_hatchSources;

@@ -67,6 +67,13 @@ struct DxfOptions {
     // POLYLINE not at one elevation, SOLID and 3DFACE, MLINE, and polylines of straight edges,
     // circles and arcs in an OCS whose extrusion is not (0, 0, ±1) (see ForEachDxfPolygon).
     bool flatten = false;
+    // Find the regions the linework encloses instead of chaining it (see "With options.regions"
+    // below): LINE, ARC, CIRCLE, polyline segments, MLINE elements and open fitted curves of the
+    // selected layers go into one arrangement per layer.
+    bool regions = false;
+    // With regions, the distance in the drawing's units (after `units`, as its coordinates are
+    // read) up to which a gap in the linework is bridged; 0 bridges none. Finite and >= 0.
+    double gap = 0.0;
     // The drawing's units as an $INSUNITS code of LengthUnits (readers/LengthUnits.h), given by
     // the caller: it overrides the header's $INSUNITS (with a note where that says otherwise) or
     // supplies a missing one. 0: the header's.
@@ -184,13 +191,26 @@ inline constexpr std::size_t kMaxDxfListedTypes = 10;      // entity types named
 // contains it; in a hatch with no path so flagged, by depth parity among its own paths
 // (NestMarkedLoops).
 //
+// With options.regions, the selected layers' LINE and ARC entities, CIRCLEs, the segments of
+// LWPOLYLINE and 2D and 3D POLYLINE, open or closed (with their bulges), MLINE element lines and
+// the arcs of open fitted curves (ELLIPSE, SPLINE) go into one RegionBuilder (loops/Regions.h)
+// in millimetres, snapped within joinTolerance, with options.gap converted to millimetres as the
+// coordinates are, instead of into chains and loops; at the end of the drawing, after every
+// other polygon and before the nested ones, each bounded face of each layer is handed on as a
+// polygon "LAYER region N" with its holes, and one note (kDanglingEdges) counts the pieces that
+// bound no face and the gaps bridged, where there are any. HATCH paths, SOLID, 3DFACE and closed
+// fitted curves are read as without regions (filled areas, not linework). Every curve counts
+// toward kMaxDxfKept; the builder's own limits are InputErrors "SOURCE:LINE: entity #HANDLE:
+// regions: why", naming the entity of the curve that went over.
+//
 // A hatch path naming (group 330) an entity that the reader reads as a loop or a chain's edge
 // too is kept besides it (an associative hatch over its own polyline: the same outline twice);
 // one note per drawing counts such paths, each once however many inserts place it.
 //
 // Only the section at hand is held: the header's units, the blocks (to insert them), the LINE,
 // ARC and MLINE edges and the arcs of open curves until they are chained at the end of the
-// ENTITIES section, and with nest every loop until the end; each polyline and closed curve is
+// ENTITIES section (with regions, the polylines' and circles' edges too, until the faces are
+// built), and with nest every loop until the end; each polyline and closed curve is
 // handed on when its entity ends, each hatch's paths when it ends. For the note on hatch
 // boundaries drawn twice it holds the handles of the entities read and those hatch paths name,
 // up to 2,000,000 in all; beyond, the count covers those held. The TABLES section is passed

@@ -164,6 +164,10 @@ std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
                       const InputOptions& options, const PolygonVisitor& visit,
                       const NoteSink& note, const DeferSink& defer) {
     std::string head = ReadHead(input, kFormatHeadBytes);
+    if (note && options.dxf.gap > 0.0 && !options.dxf.regions) {
+        note({MessageCode::kOptionNotUsed, source, "",
+              "--gap bridges the linework of --regions only, so it is not used"});
+    }
     if (DetectDxf(head) != DxfKind::kNone) {
         return ReadDrawing(input, std::move(head), source, options.dxf, visit, note);
     }
@@ -180,6 +184,11 @@ std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
     if (note && options.dxf.flatten) {
         note({MessageCode::kOptionNotUsed, source, "",
               "not DXF, so --flatten is not used (a plan's or GeoJSON's loops are flat)"});
+    }
+    if (note && options.dxf.regions) {
+        note({MessageCode::kOptionNotUsed, source, "",
+              "not DXF, so --regions is not used (a plan's or GeoJSON's polygons have their "
+              "loops already)"});
     }
     return ReadPolygons(WithHead(input, std::move(head)), source, visit, note, options.plan, defer);
 }

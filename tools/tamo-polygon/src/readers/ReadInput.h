@@ -27,13 +27,15 @@ inline constexpr std::size_t kFormatHeadBytes = 256;
 //   - JSON text: ReadPolygons, plan, GeoJSON or a GeoJSON text sequence (told apart there;
 //     a sequence's records go to `defer` where it is given, see ReadPolygons). Their polygons have
 //     no layer and keep the loops they were given, so the DXF options do not apply: layer patterns,
-//     nesting or flattening asked for are noted ("SOURCE: not DXF, so --layer is not used ..."),
-//     and every polygon is read.
+//     nesting, flattening or regions asked for are noted ("SOURCE: not DXF, so --layer is not used
+//     ..."), and every polygon is read.
 //   - neither: an input that does not start like JSON text ('{' or '[' after an optional UTF-8
 //     byte order mark and white space) is refused, "SOURCE:LINE:COLUMN: not a plan, GeoJSON or
 //     DXF file: it starts with "..."" at its first byte that is not white space (UTF-16 text
 //     without a place); one that does, or that starts with a record separator (0x1E, a text
 //     sequence), goes to ReadPolygons, whose errors say where.
+// A gap asked for without regions bridges nothing in any format, and is noted once per input
+// ("SOURCE: --gap bridges the linework of --regions only, so it is not used").
 // Throws InputError as the reader does. Returns the number of polygons visited.
 std::size_t ReadInput(const ChunkedInput& input, const std::string& source,
                       const InputOptions& options, const PolygonVisitor& visit,

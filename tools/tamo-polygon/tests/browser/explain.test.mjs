@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { exampleFiles, launch, open, outputDir, runTool, screenshot, settle, tool } from './support.mjs';
+import { combinedExampleFiles, exampleFiles, launch, open, outputDir, runTool, screenshot, settle, tool } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -383,7 +383,7 @@ function touchingMap() {
 test('names go inside or beside their own polygon, never on another\'s', async () => {
   const cases = [
     { stem: 'labels-map', inputs: () => [touchingMap()], everyInside: true },
-    { stem: 'labels-examples', inputs: () => exampleFiles(), cwd: path.dirname(process.env.TAMO_EXAMPLES_DIR) },
+    { stem: 'labels-examples', inputs: () => combinedExampleFiles(), cwd: path.dirname(process.env.TAMO_EXAMPLES_DIR) },
     { stem: 'labels-faults', inputs: () => [faults()] },
   ];
   for (const c of cases) {

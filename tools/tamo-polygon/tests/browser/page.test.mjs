@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { exampleFiles, launch, open, outputDir, runTool, screenshot, settle } from './support.mjs';
+import { combinedExampleFiles, exampleFiles, launch, open, outputDir, runTool, screenshot, settle } from './support.mjs';
 
 // The line a note of the JSON report reads as on the page, as the table words it: source, place
 // and text, the empty ones left out, then its code.
@@ -41,14 +41,35 @@ function expectedDetails(record, l) {
 }
 
 // A point on loop (p, l)'s drawn line, in page coordinates, a little way along it.
-async function pointOnLoop(page, p, l) {
+// Points on the loop's line, a tenth of the way along it first, then every fortieth: the
+// faces of --regions share their edges, and where loops lie on one another the page shows the
+// smallest, so a loop may be the one shown only at some of them.
+async function pointsOnLoop(page, p, l) {
   return page.evaluate((id) => {
     const path = document.getElementById(id);
     if (!path) return null;
-    const at = path.getPointAtLength(path.getTotalLength() * 0.1);
     const r = path.ownerSVGElement.getBoundingClientRect();
-    return { x: r.left + at.x, y: r.top + at.y };
+    return [0.1, ...Array.from({ length: 39 }, (_, k) => (k + 1) / 40)].map((f) => {
+      const at = path.getPointAtLength(path.getTotalLength() * f);
+      return { x: r.left + at.x, y: r.top + at.y };
+    });
   }, `p${p}-l${l}`);
+}
+
+// Hovers the first of the loop's points where the page shows that loop; false where it shows
+// another (smaller) loop at every one.
+async function hoverLoop(page, p, l) {
+  const points = await pointsOnLoop(page, p, l);
+  assert.ok(points, `loop ${p}-${l} is drawn`);
+  for (const at of points) {
+    await page.mouse.move(at.x, at.y);
+    const shown = await page.evaluate((p, l) => new Promise((done) => requestAnimationFrame(() => {
+      const d = document.getElementById('details');
+      done(d.dataset.polygon === String(p) && d.dataset.loop === String(l));
+    })), p, l);
+    if (shown) return true;
+  }
+  return false;
 }
 
 // Every loop's marks mapped back to the model with the view the svg element gives, and the
@@ -131,7 +152,9 @@ describe('every example', () => {
   for (const file of exampleFiles()) {
     const stem = path.basename(file).replace(/\.[^.]+$/, '');
     test(`${stem}: loads cleanly, marks where the answers are, hover shows every answer`, async () => {
-      const { report, url } = runTool(stem, [file]);
+      // As the demo reads it: a drawing of loose lines as regions.
+      const extra = stem.endsWith('-lines') ? ['--regions'] : [];
+      const { report, url } = runTool(stem, [file], undefined, extra);
       const { page, problems } = await open(browser, url);
       try {
         const loops = report.polygons.reduce((n, r) => n + r.loops.length, 0);
@@ -139,13 +162,12 @@ describe('every example', () => {
         await screenshot(page, `${stem}-fitted`);
         for (const [p, record] of report.polygons.entries()) {
           for (let l = 0; l < record.loops.length; ++l) {
-            const at = await pointOnLoop(page, p, l);
-            assert.ok(at, `${record.name} loop ${l} is drawn`);
-            await page.mouse.move(at.x, at.y);
-            await page.waitForFunction((p, l) => {
-              const d = document.getElementById('details');
-              return d.dataset.polygon === String(p) && d.dataset.loop === String(l);
-            }, { timeout: 5000 }, p, l);
+            if (!await hoverLoop(page, p, l)) {
+              // Under the loops the page prefers all along: only where faces of --regions share
+              // their edges (a hole and the island's face on it, a hole and the rooms around it).
+              assert.ok(extra.length > 0, `${record.name} loop ${l} is shown on hover`);
+              continue;
+            }
             const shown = await detailsOf(page);
             assert.equal(shown.name, record.name);
             assert.deepEqual(shown.values, expectedDetails(record, l), `${record.name} loop ${l}`);
@@ -163,7 +185,8 @@ describe('every example', () => {
 describe('all examples in one page', () => {
   let report, page, problems;
   before(async () => {
-    const run = runTool('plan', exampleFiles());
+    // As the demo's combined page: without the drawings of loose lines, read as regions alone.
+    const run = runTool('plan', combinedExampleFiles());
     report = run.report;
     ({ page, problems } = await open(browser, run.url));
   });
@@ -494,7 +517,7 @@ test('render(data) replaces everything shown, leaving no listener or state behin
     assert.deepEqual(await page.$$eval('#totals tbody tr', (rows) => rows.map((r) => r.dataset.source)),
       data.totals.map((t) => t.source));
     // Hovering a block shows the second report's answers.
-    const at = await pointOnLoop(page, 4, 0);
+    const [at] = await pointsOnLoop(page, 4, 0);
     await page.mouse.move(at.x, at.y);
     await page.waitForFunction(() => document.getElementById('details').dataset.polygon === '4');
     assert.equal(await page.$eval('#details-name', (h) => h.textContent), data.records[4].report.name);

@@ -30,6 +30,12 @@ export function exampleFiles() {
     .map((name) => path.join(path.basename(examplesDir()), name));
 }
 
+// The examples as the demo's combined page reads them: without the drawings of loose lines,
+// which the demo reads as regions on their own (their linework lies over the other examples).
+export function combinedExampleFiles() {
+  return exampleFiles().filter((file) => !/-lines\.dxf$/.test(file));
+}
+
 // Runs the tool on `inputs` (relative to `cwd`), writing the JSON report and the page; returns
 // the report and the page's file: URL.
 export function runTool(stem, inputs, cwd = path.dirname(examplesDir()), extra = []) {

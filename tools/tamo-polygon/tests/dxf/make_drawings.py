@@ -1407,6 +1407,59 @@ def inches_by_option():
     return d
 
 
+def floor_plan_lines():
+    """A small floor plan drawn as people draw one, every wall face a loose LINE: two rooms and a
+    bay behind walls 200 mm thick, a partition wall 100 mm thick with a door opening, the door's
+    leaf and swing, a column, a lift shaft drawn as a closed polyline with a rounded corner, and
+    the strokes that bound nothing. Lines cross, overlap, stop short and run past corners; no
+    loop is closed end to end. examples/floor-plan-lines.dxf, read with --regions (the tool's
+    faces are checked against Shapely's by tests/dxf/floor_plan_regions.py)."""
+    doc = new_doc()
+    doc.layers.add("A-WALL")
+    doc.layers.add("A-ANNO")
+    msp = doc.modelspace()
+    W = {"layer": "A-WALL"}
+    # The outer face, 9 m by 6 m: the south line runs 300 past both corners, the east one is
+    # drawn in two pieces that overlap by 500.
+    msp.add_line((-300, 0), (9300, 0), dxfattribs=W)
+    msp.add_line((9000, -300), (9000, 3000), dxfattribs=W)
+    msp.add_line((9000, 2500), (9000, 6300), dxfattribs=W)
+    msp.add_line((9000, 6000), (0, 6000), dxfattribs=W)
+    msp.add_line((0, 6000), (0, 0), dxfattribs=W)
+    # A bay window bulging out of the east wall: a half circle about (9000, 4500).
+    msp.add_arc((9000, 4500), 600, -90, 90, dxfattribs=W)
+    # The inner face, 200 in; its west side an open polyline.
+    msp.add_line((200, 200), (8800, 200), dxfattribs=W)
+    msp.add_line((8800, 200), (8800, 5800), dxfattribs=W)
+    msp.add_line((8800, 5800), (200, 5800), dxfattribs=W)
+    msp.add_lwpolyline([(200, 5800), (200, 200)], dxfattribs=W)
+    # The partition from x = 5000 to 5100 with a door opening from y = 1000 to 1900: its faces
+    # run 100 past the inner face at the north end, into the outer wall.
+    for x in (5000, 5100):
+        msp.add_line((x, 200), (x, 1000), dxfattribs=W)
+        msp.add_line((x, 1900), (x, 5900), dxfattribs=W)
+    msp.add_line((5000, 1000), (5100, 1000), dxfattribs=W)
+    msp.add_line((5000, 1900), (5100, 1900), dxfattribs=W)
+    # The door: its leaf open into the west room, its swing from the leaf's end to the jamb.
+    msp.add_line((5000, 1000), (4100, 1000), dxfattribs=W)
+    msp.add_arc((5000, 1000), 900, 90, 180, dxfattribs=W)
+    # A thin partition meeting the east wall's inner face (a T), and one that stops 300 short.
+    msp.add_line((5100, 3500), (8800, 3500), dxfattribs=W)
+    msp.add_line((5100, 2000), (8500, 2000), dxfattribs=W)
+    # A round column in the west room, an island.
+    msp.add_circle((2500, 3500), 200, dxfattribs=W)
+    # A lift shaft in the north-east room, its north-west corner rounded (a quarter circle).
+    msp.add_lwpolyline([(6000, 4000, 0), (7000, 4000, 0), (7000, 5200, 0),
+                        (6300, 5200, math.tan(math.radians(90) / 4)), (6000, 4900, 0)],
+                       format="xyb", close=True, dxfattribs=W)
+    # Strokes that bound nothing: a hatching stroke inside the outer wall, one across the inner
+    # face, and on a layer of its own a leader line.
+    msp.add_line((1000, 50), (1100, 150), dxfattribs=W)
+    msp.add_line((3000, 100), (3150, 300), dxfattribs=W)
+    msp.add_line((2000, -500), (2600, -900), dxfattribs={"layer": "A-ANNO"})
+    return doc
+
+
 def example():
     """A slab a planner recognises: an outline with a curved edge drawn as a mirrored arc, an
     opening, a column block inserted three times, a sketched open edge and a strip narrower than
@@ -1470,6 +1523,7 @@ def main():
                                            "drawings": [d.reference() for d in drawings]},
                                           indent=1)))
         f.write("\n")
+    floor_plan_lines().saveas(os.path.join(EXAMPLES, "floor-plan-lines.dxf"))
     ex = example()
     ex.save(EXAMPLES)
     with open(os.path.join(HERE, "example-reference.json"), "w") as f:
