@@ -53,7 +53,7 @@ public:
         notes.OpenArray();
         for (const Note& note : m_notes.All()) {
             notes.Element();
-            AppendNoteRecord(notes, note);
+            AppendNote(notes, note);
         }
         notes.Close();
         tail += ",\n  \"summary\": ";

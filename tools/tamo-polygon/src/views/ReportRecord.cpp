@@ -180,17 +180,6 @@ void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs) {
     AppendArray(text, inputs, AppendTotalsOfInput);
 }
 
-void AppendNoteRecord(JsonText& text, const Note& note) {
-    text.OpenObject();
-    text.Member("code", std::string(CodeName(note.code)));
-    text.Key("source");
-    TextOrNull(text, note.source);
-    text.Key("place");
-    TextOrNull(text, note.place);
-    text.Member("text", note.text);
-    text.Close();
-}
-
 void AppendNote(JsonText& text, const Note& note) {
     text.OpenObject();
     text.Member("code", std::string(CodeName(note.code)));

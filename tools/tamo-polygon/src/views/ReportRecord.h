@@ -25,15 +25,12 @@ void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs);
 // One element of that array: an input's totals.
 void AppendTotalsOfInput(JsonText& text, const InputTotals& input);
 
-// A note as the report writes it: its code, the input and the place (null where it names none),
-// its words; an element of the report's `notes`, listed with the records' keys.
-void AppendNoteRecord(JsonText& text, const Note& note);
-
 // A box as {"min": [x, y], "max": [x, y]}, as the records and the totals write it.
 void AppendBox(JsonText& text, const Box2d& box);
 
 // A note as an object: its code, the input and the place (null where it names none), its words;
-// the report's notes[] and the layer listing's.
+// an element of the report's `notes` (listed with the records' keys), of the sequence's note
+// lines and of the layer listing's notes.
 void AppendNote(JsonText& text, const Note& note);
 
 // The record as text on its own, starting on a line indented by `indent` (indented layout).

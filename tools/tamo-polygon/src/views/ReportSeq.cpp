@@ -46,7 +46,7 @@ public:
         }
         std::string line = "{\"note\":";
         JsonText text(line, JsonLayout::kCompact);
-        AppendNoteRecord(text, note);
+        AppendNote(text, note);
         m_out << line << "}\n";
     }
 
