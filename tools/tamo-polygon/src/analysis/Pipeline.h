@@ -31,7 +31,8 @@ struct PipelineItem {
 // Analyses polygons on `jobs` threads and hands every item on, polygon or note, in the order it
 // was submitted, on the submitting thread: the order, and so every byte written from it, is
 // that of one job. With one job no thread is started and each polygon is analysed (and
-// prepared) as it is submitted.
+// prepared) as it is submitted; so it is for any `jobs` in a build without threads (WebAssembly
+// without shared memory), where an explicit job count is taken and runs as one.
 //
 // `prepare`, where given, runs right after a polygon's analysis on the same thread, so that
 // work that depends on the report alone (formatting it) is shared out too; it must touch
@@ -107,7 +108,8 @@ private:
     bool m_stop = false;
 };
 
-// The number of jobs when none is asked for: the machine's hardware threads, at least 1.
+// The number of jobs when none is asked for: the machine's hardware threads, at least 1; 1 in a
+// build without threads.
 unsigned DefaultJobs();
 
 }  // namespace tamo::tool
