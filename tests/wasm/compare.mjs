@@ -2,22 +2,25 @@
 // same options and fails on any difference: exit status, standard output, standard error, and
 // every output file, byte for byte and in its mode (the umask is the process's in both).
 //
-//   node compare.mjs --native TOOL --wasm TOOL.js --work DIR [--jobs N] INPUT...
+//   node compare.mjs --native TOOL --wasm TOOL.js --work DIR [--jobs N] [--terminal] INPUT...
 //
 // Inputs are named relative to the folder this runs in, as the reports show them. For each one
 // the tool runs twice: the summary table on standard output with the picture, the page and the
 // CSV beside it, and the JSON report; a DXF drawing once more nested (--nest) with the wide
 // table, and once listing its layers. The two tools are started in the same way, with pipes for
-// their standard streams (so neither is at a terminal).
+// their standard streams (so neither is at a terminal); with --terminal each input is also run
+// at a terminal (util-linux's script gives it one), where the progress line must be the same.
 import { spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { basename, join } from 'node:path';
 
 function parseArguments(argv) {
-    const options = { jobs: 2, inputs: [] };
+    const options = { jobs: 2, inputs: [], terminal: false };
     for (let i = 0; i < argv.length; ++i) {
         const name = argv[i];
-        if (name === '--native' || name === '--wasm' || name === '--work' || name === '--jobs') {
+        if (name === '--terminal') {
+            options.terminal = true;
+        } else if (name === '--native' || name === '--wasm' || name === '--work' || name === '--jobs') {
             options[name.slice(2)] = argv[++i];
         } else {
             options.inputs.push(name);
@@ -35,7 +38,7 @@ function parseArguments(argv) {
 }
 
 // The runs of one input: each a name and the options, with OUT/ standing for the run's folder.
-function runsOf(input) {
+function runsOf(input, terminal) {
     const runs = [
         ['summary', ['--svg', 'OUT/picture.svg', '--html', 'OUT/page.html', '--csv',
                      'OUT/loops.csv', '-o', 'OUT/table.txt', input]],
@@ -45,12 +48,22 @@ function runsOf(input) {
         runs.push(['nested', ['--nest', '--wide', '--all', input]]);
         runs.push(['layers', ['--list-layers', input]]);
     }
+    if (terminal) {
+        runs.push(['terminal', ['-o', 'OUT/table.txt', input]]);
+    }
     return runs;
 }
 
-function run(command, args) {
+// The command line for a shell, each word in single quotes.
+function shellWords(words) {
+    return words.map((word) => `'${word.replace(/'/g, "'\\''")}'`).join(' ');
+}
+
+function run(command, args, atTerminal) {
+    const words = [...command, ...args];
+    const argv = atTerminal ? ['script', '-qec', shellWords(words), '/dev/null'] : words;
     return new Promise((resolve, reject) => {
-        const child = spawn(command[0], [...command.slice(1), ...args],
+        const child = spawn(argv[0], argv.slice(1),
                             { stdio: ['ignore', 'pipe', 'pipe'] });
         const stdout = [];
         const stderr = [];
@@ -98,7 +111,7 @@ async function compareRun(options, input, index, [name, args]) {
         rmSync(outputs[tool], { recursive: true, force: true });
         mkdirSync(outputs[tool], { recursive: true });
         const toolArgs = args.map((arg) => arg.replace(/^OUT\//, `${outputs[tool]}/`));
-        results[tool] = await run(command, toolArgs);
+        results[tool] = await run(command, toolArgs, name === 'terminal');
     }
     const problems = [];
     const { native, wasm } = results;
@@ -129,6 +142,10 @@ async function compareRun(options, input, index, [name, args]) {
             problems.push(`${file}: mode native ${a.mode.toString(8)}, wasm ${b.mode.toString(8)}`);
         }
     }
+    // At a terminal the progress line must be there to compare (every example has polygons).
+    if (name === 'terminal' && !native.stdout.toString().includes(' done')) {
+        problems.push('no progress line at the terminal');
+    }
     if (native.status !== 0 && native.status !== 3) {
         problems.push(`native exit status ${native.status}: ${native.stderr.toString().trim()}`);
     }
@@ -140,7 +157,7 @@ async function main() {
     const options = parseArguments(process.argv.slice(2));
     const tasks = [];
     options.inputs.forEach((input, index) => {
-        for (const runOptions of runsOf(input)) {
+        for (const runOptions of runsOf(input, options.terminal)) {
             tasks.push(() => compareRun(options, input, index, runOptions));
         }
     });
