@@ -59,8 +59,9 @@ Page Render(const std::vector<PlanPolygon>& polygons, const std::vector<std::str
         writer->Add(page.reports.back());
     }
     for (const std::string& note : notes) {
-        view.AddNote(note);
-        writer->AddNote({MessageCode::kSkippedGeometry, "", "", note});
+        const Note skipped{MessageCode::kSkippedGeometry, "", "", note};
+        view.AddNote(skipped);
+        writer->AddNote(skipped);
     }
     view.Finish();
     writer->Finish();
@@ -217,10 +218,22 @@ TEST(HtmlPageTest, EachRecordIsTheJsonReportsRecordWithTheGeometryAsRead) {
             }
         }
     }
-    EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-notes")),
-              json::array({"skipped a LineString"}));
-    EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-notes")),
-              json(testing::NoteLines(page.json["notes"])));
+    // The rest of the report: the --json report's notes, summary and totals, the same values.
+    const json rest = json::parse(ScriptText(page.html, "tamo-report"));
+    EXPECT_EQ(testing::NoteLines(rest["notes"]), std::vector<std::string>{"skipped a LineString"});
+    for (const char* key : {"notes", "summary", "totals"}) {
+        EXPECT_EQ(rest[key], json(page.json[key])) << key;
+    }
+    // The codes whose warnings and notes are problems, as the code table has them.
+    std::vector<std::string> worthALook;
+    for (const MessageKind& kind : MessageKinds()) {
+        if (kind.worthALook) {
+            worthALook.emplace_back(kind.name);
+        }
+    }
+    EXPECT_EQ(rest["worthALook"], json(worthALook));
+    EXPECT_THAT(rest["worthALook"], ::testing::Contains("narrow-closing"));
+    EXPECT_THAT(rest["worthALook"], Not(::testing::Contains("skipped-geometry")));
     // The refused strip is in the data as the report has it: the page's problem list reads it.
     EXPECT_EQ(data[2]["report"]["loops"][0]["closing"]["accepted"], false);
     EXPECT_FALSE(data[2]["report"]["warnings"].empty());
@@ -309,7 +322,7 @@ TEST(HtmlPageTest, NoNameCanEndItsElementOrChangeThePage) {
         if (c.valid) {
             EXPECT_EQ(data[0]["report"]["name"], c.name);
         }
-        EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-notes")).size(), 1u);
+        EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-report"))["notes"].size(), 1u);
 #ifdef TAMO_HAVE_LIBXML2
         const ParsedHtml parsed = ParseHtml(page.html);
         EXPECT_THAT(parsed.errors, ::testing::IsEmpty());
@@ -329,7 +342,7 @@ TEST(HtmlPageTest, ScriptSafeJsonKeepsTheValue) {
 TEST(HtmlPageTest, APageOfNothingIsStillAPage) {
     const Page page = Render({});
     EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-polygons")), json::array());
-    EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-notes")), json::array());
+    EXPECT_EQ(json::parse(ScriptText(page.html, "tamo-report"))["notes"], json::array());
     EXPECT_THAT(page.html, HasSubstr("</html>\n"));
 #ifdef TAMO_HAVE_LIBXML2
     EXPECT_THAT(ParseHtml(page.html).errors, ::testing::IsEmpty());
@@ -357,8 +370,10 @@ TEST(HtmlPageOptionTest, ThePageHoldsTheRunsJsonReportPolygonByPolygon) {
     for (std::size_t p = 0; p < data.size(); ++p) {
         EXPECT_EQ(data[p]["report"], report["polygons"][p]);
     }
-    EXPECT_EQ(json::parse(ScriptText(html, "tamo-notes")),
-              json(testing::NoteLines(report["notes"])));
+    const json rest = json::parse(ScriptText(html, "tamo-report"));
+    for (const char* key : {"notes", "summary", "totals"}) {
+        EXPECT_EQ(rest[key], report[key]) << key;
+    }
     EXPECT_THAT(html, HasSubstr("</html>\n"));
 }
 

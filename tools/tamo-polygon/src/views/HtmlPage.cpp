@@ -3,11 +3,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "HtmlPageAssets.h"
 #include "text/Text.h"
 #include "views/JsonText.h"
 #include "views/NumberFormat.h"
+#include "views/ReportNotes.h"
 #include "views/ReportRecord.h"
 
 namespace tamo::tool {
@@ -117,17 +119,42 @@ void HtmlPage::Add(const PlanPolygon& polygon, const PolygonReport& report) {
     m_first = false;
     WriteGeometry(m_out, polygon);
     m_out << '}';
+    m_summary.Add(report);
+    m_totals.Add(report);
 }
 
-void HtmlPage::AddNote(const std::string& note) {
-    m_notes.push_back(note);
+void HtmlPage::AddNote(const Note& note) {
+    m_notes.Add(note);
+    m_summary.Add(note);
 }
 
 void HtmlPage::Finish() {
-    std::string notes;
-    JsonText(notes, JsonLayout::kCompact).Value(m_notes);
-    m_out << "]</script>\n<script type=\"application/json\" id=\"tamo-notes\">"
-          << ScriptSafeJson(notes) << "</script>\n<script>\n"
+    std::string report;
+    JsonText text(report, JsonLayout::kCompact);
+    text.OpenObject();
+    text.Key("notes");
+    text.OpenArray();
+    for (const Note& note : m_notes.All()) {
+        text.Element();
+        AppendNote(text, note);
+    }
+    text.Close();
+    text.Key("summary");
+    m_summary.AppendJson(text);
+    text.Key("totals");
+    AppendInputTotals(text, m_totals.Inputs());
+    // The codes whose warnings and notes are problems: the page counts by them, not by a rule
+    // of its own.
+    std::vector<std::string> worthALook;
+    for (const MessageKind& kind : MessageKinds()) {
+        if (kind.worthALook) {
+            worthALook.emplace_back(kind.name);
+        }
+    }
+    text.Member("worthALook", worthALook);
+    text.Close();
+    m_out << "]</script>\n<script type=\"application/json\" id=\"tamo-report\">"
+          << ScriptSafeJson(report) << "</script>\n<script>\n"
           << kHtmlPageScript << "</script>\n</body>\n</html>\n";
 }
 

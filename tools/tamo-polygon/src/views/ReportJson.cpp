@@ -1,7 +1,6 @@
 // MakeJsonWriter: the report as one JSON document, written as the records come.
 
 #include <string>
-#include <utility>
 
 #include "analysis/Analysis.h"
 #include "analysis/Quantities.h"
@@ -14,24 +13,6 @@
 namespace tamo::tool {
 
 namespace {
-
-// A note as an object: its code, the input and the place (null where it names none), its words.
-void AppendNote(JsonText& text, const Note& note) {
-    text.OpenObject();
-    text.Member("code", std::string(CodeName(note.code)));
-    for (const auto& [key, value] :
-         {std::pair<const char*, const std::string*>{"source", &note.source},
-          {"place", &note.place}}) {
-        text.Key(key);
-        if (value->empty()) {
-            text.Null();
-        } else {
-            text.Value(*value);
-        }
-    }
-    text.Member("text", note.text);
-    text.Close();
-}
 
 // Streams the document: the head, then each polygon's record as it comes, then the notes and the
 // summary, so that a plan of thousands of polygons is never held as one JSON value. The

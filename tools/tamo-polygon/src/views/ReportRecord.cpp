@@ -1,5 +1,7 @@
 #include "views/ReportRecord.h"
 
+#include <utility>
+
 #include "views/MessageText.h"
 #include "views/ProblemText.h"
 
@@ -178,6 +180,23 @@ void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs) {
         });
         inputText.Close();
     });
+}
+
+void AppendNote(JsonText& text, const Note& note) {
+    text.OpenObject();
+    text.Member("code", std::string(CodeName(note.code)));
+    for (const auto& [key, value] :
+         {std::pair<const char*, const std::string*>{"source", &note.source},
+          {"place", &note.place}}) {
+        text.Key(key);
+        if (value->empty()) {
+            text.Null();
+        } else {
+            text.Value(*value);
+        }
+    }
+    text.Member("text", note.text);
+    text.Close();
 }
 
 std::string RecordText(const PolygonReport& report, JsonLayout layout, const std::string& indent) {

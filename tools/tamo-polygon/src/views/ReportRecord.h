@@ -4,6 +4,7 @@
 
 #include "analysis/Analysis.h"
 #include "analysis/Quantities.h"
+#include "model/Note.h"
 #include "views/JsonText.h"
 
 namespace tamo::tool {
@@ -21,6 +22,10 @@ inline constexpr int kReportSchemaVersion = 2;
 // The totals of each input and of its layers (analysis/Quantities.h), as an array: the report's
 // `totals`, listed with the records' keys.
 void AppendInputTotals(JsonText& text, const std::vector<InputTotals>& inputs);
+
+// A note as an object of the report's `notes`: its code, the input and the place (null where it
+// names none), its words.
+void AppendNote(JsonText& text, const Note& note);
 
 // The record as text on its own, starting on a line indented by `indent` (indented layout).
 std::string RecordText(const PolygonReport& report, JsonLayout layout,

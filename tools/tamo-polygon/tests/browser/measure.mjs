@@ -1,17 +1,21 @@
 // How the page copes with a large plan: its size, its load and its drawing, and the frames a
 // person sees while panning. Prints numbers; judges nothing (the tests do not time the page).
-// Usage: node measure.mjs [POLYGONS]   (default 10000; env as for the tests)
+// Usage: node measure.mjs [POLYGONS]   (default 10000; env as for the tests): a generated site
+//        node measure.mjs bench         the benchmark's input of 10,000 polygons
+//                                       (bench/tool/generate.py), and the examples' pages' sizes
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, open, outputDir, runTool, settle } from './support.mjs';
+import { exampleFiles, launch, open, outputDir, runTool, settle } from './support.mjs';
 
-const count = Number(process.argv[2] || 10000);
+const bench = process.argv[2] === 'bench';
+const count = bench ? 10000 : Number(process.argv[2] || 10000);
 // A site of `count` plots in a square grid: each plot an outline of 12 vertices, every tenth with
 // a square hole, 10 m apart.
 const side = Math.ceil(Math.sqrt(count));
 const polygons = [];
 let vertices = 0;
-for (let i = 0; i < count; ++i) {
+for (let i = 0; i < count && !bench; ++i) {
   const x = (i % side) * 10000, y = Math.floor(i / side) * 10000;
   const outline = [];
   for (let k = 0; k < 12; ++k) {
@@ -25,9 +29,24 @@ for (let i = 0; i < count; ++i) {
   vertices += loops.reduce((n, l) => n + l.vertices.length, 0);
   polygons.push({ name: `plot ${i}`, loops });
 }
-const input = path.join(outputDir(), `site-${count}-input.json`);
-fs.writeFileSync(input, JSON.stringify({ units: 'mm', polygons }));
-const { html, url } = runTool(`site-${count}`, [input], outputDir());
+if (bench) {
+  for (const file of exampleFiles()) {
+    const { html } = runTool(`example-${path.basename(file)}`, [file]);
+    console.log(`${file}: page ${fs.statSync(html).size} bytes`);
+  }
+  const { html } = runTool('examples-all', exampleFiles());
+  console.log(`all examples in one page: ${fs.statSync(html).size} bytes`);
+}
+let input = path.join(outputDir(), `site-${count}-input.json`);
+if (bench) {
+  const dir = path.join(outputDir(), 'bench');
+  execFileSync('python3', [path.resolve(path.dirname(process.env.TAMO_EXAMPLES_DIR), 'bench/tool/generate.py'),
+    '--out', dir, '--polygons', String(count), '--holes', '0'], { stdio: 'ignore' });
+  input = path.join(dir, 'many.geojson');
+} else {
+  fs.writeFileSync(input, JSON.stringify({ units: 'mm', polygons }));
+}
+const { html, url } = runTool(bench ? 'bench-10000' : `site-${count}`, [input], outputDir());
 // The page's data split into the reports' records and the geometry (each as compact JSON).
 const text = fs.readFileSync(html, 'utf8');
 const bytes = Buffer.byteLength(text);
@@ -37,6 +56,7 @@ const records = JSON.parse(data);
 const reportBytes = records.reduce((n, r) => n + JSON.stringify(r.report).length, 0);
 const geometryBytes = records.reduce((n, r) => n + JSON.stringify(r.geometry).length, 0);
 const loops = records.reduce((n, r) => n + r.geometry.length, 0);
+if (bench) vertices = records.reduce((n, r) => n + r.geometry.reduce((m, g) => m + g.xy.length / 2, 0), 0);
 console.log(`${count} polygons, ${loops} loops, ${vertices} vertices: page ${bytes} bytes, ` +
   `${(bytes / vertices).toFixed(1)} bytes per vertex in all; geometry ${(geometryBytes / vertices).toFixed(1)} ` +
   `bytes per vertex, the report's record ${(reportBytes / loops).toFixed(0)} bytes per loop, ` +
@@ -47,7 +67,10 @@ try {
   const started = Date.now();
   const { page, problems } = await open(browser, url, 1400, 900);
   const loaded = Date.now() - started;
-  console.log(`loaded and first drawn in ${loaded} ms; drawing the fitted view took ` +
+  const times = await page.evaluate(() => window.tamoPage.renderTimes());
+  console.log(`loaded and first drawn in ${loaded} ms; in the page, from its start: render() at ` +
+    `${times.started.toFixed(0)} ms, its first drawing done at ${times.drawn.toFixed(0)} ms ` +
+    `(time to first render ${(times.drawn - times.started).toFixed(0)} ms); drawing the fitted view took ` +
     `${(await page.evaluate(() => window.tamoPage.drawMs())).toFixed(1)} ms`);
   // Frames while dragging: the time between animation frames as the page paints them.
   async function pan(label) {
@@ -69,6 +92,16 @@ try {
       `longest ${at(1)} ms; ${drawn} loops drawn, last drawing ${(await page.evaluate(() => window.tamoPage.drawMs())).toFixed(1)} ms`);
   }
   await pan('fitted');
+  // Zoomed about the first vertex of the middle polygon, so that there is something in view
+  // whatever the layout: the vertex dragged to the middle of the view, then eight steps of + (1.5
+  // each) about the middle.
+  const [x, y] = records[Math.floor(records.length / 2)].geometry[0].xy;
+  const { scale, tx, ty } = await page.evaluate(() => window.tamoPage.view());
+  const box = await page.$eval('#view', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, w: r.width, h: r.height }; });
+  await page.mouse.move(box.left + tx + x * scale, box.top + ty - y * scale);
+  await page.mouse.down();
+  await page.mouse.move(box.left + box.w / 2, box.top + box.h / 2, { steps: 5 });
+  await page.mouse.up();
   await page.focus('#view');
   for (let i = 0; i < 8; ++i) await page.keyboard.press('+');
   await settle(page);

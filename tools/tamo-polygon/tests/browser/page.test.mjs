@@ -7,10 +7,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { exampleFiles, launch, open, outputDir, runTool, screenshot, settle } from './support.mjs';
 
-// The line a note of the JSON report reads as on the page: source, place and text, the empty
-// ones left out.
+// The line a note of the JSON report reads as on the page, as the table words it: source, place
+// and text, the empty ones left out, then its code.
 function noteLine(note) {
-  return [note.source, note.place, note.text].filter((part) => part).join(': ');
+  return `${[note.source, note.place, note.text].filter((part) => part).join(': ')} [${note.code}]`;
 }
 
 let browser;
@@ -67,7 +67,10 @@ async function marksInModel(page) {
         drawnBox: [mx(b.x), my(b.y + b.height), mx(b.x + b.width), my(b.y)] };
       const box = document.getElementById(`${id}-box`);
       if (box) {
-        m.box = [mx(n(box, 'x')), my(n(box, 'y') + n(box, 'height')), mx(n(box, 'x') + n(box, 'width')), my(n(box, 'y'))];
+        // Drawn data-offset px outside the loop's box, so that it never lies on an outline.
+        const o = n(box, 'data-offset');
+        m.box = [mx(n(box, 'x') + o), my(n(box, 'y') + n(box, 'height') - o), mx(n(box, 'x') + n(box, 'width') - o),
+          my(n(box, 'y') + o)];
       }
       const c = document.getElementById(`${id}-centroid`);
       if (c) m.centroid = [mx(n(c, 'cx')), my(n(c, 'cy'))];
@@ -255,15 +258,12 @@ describe('all examples in one page', () => {
     assert.match(await page.$eval('#status', (s) => s.textContent), /^0 polygons found$/);
   });
 
-  test('the problem list holds the warnings, refused closings and removed loops, and goes to each', async () => {
-    // Worked out from the JSON report here, independently of the page.
+  test('the problem list holds one entry per warning and fault of a shape, and goes to each', async () => {
+    // Worked out from the JSON report here, independently of the page: as the table counts them.
     const expected = [];
     report.polygons.forEach((record, p) => {
       record.warnings.forEach((w) => expected.push(`warning ${p} ${w.loop === null ? '' : w.loop}`));
-      record.loops.forEach((loop, l) => {
-        if (loop.closing && !loop.closing.accepted) expected.push(`refused ${p} ${l}`);
-      });
-      record.removedByRegularising.forEach((l) => expected.push(`removed ${p} ${l}`));
+      record.problems.forEach((q) => expected.push(`shape ${p} ${q.loop === null ? '' : q.loop}`));
     });
     assert.ok(expected.length > 0, 'the examples have problems to list');
     const listed = await page.$$eval('#problems button', (buttons) =>
@@ -358,8 +358,20 @@ test('labels and arrows only where they fit, labels never overlapping', async ()
       const r = t.getBoundingClientRect();
       return [r.left, r.top, r.right, r.bottom];
     });
+    // The blocks wholly in view, and which of them have their name inside their own square.
+    const v = document.getElementById('view').getBoundingClientRect();
+    const whole = Array.from(document.querySelectorAll('#plan-loops path')).filter((path) => {
+      const r = path.getBoundingClientRect();
+      return r.left >= v.left && r.right <= v.right && r.top >= v.top && r.bottom <= v.bottom;
+    });
+    const namedInside = whole.filter((path) => {
+      const label = document.getElementById(path.id.replace(/-l0$/, '-label'));
+      if (!label) return false;
+      const r = path.getBoundingClientRect(), t = label.getBoundingClientRect();
+      return t.left >= r.left && t.right <= r.right && t.top >= r.top && t.bottom <= r.bottom;
+    });
     return { labels, arrows: document.querySelectorAll('#plan-marks .long-edge').length,
-      loops: document.querySelectorAll('#plan-loops path').length,
+      whole: whole.length, namedInside: namedInside.length,
       visible: Number(document.getElementById('plan').dataset.visibleLoops) };
   });
   const overlapping = (labels) => labels.some((a, i) => labels.some((b, j) =>
@@ -379,7 +391,9 @@ test('labels and arrows only where they fit, labels never overlapping', async ()
     await settle(page);
     const zoomed = await state();
     assert.ok(zoomed.visible < 1600, `zoomed in, only what is in view is drawn (${zoomed.visible})`);
-    assert.ok(zoomed.labels.length > 0 && zoomed.labels.length === zoomed.loops, 'zoomed in, every block in view is labelled');
+    // A block cut by the view's edge may go unnamed: its name would not be wholly in view.
+    assert.ok(zoomed.whole > 0 && zoomed.namedInside === zoomed.whole,
+      `zoomed in, every block wholly in view is named inside its square (${zoomed.namedInside} of ${zoomed.whole})`);
     assert.ok(zoomed.arrows > 0, 'zoomed in, the long-edge arrows fit');
     assert.ok(!overlapping(zoomed.labels));
     await screenshot(page, 'grid-zoomed');
@@ -412,6 +426,87 @@ test('a page of 10,000 polygons loads, draws only what is in view and pans', asy
     const panned = await page.evaluate(() => window.tamoPage.view());
     near([panned.tx - before.tx, panned.ty - before.ty], [-300, -200], 1e-6, 'pan');
     await screenshot(page, 'grid-100-panned');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// The page's data as its two data elements hold them, read back from a page the tool wrote: what
+// render() takes.
+function pageData(html) {
+  const text = fs.readFileSync(html, 'utf8');
+  const element = (id) => {
+    const start = text.indexOf('>', text.indexOf(`id="${id}"`)) + 1;
+    return JSON.parse(text.slice(start, text.indexOf('</script>', start)));
+  };
+  return { records: element('tamo-polygons'), ...element('tamo-report') };
+}
+
+// Every event listener on the window, the document and each element, through the DevTools
+// protocol: "type on what" for each.
+async function listeners(page) {
+  const client = await page.createCDPSession();
+  const found = [];
+  const targets = await client.send('Runtime.evaluate', {
+    expression: '[window, document, ...document.querySelectorAll("*")]' });
+  const { result } = await client.send('Runtime.getProperties', { objectId: targets.result.objectId, ownProperties: true });
+  for (const property of result) {
+    if (!/^\d+$/.test(property.name)) continue;
+    const { listeners: on } = await client.send('DOMDebugger.getEventListeners', { objectId: property.value.objectId });
+    on.forEach((l) => found.push(`${l.type} on ${property.value.description}`));
+  }
+  await client.detach();
+  return found.sort();
+}
+
+test('render(data) replaces everything shown, leaving no listener or state behind', async () => {
+  const first = runTool('render-plan', exampleFiles());
+  const second = runTool('render-grid', [grid(3)], outputDir());
+  const { page, problems } = await open(browser, first.url);
+  const shown = () => page.evaluate(() => ({ side: document.getElementById('side').innerHTML,
+    status: document.getElementById('status').textContent,
+    ids: Array.from(document.querySelectorAll('#plan-loops path, #plan-tiny path')).map((p) => p.id).join(' '),
+    labels: Array.from(document.querySelectorAll('#plan-labels text')).map((t) => t.textContent).sort().join('|'),
+    hidden: document.getElementById('plan').getAttribute('class') || '', title: document.title }));
+  try {
+    const loaded = await shown();
+    const before = await listeners(page);
+    assert.ok(before.some((l) => /^pointermove on div#view/.test(l)), `the listeners are found: ${before}`);
+    // State a person leaves: a kept loop, a search, a mark hidden, exact values.
+    await page.click('#problems button');
+    await page.click('#exact-values');
+    await page.click('#legend input[data-mark="boxes"]');
+    await page.type('#search', 'slab');
+    assert.match((await shown()).hidden, /hide-boxes/);
+    const data = pageData(second.html);
+    await page.evaluate((d) => window.tamoPage.render(d), data);
+    await settle(page);
+    const replaced = await shown();
+    assert.equal(replaced.status, '9 polygons, 9 loops, 0 problems');
+    assert.equal(replaced.labels.split('|').length <= 9 && replaced.labels.split('|').every((n) => /^block \d-\d$/.test(n)), true,
+      `only the second report's names: ${replaced.labels}`);
+    assert.ok(replaced.ids.split(' ').every((id) => /^p[0-8]-l0$/.test(id)), replaced.ids);
+    assert.equal(await page.$eval('#search', (s) => s.value), '');
+    assert.equal(await page.$eval('#details', (d) => d.dataset.polygon), undefined, 'no loop kept');
+    assert.equal(replaced.hidden, '', 'every mark shown again');
+    assert.equal(await page.$$eval('#problems button', (b) => b.length), 0);
+    assert.deepEqual(await page.$$eval('#totals tbody tr', (rows) => rows.map((r) => r.dataset.source)),
+      data.totals.map((t) => t.source));
+    // Hovering a block shows the second report's answers.
+    const at = await pointOnLoop(page, 4, 0);
+    await page.mouse.move(at.x, at.y);
+    await page.waitForFunction(() => document.getElementById('details').dataset.polygon === '4');
+    assert.equal(await page.$eval('#details-name', (h) => h.textContent), data.records[4].report.name);
+    await page.mouse.move(1, 1);
+    // The first report again: the very page it loaded as, with the same listeners as ever.
+    await page.evaluate((d) => window.tamoPage.render(d), pageData(first.html));
+    await settle(page);
+    assert.deepEqual(await shown(), loaded);
+    assert.deepEqual(await listeners(page), before);
+    await page.evaluate((d) => window.tamoPage.render(d), data);
+    await settle(page);
+    assert.deepEqual(await listeners(page), before);
     assert.deepEqual(problems, []);
   } finally {
     await page.close();

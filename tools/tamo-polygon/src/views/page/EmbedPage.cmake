@@ -1,11 +1,11 @@
 # Writes a C++ header holding the page's style, markup and script as character arrays, so that
 # the page's files stay plain CSS, HTML and JS. Run as
-#   cmake -DSTYLE=page.css -DMARKUP=page.html "-DSCRIPT=page.js;page-view.js;page-inspect.js"
+#   cmake -DSTYLE=page.css -DMARKUP=page.html "-DSCRIPT=page.js;page-view.js;page-labels.js;..."
 #         -DOUTPUT=HtmlPageAssets.h -P EmbedPage.cmake
-# The script is one function kept in several files by what they do (the loops and the plan's
-# grid; the view and the drawing; inspecting, the pointer and the search): SCRIPT lists them in
-# order and their bytes are joined as they stand, the first file opening the function and the
-# last one closing it.
+# The script is one function kept in several files by what they do (the report's loops, problems
+# and grid; the view and the drawing; the names; the answers for people; the pointer, the keys
+# and the search; the panels and render): SCRIPT lists them in order and their bytes are joined
+# as they stand, the first file opening the function and the last one closing it.
 # Fails when a file could end its element early inside the page: any "</" in the style or the
 # script (an HTML 4 parser ends the element there; the script writes "<\/" instead), "<!--" in
 # the script, a script in the markup.

@@ -25,72 +25,14 @@
     const x = (sx - view.tx) / view.scale, y = (view.ty - sy) / view.scale;
     const t = HIT / view.scale;
     let best = null;
-    loopsIn(x - t, y - t, x + t, y + t).forEach(function (i) {
-      const loop = loops[i], b = loop.box;
+    scene.loopsIn(x - t, y - t, x + t, y + t).forEach(function (i) {
+      const loop = scene.loops[i], b = loop.box;
       if (!(x >= b.minX - t && x <= b.maxX + t && y >= b.minY - t && y <= b.maxY + t)) return;
       const hit = screenSize(b) < TINY || nearLine(loop.line, loop.closed, x, y, t) ||
         (loop.closed && inside(loop.line, x, y));
       if (hit && (!best || loop.area < best.area)) best = loop;
     });
     return best;
-  }
-
-  // ---- the answers of one loop -----------------------------------------------------------------
-
-  const details = document.getElementById('details');
-  // A row per answer: the value as the JSON report gives it (data-value), shown as JSON text, a
-  // warning as the line the tool printed for it.
-  function row(table, key, label, value, warning) {
-    const tr = document.createElement('tr');
-    const th = document.createElement('th');
-    th.textContent = label;
-    const td = document.createElement('td');
-    td.setAttribute('data-key', key);
-    td.setAttribute('data-value', JSON.stringify(value));
-    td.textContent = warning ? value.function + ': ' + value.message : JSON.stringify(value);
-    if (warning) td.className = 'warning';
-    tr.appendChild(th);
-    tr.appendChild(td);
-    table.appendChild(tr);
-  }
-  function showDetails(loop) {
-    while (details.firstChild) details.removeChild(details.firstChild);
-    if (!loop) {
-      const p = document.createElement('p');
-      p.className = 'hint';
-      p.textContent = 'Hover over a loop to see its answers; click to keep them.';
-      details.appendChild(p);
-      details.removeAttribute('data-polygon');
-      details.removeAttribute('data-loop');
-      return;
-    }
-    details.setAttribute('data-polygon', String(loop.p));
-    details.setAttribute('data-loop', String(loop.l));
-    const report = loop.polygon.report;
-    const h3 = document.createElement('h3');
-    h3.id = 'details-name';
-    h3.textContent = report.name;
-    details.appendChild(h3);
-    const polygonTable = document.createElement('table');
-    polygonTable.id = 'details-polygon';
-    Object.keys(report).forEach(function (key) {
-      if (key !== 'loops' && key !== 'warnings') row(polygonTable, key, key, report[key]);
-    });
-    details.appendChild(polygonTable);
-    const h4 = document.createElement('h3');
-    h4.textContent = 'loop ' + loop.l + (selected === loop ? ' (kept)' : '');
-    details.appendChild(h4);
-    const loopTable = document.createElement('table');
-    loopTable.id = 'details-loop';
-    Object.keys(loop.answer).forEach(function (key) { row(loopTable, 'loop.' + key, key, loop.answer[key]); });
-    details.appendChild(loopTable);
-    const warnings = report.warnings.filter(function (w) { return w.loop === null || w.loop === loop.l; });
-    const warningTable = document.createElement('table');
-    warningTable.id = 'details-warnings';
-    warnings.forEach(function (w, k) {
-      row(warningTable, 'warning.' + k, w.loop === null ? 'warning (polygon)' : 'warning', w, true);
-    });
-    details.appendChild(warningTable);
   }
 
   function select(loop, zoom) {
@@ -126,8 +68,23 @@
     viewElement.setPointerCapture(event.pointerId);
     viewElement.focus({ preventScroll: true });
   });
+  const pointerText = document.getElementById('pointer');
+  // The pointer's place in drawing units (mm), to 0.1 mm.
+  function showPointer(at) {
+    if (!at) {
+      pointerText.textContent = '';
+      pointerText.removeAttribute('data-x');
+      pointerText.removeAttribute('data-y');
+      return;
+    }
+    const x = (at.x - view.tx) / view.scale, y = (view.ty - at.y) / view.scale;
+    pointerText.textContent = 'x ' + rounded(x, 1) + ', y ' + rounded(y, 1) + ' mm';
+    pointerText.setAttribute('data-x', String(x));
+    pointerText.setAttribute('data-y', String(y));
+  }
   viewElement.addEventListener('pointermove', function (event) {
     const at = local(event);
+    showPointer(at);
     if (drag) {
       if (Math.abs(at.x - drag.startX) + Math.abs(at.y - drag.startY) > 3) viewElement.classList.add('dragging');
       panBy(at.x - drag.x, at.y - drag.y);
@@ -153,6 +110,7 @@
   });
   viewElement.addEventListener('pointerleave', function () {
     if (drag) return;
+    showPointer(null);
     hovered = null;
     showDetails(selected);
     drawHighlight();
@@ -163,8 +121,25 @@
     const delta = event.deltaMode === 1 ? event.deltaY * 16 : event.deltaY;
     zoomAt(Math.exp(-delta * 0.002), at.x, at.y);
   }, { passive: false });
+  // Escape forgets the kept loop and the search, wherever the focus is.
+  function clearAll() {
+    select(null, false);
+    if (search.value) {
+      search.value = '';
+      runSearch();
+    }
+  }
   document.addEventListener('keydown', function (event) {
-    if (event.target && event.target.id === 'search') return;
+    const target = event.target || {};
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      const inResults = results.contains(target);
+      clearAll();
+      if (inResults) search.focus();
+      return;
+    }
+    // Typing in the search box, or a key that works a button or a box, is theirs.
+    if (target.id === 'search' || target.tagName === 'INPUT' && target.type !== 'checkbox') return;
     const s = size();
     const step = Math.min(s.w, s.h) / 8;
     const keys = {
@@ -173,7 +148,6 @@
       '+': function () { zoomAt(ZOOM_STEP, s.w / 2, s.h / 2); }, '=': function () { zoomAt(ZOOM_STEP, s.w / 2, s.h / 2); },
       '-': function () { zoomAt(1 / ZOOM_STEP, s.w / 2, s.h / 2); },
       '0': fit, f: fit, F: fit,
-      Escape: function () { select(null, false); },
     };
     if (keys[event.key] && !event.ctrlKey && !event.metaKey && !event.altKey) {
       event.preventDefault();
@@ -191,15 +165,16 @@
   });
   window.addEventListener('resize', function () { schedule(true); });
 
-  // ---- search and the problem list -------------------------------------------------------------
+  // ---- search --------------------------------------------------------------------------------
 
   function describe(p, l) {
-    const report = polygons[p].report;
+    const report = scene.polygons[p].report;
     return report.name + ' (' + report.source + ', polygon ' + report.index + ')' +
       (l === null || l === undefined ? '' : ', loop ' + l);
   }
   function goTo(p, l) {
-    const polygon = polygons[p];
+    const polygon = scene.polygons[p];
+    if (!polygon) return;
     const loop = polygon.loops[l === null || l === undefined ? 0 : l] || polygon.loops[0];
     if (loop) select(loop, true);
   }
@@ -207,26 +182,24 @@
   const search = document.getElementById('search');
   const results = document.getElementById('search-results');
   const status = document.getElementById('status');
-  const names = polygons.map(function (polygon) { return polygon.report.name.toLowerCase(); });
-  function runSearch() {
+  function clearResults() {
     while (results.firstChild) results.removeChild(results.firstChild);
+  }
+  function runSearch() {
+    clearResults();
     const text = search.value.trim().toLowerCase();
     if (!text) {
-      status.textContent = summary;
+      status.textContent = summaryLine();
       return [];
     }
     const found = [];
-    names.forEach(function (name, p) { if (name.indexOf(text) !== -1) found.push(p); });
+    scene.names.forEach(function (name, p) { if (name.indexOf(text) !== -1) found.push(p); });
     found.slice(0, 50).forEach(function (p) {
       const li = document.createElement('li');
       const button = document.createElement('button');
       button.type = 'button';
       button.setAttribute('data-polygon', String(p));
       button.textContent = describe(p, null);
-      button.addEventListener('click', function () {
-        goTo(p, 0);
-        while (results.firstChild) results.removeChild(results.firstChild);
-      });
       li.appendChild(button);
       results.appendChild(li);
     });
@@ -234,59 +207,35 @@
       (found.length > 50 ? ', the first 50 listed' : '');
     return found;
   }
+  // One listener for every result there will be: a result goes to its polygon and keeps it.
+  results.addEventListener('click', function (event) {
+    const button = event.target.closest ? event.target.closest('button[data-polygon]') : null;
+    if (!button) return;
+    goTo(Number(button.getAttribute('data-polygon')), 0);
+    clearResults();
+    search.focus();
+  });
+  // Up and down move between the box and its results.
+  results.addEventListener('keydown', function (event) {
+    if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+    const buttons = Array.from(results.querySelectorAll('button'));
+    const at = buttons.indexOf(document.activeElement);
+    event.preventDefault();
+    event.stopPropagation();
+    const next = at + (event.key === 'ArrowDown' ? 1 : -1);
+    if (next < 0) search.focus();
+    else if (buttons[Math.min(next, buttons.length - 1)]) buttons[Math.min(next, buttons.length - 1)].focus();
+  });
   search.addEventListener('input', runSearch);
   search.addEventListener('keydown', function (event) {
     if (event.key === 'Enter') {
       const found = runSearch();
       if (found.length) {
         goTo(found[0], 0);
-        while (results.firstChild) results.removeChild(results.firstChild);
+        clearResults();
       }
-    } else if (event.key === 'Escape') {
-      search.value = '';
-      runSearch();
+    } else if (event.key === 'ArrowDown' && results.firstChild) {
+      event.preventDefault();
+      results.querySelector('button').focus();
     }
   });
-
-  const problemList = document.getElementById('problems');
-  problems.forEach(function (problem) {
-    const li = document.createElement('li');
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.setAttribute('data-polygon', String(problem.p));
-    button.setAttribute('data-loop', problem.l === null || problem.l === undefined ? '' : String(problem.l));
-    button.setAttribute('data-kind', problem.kind);
-    const kind = document.createElement('span');
-    kind.className = 'kind';
-    kind.textContent = problem.kind;
-    button.appendChild(kind);
-    button.appendChild(document.createTextNode(describe(problem.p, problem.l) + ': ' + problem.text));
-    button.addEventListener('click', function () { goTo(problem.p, problem.l); });
-    li.appendChild(button);
-    problemList.appendChild(li);
-  });
-  document.getElementById('problem-count').textContent = '(' + problems.length + ')';
-  const noteList = document.getElementById('notes');
-  notes.forEach(function (note) {
-    const li = document.createElement('li');
-    li.textContent = note;
-    noteList.appendChild(li);
-  });
-  if (!notes.length) document.getElementById('notes-heading').style.display = 'none';
-
-  const sources = Array.from(new Set(polygons.map(function (polygon) { return polygon.report.source; })));
-  const summary = polygons.length + (polygons.length === 1 ? ' polygon, ' : ' polygons, ') + loops.length +
-    (loops.length === 1 ? ' loop, ' : ' loops, ') + problems.length + (problems.length === 1 ? ' problem' : ' problems');
-  status.textContent = summary;
-  document.title = 'tamo-polygon: ' + (sources.length <= 3 ? sources.join(', ') : sources.length + ' files');
-
-  // For tests and for a person at the console: the view as numbers, and a way to wait for the
-  // drawing of the current view.
-  window.tamoPage = {
-    view: function () { return { scale: view.scale, tx: view.tx, ty: view.ty }; },
-    drawn: function () { return generation > 0 && !pending && drawn.scale === view.scale && drawn.tx === view.tx && drawn.ty === view.ty; },
-    problems: problems.length,
-    drawMs: function () { return lastDrawMs; },
-  };
-  fit();
-})();

@@ -4,7 +4,7 @@
   const svg = document.createElementNS(SVG_NS, 'svg');
   svg.setAttribute('id', 'plan');
   svg.setAttribute('font-family', 'sans-serif');
-  viewElement.appendChild(svg);
+  viewElement.insertBefore(svg, viewElement.firstChild);
   const content = document.createElementNS(SVG_NS, 'g');
   content.setAttribute('id', 'content');
   svg.appendChild(content);
@@ -20,10 +20,15 @@
   let drawn = { scale: 1, tx: 0, ty: 0 };
   let generation = 0;
   let lastDrawMs = 0;
+  // When the last render() began, and when its first drawing was done (ms of performance.now()).
+  const renderTimes = { started: 0, drawn: null };
   let pending = 0;
   let idleTimer = 0;
   let hovered = null;
   let selected = null;
+  const scaleBar = document.getElementById('scale-bar');
+  const scaleBarLine = document.getElementById('scale-bar-line');
+  const scaleBarText = document.getElementById('scale-bar-text');
 
   function size() {
     return { w: viewElement.clientWidth || 800, h: viewElement.clientHeight || 600 };
@@ -41,8 +46,8 @@
   }
   const fitScale = function () {
     const s = size();
-    return Math.min((s.w - 2 * MARGIN) / Math.max(plan.maxX - plan.minX, 1e-9),
-      (s.h - 2 * MARGIN) / Math.max(plan.maxY - plan.minY, 1e-9));
+    return Math.min((s.w - 2 * MARGIN) / Math.max(scene.plan.maxX - scene.plan.minX, 1e-9),
+      (s.h - 2 * MARGIN) / Math.max(scene.plan.maxY - scene.plan.minY, 1e-9));
   };
   // Limits: an eighth of the fitted plan, and 1e4 px per mm (0.0001 mm a pixel).
   function clampScale(scale) {
@@ -69,12 +74,34 @@
     view.ty += dy;
     schedule(false);
   }
-  function fit() { fitBox(plan, MARGIN); }
+  function fit() { fitBox(scene.plan, MARGIN); }
+
+  // The scale bar: a length of 1, 2 or 5 times a power of ten millimetres, 60 to 150 px long at
+  // the current scale, which the bar follows before the view is drawn again.
+  function scaleBarLength(scale) {
+    const target = 100 / scale;
+    const power = Math.pow(10, Math.floor(Math.log10(target)));
+    const steps = [1, 2, 5, 10];
+    let best = power;
+    steps.forEach(function (step) {
+      if (Math.abs(Math.log(step * power / target)) < Math.abs(Math.log(best / target))) best = step * power;
+    });
+    return best;
+  }
+  function updateScaleBar() {
+    const length = scaleBarLength(view.scale);
+    const px = length * view.scale;
+    scaleBarLine.style.width = px.toFixed(2) + 'px';
+    scaleBarText.textContent = formatLength(length);
+    scaleBar.setAttribute('data-length', String(length));
+    scaleBar.setAttribute('data-px', px.toFixed(2));
+  }
 
   // A drawing that was quick is redone at the next frame; a slow one only once the view has
   // rested, the last drawing meanwhile moved and scaled to the new view as a whole (a CSS
   // transform of the svg element, which the browser composites without painting it again).
   function schedule(now) {
+    updateScaleBar();
     const k = view.scale / drawn.scale;
     svg.style.transform = 'translate(' + (view.tx - drawn.tx * k) + 'px,' +
       (view.ty - drawn.ty * k) + 'px) scale(' + k + ')';
@@ -129,22 +156,13 @@
   const attr = function (v) { return JSON.stringify(v); };
   const q = function (v) { return '"' + v + '"'; };
 
-  let textMeasure = null;
-  function textWidth(text) {
-    if (!textMeasure) {
-      textMeasure = document.createElement('canvas').getContext('2d');
-      textMeasure.font = '12px sans-serif';
-    }
-    return textMeasure.measureText(text).width;
-  }
-
   function draw() {
     pending = 0;
     const started = performance.now();
     const s = size();
     svg.setAttribute('viewBox', '0 0 ' + s.w + ' ' + s.h);
     const pad = 48 / view.scale;
-    const visible = loopsIn((0 - view.tx) / view.scale - pad, (view.ty - s.h) / view.scale - pad,
+    const visible = scene.loopsIn((0 - view.tx) / view.scale - pad, (view.ty - s.h) / view.scale - pad,
       (s.w - view.tx) / view.scale + pad, view.ty / view.scale + pad);
     const tolerance = 0.5;  // px: vertices nearer than this to the last one drawn are left out
     const tiny = { anticlockwise: '', clockwise: '', refused: '' };
@@ -154,11 +172,18 @@
     const areaByPolygon = new Map();
     const shown = new Set();
     visible.forEach(function (i) {
-      const loop = loops[i];
+      const loop = scene.loops[i];
       const answer = loop.answer;
       const id = 'p' + loop.p + '-l' + loop.l;
       const big = screenSize(loop.box);
-      if (loop.problem) problemsSvg += problemMark(loop.box, id, loop.refused ? 'refused' : 'warning');
+      if (loop.problems.length) problemsSvg += problemMark(loop.box, id + '-problem', problemKind(loop.problems, loop.refused));
+      loop.problems.forEach(function (problem, k) {
+        if (problem.point) {
+          problemsSvg += '<circle class="problem-mark problem-point" id=' + q(id + '-fault-' + k) + ' cx=' + q(f(X(problem.point[0]))) +
+            ' cy=' + q(f(Y(problem.point[1]))) + ' r="6"/>';
+        }
+      });
+      if (loop.polygon.removed.has(loop.l)) problemsSvg += problemMark(loop.box, id + '-removed', 'removed-mark');
       if (!(big >= TINY)) {
         const x = X(loop.box.minX), y = Y(loop.box.maxY);
         tiny[loop.cls] += 'M' + f(x - 1) + ' ' + f(y - 1) + 'h' + f(Math.max(2, (loop.box.maxX - loop.box.minX) * view.scale)) +
@@ -173,12 +198,14 @@
         return;
       }
       if (loop.closed) areaByPolygon.set(loop.p, (areaByPolygon.get(loop.p) || '') + d);
-      loopsSvg += '<path class=' + q('loop ' + loop.cls + (loop.closed ? '' : ' open')) + ' id=' + q(id) + ' d=' + q(d) + '/>';
+      loopsSvg += '<path class=' + q('loop ' + loop.cls + (loop.hole ? ' hole' : '') + (loop.closed ? '' : ' open')) +
+        ' id=' + q(id) + ' d=' + q(d) + '/>';
       if (answer.box) {
         const b = answer.box;
-        marks += '<rect class="box" id=' + q(id + '-box') + ' x=' + q(f(X(b.min[0]))) + ' y=' + q(f(Y(b.max[1]))) +
-          ' width=' + q(f((b.max[0] - b.min[0]) * view.scale)) + ' height=' + q(f((b.max[1] - b.min[1]) * view.scale)) +
-          ' data-min-x=' + q(attr(b.min[0])) + ' data-min-y=' + q(attr(b.min[1])) +
+        marks += '<rect class="box" id=' + q(id + '-box') + ' x=' + q(f(X(b.min[0]) - BOX_OFFSET)) + ' y=' + q(f(Y(b.max[1]) - BOX_OFFSET)) +
+          ' width=' + q(f((b.max[0] - b.min[0]) * view.scale + 2 * BOX_OFFSET)) +
+          ' height=' + q(f((b.max[1] - b.min[1]) * view.scale + 2 * BOX_OFFSET)) +
+          ' data-offset=' + q(BOX_OFFSET) + ' data-min-x=' + q(attr(b.min[0])) + ' data-min-y=' + q(attr(b.min[1])) +
           ' data-max-x=' + q(attr(b.max[0])) + ' data-max-y=' + q(attr(b.max[1])) + '/>';
       }
       // Orientation arrows on the edges long enough to carry one, in view.
@@ -223,10 +250,10 @@
     // Problems about a whole polygon are framed around it.
     const seen = new Set();
     visible.forEach(function (i) {
-      const polygon = loops[i].polygon;
-      if (polygon.problem && !seen.has(polygon.p)) {
+      const polygon = scene.loops[i].polygon;
+      if (polygon.problems.length && !seen.has(polygon.p)) {
         seen.add(polygon.p);
-        problemsSvg += problemMark(polygon.box, 'p' + polygon.p, 'warning');
+        problemsSvg += problemMark(polygon.box, 'p' + polygon.p + '-problem', problemKind(polygon.problems, false));
       }
     });
     // Small polygons' areas in one path: they rarely overlap, and where they do the overlap
@@ -254,50 +281,23 @@
     svg.setAttribute('data-generation', String(++generation));
     svg.setAttribute('data-visible-loops', String(visible.length));
     lastDrawMs = performance.now() - started;
+    if (renderTimes.drawn === null) renderTimes.drawn = performance.now();
   }
 
-  function problemMark(box, id, kind) {
+  // A frame's class: refused (a closing the library refused), shape (a fault of the shape) or
+  // warning (any other warning).
+  function problemKind(problems, refused) {
+    if (refused) return 'problem-mark refused';
+    return 'problem-mark ' + (problems.some(function (p) { return p.kind === 'warning'; }) ? 'warning' : 'shape');
+  }
+  function problemMark(box, id, cls) {
     if (!(box.minX <= box.maxX)) return '';
-    const x = X(box.minX) - PROBLEM_PAD, y = Y(box.maxY) - PROBLEM_PAD;
-    const w = Math.max((box.maxX - box.minX) * view.scale + 2 * PROBLEM_PAD, 12);
-    const h = Math.max((box.maxY - box.minY) * view.scale + 2 * PROBLEM_PAD, 12);
-    return '<rect class=' + q('problem-mark ' + kind) + ' id=' + q(id + '-problem') + ' x=' + q(f(x)) + ' y=' + q(f(y)) +
+    const pad = cls === 'removed-mark' ? PROBLEM_PAD + 4 : PROBLEM_PAD;
+    const x = X(box.minX) - pad, y = Y(box.maxY) - pad;
+    const w = Math.max((box.maxX - box.minX) * view.scale + 2 * pad, 12);
+    const h = Math.max((box.maxY - box.minY) * view.scale + 2 * pad, 12);
+    return '<rect class=' + q(cls) + ' id=' + q(id) + ' x=' + q(f(x)) + ' y=' + q(f(y)) +
       ' width=' + q(f(w)) + ' height=' + q(f(h)) + '/>';
-  }
-
-  // Labels go above their polygon's box, biggest polygons first, where the polygon is at least
-  // as wide as the label (or 80 px) and the label overlaps no other.
-  function drawLabels(shown) {
-    const g = layers.labels;
-    while (g.firstChild) g.removeChild(g.firstChild);
-    const order = Array.from(shown).sort(function (a, b) {
-      return screenSize(polygons[b].box) - screenSize(polygons[a].box) || a - b;
-    });
-    const placed = [];
-    const fragment = document.createDocumentFragment();
-    for (let k = 0; k < order.length && placed.length < MAX_LABELS; ++k) {
-      const polygon = polygons[order[k]];
-      const name = polygon.report.name;
-      const box = polygon.box;
-      const width = textWidth(name);
-      const boxWidth = (box.maxX - box.minX) * view.scale;
-      if (boxWidth < Math.min(width, 80)) continue;
-      // A polygon that runs off the left of the view keeps its label in view while it can.
-      let x = X(box.minX);
-      if (x < 2) x = Math.min(2, Math.max(x, X(box.maxX) - width));
-      const y = Y(box.maxY) - 5;
-      const r = { x0: x, y0: y - 12, x1: x + width, y1: y + 3 };
-      if (placed.some(function (o) { return r.x0 < o.x1 && o.x0 < r.x1 && r.y0 < o.y1 && o.y0 < r.y1; })) continue;
-      placed.push(r);
-      const text = document.createElementNS(SVG_NS, 'text');
-      text.setAttribute('class', 'label');
-      text.setAttribute('id', 'p' + polygon.p + '-label');
-      text.setAttribute('x', f(x));
-      text.setAttribute('y', f(y));
-      text.textContent = name;
-      fragment.appendChild(text);
-    }
-    g.appendChild(fragment);
   }
 
   function drawHighlight() {
