@@ -1,0 +1,154 @@
+// The analyser page in Debian's chromium, opened from file:// and driven by puppeteer-core: it
+// must load without a console error, a page error or any request beyond its own file, analyse
+// every example and every DXF test drawing dropped on it (through its file button) with the
+// outputs of the native tool byte for byte (the JSON report, the CSV, the page), refuse hostile
+// files with the tool's error line and stay usable after them. Screenshots go to
+// TAMO_BROWSER_OUT for a person to look at.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (the CTest registration sets it)`);
+  return value;
+}
+
+const source = required('TAMO_SOURCE_DIR');
+const out = required('TAMO_BROWSER_OUT');
+fs.mkdirSync(out, { recursive: true });
+
+let browser;
+let page;
+const problems = [];
+
+before(async () => {
+  const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check',
+    '--disable-dev-shm-usage'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: required('TAMO_CHROMIUM'), headless: true, args });
+  page = await browser.newPage();
+  await page.setViewport({ width: 1200, height: 900 });
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warn') problems.push(`console: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('request', (request) => {
+    if (!/^(file|blob|data):/.test(request.url())) problems.push(`request: ${request.url()}`);
+  });
+  const started = Date.now();
+  await page.goto(pathToFileURL(required('TAMO_ANALYSER_PAGE')).href);
+  await page.waitForFunction(() => window.tamoAnalyser && window.tamoAnalyser.ready(),
+    { timeout: 30000 });
+  console.log(`# module ready ${Date.now() - started} ms after the page was asked for`);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+});
+
+// The native tool's outputs for `input` (relative to `cwd`), by the names the page gives them.
+function nativeOutputs(input, cwd, extra) {
+  const dir = fs.mkdtempSync(path.join(out, 'native-'));
+  let status = 0;
+  try {
+    execFileSync(required('TAMO_NATIVE_TOOL'), [...extra, '--json', '-o', path.join(dir, 'report.json'),
+      '--csv', path.join(dir, 'loops.csv'), '--html', path.join(dir, 'page.html'), input],
+    { cwd, stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (error) {
+    status = error.status;
+  }
+  const outputs = { status };
+  for (const name of ['report.json', 'loops.csv', 'page.html']) {
+    const file = path.join(dir, name);
+    if (fs.existsSync(file)) outputs[name] = fs.readFileSync(file, 'utf8');
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+  return outputs;
+}
+
+// Hands `file` to the page's file button and waits for the run to end; returns its outputs.
+async function analyse(file) {
+  await page.evaluate(() => { window.__runsBefore = window.tamoAnalyser.runs(); });
+  const input = await page.$('#file');
+  await input.uploadFile(file);
+  await page.waitForFunction(
+    () => window.tamoAnalyser.runs() > window.__runsBefore && !window.tamoAnalyser.busy(),
+    { timeout: 120000 });
+  return page.evaluate(() => window.tamoAnalyser.lastOutputs());
+}
+
+// Whether the view shows any loop's line (a path with its outline).
+async function loopsDrawn() {
+  await page.waitForFunction(() => window.tamoPage.drawn(), { timeout: 30000 });
+  return page.$$eval('#view svg path', (paths) => paths.some((p) => (p.getAttribute('d') || '') !== ''));
+}
+
+async function setNest(on) {
+  await page.evaluate((checked) => { document.getElementById('nest').checked = checked; }, on);
+}
+
+function inputs() {
+  const examples = fs.readdirSync(path.join(source, 'examples'))
+    .filter((name) => /\.(json|geojson|dxf)$/.test(name)).sort()
+    .map((name) => path.join(source, 'examples', name));
+  const drawingsDir = path.join(source, 'tools/tamo-polygon/tests/dxf/drawings');
+  const drawings = fs.readdirSync(drawingsDir).filter((name) => name.endsWith('.dxf')).sort()
+    .map((name) => path.join(drawingsDir, name));
+  return [...examples, ...drawings];
+}
+
+test('every example and test drawing gives the native outputs byte for byte', async () => {
+  for (const nest of [false, true]) {
+    await setNest(nest);
+    for (const file of inputs()) {
+      if (nest && !file.endsWith('.dxf')) continue;
+      const browserOutputs = await analyse(file);
+      const native = nativeOutputs(path.basename(file), path.dirname(file), nest ? ['--nest'] : []);
+      const label = `${path.basename(file)}${nest ? ' --nest' : ''}`;
+      assert.equal(browserOutputs.status, native.status, `${label}: exit status`);
+      for (const name of ['report.json', 'loops.csv', 'page.html']) {
+        assert.ok(native[name] !== undefined, `${label}: the native tool wrote ${name}`);
+        assert.ok(browserOutputs[name] === native[name], `${label}: ${name} differs from native`);
+      }
+    }
+  }
+  await setNest(false);
+  await page.screenshot({ path: path.join(out, 'analyser-last-drawing.png') });
+});
+
+test('hostile files end in the tool\'s error line and the page stays usable', async () => {
+  const plan = fs.readFileSync(path.join(source, 'examples/slab-plan.dxf'));
+  const hostile = {
+    'truncated.dxf': plan.subarray(0, Math.floor(plan.length / 2)),
+    'binary.dxf': Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 131 + 7) % 256)),
+    'truncated.json': Buffer.from('{"polygons": [{"name": "a", "loops": [[[0, 0], [1'),
+    'empty.geojson': Buffer.alloc(0),
+  };
+  for (const [name, bytes] of Object.entries(hostile)) {
+    const file = path.join(out, name);
+    fs.writeFileSync(file, bytes);
+    const browserOutputs = await analyse(file);
+    const native = nativeOutputs(name, out, []);
+    assert.equal(browserOutputs.status, native.status, `${name}: exit status`);
+    assert.notEqual(browserOutputs.status, 0, `${name}: refused`);
+    const shown = await page.$$eval('#messages li.error', (items) => items.map((item) => item.textContent));
+    assert.ok(shown.some((line) => line.startsWith('tamo-polygon: error: ')), `${name}: error line shown`);
+    assert.equal(await page.evaluate(() => window.tamoPage.problemCount()), 0,
+      `${name}: nothing of the last report is left on show`);
+    assert.equal(await loopsDrawn(), false, `${name}: no loop drawn`);
+    await page.screenshot({ path: path.join(out, `analyser-${name}.png`) });
+  }
+  const after = await analyse(path.join(source, 'examples/slab.json'));
+  assert.equal(after.status, 0, 'a good file after the hostile ones');
+  assert.equal(await loopsDrawn(), true, 'its loops drawn');
+  assert.equal(after['report.json'], nativeOutputs('slab.json', path.join(source, 'examples'), [])['report.json']);
+});
+
+test('no console error, page error or request beyond the page\'s own file', () => {
+  assert.deepEqual(problems, []);
+});
