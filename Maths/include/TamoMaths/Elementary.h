@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -234,11 +236,11 @@ private:
 };
 
 inline double Elementary::Atan(double x) noexcept {
-    constexpr double kHi[] = {4.63647609000806093515e-01, 7.85398163397448278999e-01,
-                              9.82793723247329054082e-01, 1.57079632679489655800e+00};
-    constexpr double kLo[] = {2.26987774529616870924e-17, 3.06161699786838301793e-17,
-                              1.39033110312309984516e-17, 6.12323399573676603587e-17};
-    constexpr double aT[] = {
+    constexpr std::array<double, 4> kHi = {4.63647609000806093515e-01, 7.85398163397448278999e-01,
+                                           9.82793723247329054082e-01, 1.57079632679489655800e+00};
+    constexpr std::array<double, 4> kLo = {2.26987774529616870924e-17, 3.06161699786838301793e-17,
+                                           1.39033110312309984516e-17, 6.12323399573676603587e-17};
+    constexpr std::array<double, 11> aT = {
         3.33333333333329318027e-01,  -1.99999999998764832476e-01, 1.42857142725034663711e-01,
         -1.11111104054623557880e-01, 9.09088713343650656196e-02,  -7.69187620504482999495e-02,
         6.66107313738753120669e-02,  -5.83357013379057348645e-02, 4.97687799461593236017e-02,
@@ -283,7 +285,8 @@ inline double Elementary::Atan(double x) noexcept {
     if (id < 0) {
         return x - x * (s1 + s2);
     }
-    const double result = kHi[id] - ((x * (s1 + s2) - kLo[id]) - x);
+    const double result = kHi[static_cast<std::size_t>(id)] -
+                          ((x * (s1 + s2) - kLo[static_cast<std::size_t>(id)]) - x);
     return negative ? -result : result;
 }
 
