@@ -1,8 +1,9 @@
 // The analyser page in Debian's chromium, opened from file:// and driven by puppeteer-core: it
 // must load without a console error, a page error or any request beyond its own file, analyse
-// every example and every DXF test drawing dropped on it (through its file button) with the
-// outputs of the native tool byte for byte (the JSON report, the CSV, the page), refuse hostile
-// files with the tool's error line and stay usable after them. Screenshots go to
+// every example and every DXF test drawing handed to it (through its file button; one file is
+// dropped on its drop zone) with the outputs of the native tool byte for byte (the JSON report,
+// the CSV, the page), refuse hostile files with the tool's error line and stay usable after
+// them and after Cancel. Screenshots go to
 // TAMO_BROWSER_OUT for a person to look at.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -147,6 +148,42 @@ test('hostile files end in the tool\'s error line and the page stays usable', as
   assert.equal(after.status, 0, 'a good file after the hostile ones');
   assert.equal(await loopsDrawn(), true, 'its loops drawn');
   assert.equal(after['report.json'], nativeOutputs('slab.json', path.join(source, 'examples'), [])['report.json']);
+});
+
+test('a file dropped on the drop zone is analysed as one chosen with the button', async () => {
+  const file = path.join(source, 'examples/site.geojson');
+  const base64 = fs.readFileSync(file).toString('base64');
+  const before = await page.evaluate(() => window.tamoAnalyser.runs());
+  await page.evaluate((name, text) => {
+    const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], name));
+    const zone = document.getElementById('drop');
+    zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, path.basename(file), base64);
+  await page.waitForFunction((runs) => window.tamoAnalyser.runs() > runs && !window.tamoAnalyser.busy(),
+    { timeout: 60000 }, before);
+  const dropped = await page.evaluate(() => window.tamoAnalyser.lastOutputs());
+  const native = nativeOutputs(path.basename(file), path.dirname(file), []);
+  assert.equal(dropped.status, 0);
+  assert.ok(dropped['report.json'] === native['report.json'], 'the JSON report is the native one');
+});
+
+test('Cancel stops a long run, and the next file is analysed', async () => {
+  // The benchmark's input of 10,000 polygons: seconds of work, so Cancel comes while it runs.
+  execFileSync('python3', [path.join(source, 'bench/tool/generate.py'), '--out', out,
+    '--polygons', '10000', '--holes', '0'], { stdio: 'ignore' });
+  await (await page.$('#file')).uploadFile(path.join(out, 'many.geojson'));
+  await page.waitForFunction(() => window.tamoAnalyser.busy(), { timeout: 30000 });
+  await page.click('#cancel');
+  assert.equal(await page.evaluate(() => window.tamoAnalyser.busy()), false);
+  assert.equal(await page.$eval('#run-status', (element) => element.textContent), 'Cancelled.');
+  await page.waitForFunction(() => window.tamoAnalyser.ready(), { timeout: 30000 });
+  const next = await analyse(path.join(source, 'examples/column.json'));
+  assert.equal(next.status, 0);
+  assert.ok(next['report.json'] ===
+    nativeOutputs('column.json', path.join(source, 'examples'), [])['report.json']);
 });
 
 test('no console error, page error or request beyond the page\'s own file', () => {
