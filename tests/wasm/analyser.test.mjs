@@ -170,6 +170,31 @@ test('a file dropped on the drop zone is analysed as one chosen with the button'
   assert.ok(dropped['report.json'] === native['report.json'], 'the JSON report is the native one');
 });
 
+test('a drawing\'s layers are listed to pick from, and the picked ones are read', async () => {
+  const dir = path.join(source, 'examples');
+  await analyse(path.join(dir, 'slab-plan.dxf'));
+  const listing = JSON.parse(execFileSync(required('TAMO_NATIVE_TOOL'),
+    ['--list-layers', '--json', 'slab-plan.dxf'], { cwd: dir, encoding: 'utf8' }));
+  const names = await page.$$eval('#layer-table tbody tr', (rows) => rows.map((row) => row.cells[1].textContent));
+  assert.deepEqual(names, listing.inputs[0].layers.map((layer) => layer.name));
+  const picked = ['S-SLAB', 'S-COL'];
+  for (const name of picked) {
+    await page.click(`#layer-table tbody tr:nth-child(${names.indexOf(name) + 1}) input`);
+  }
+  assert.equal(await page.$eval('#layers', (field) => field.value), 'S-SLAB, S-COL');
+  const before = await page.evaluate(() => window.tamoAnalyser.runs());
+  await page.click('#again');
+  await page.waitForFunction((runs) => window.tamoAnalyser.runs() > runs && !window.tamoAnalyser.busy(),
+    { timeout: 60000 }, before);
+  const outputs = await page.evaluate(() => window.tamoAnalyser.lastOutputs());
+  const native = nativeOutputs('slab-plan.dxf', dir, ['--layer', 'S-SLAB', '--layer', 'S-COL']);
+  assert.equal(outputs.status, native.status);
+  assert.ok(outputs['report.json'] === native['report.json'], 'the report of the picked layers');
+  assert.notEqual(outputs['report.json'], nativeOutputs('slab-plan.dxf', dir, [])['report.json']);
+  await page.screenshot({ path: path.join(out, 'analyser-layers.png') });
+  await page.evaluate(() => { document.getElementById('layers').value = ''; });
+});
+
 test('Cancel stops a long run, and the next file is analysed', async () => {
   // The benchmark's input of 10,000 polygons: seconds of work, so Cancel comes while it runs.
   execFileSync('python3', [path.join(source, 'bench/tool/generate.py'), '--out', out,

@@ -3,9 +3,11 @@
 // sent, in a fresh instance each time, so that nothing of one run (memory, files, state) is left
 // for the next. Its messages:
 //   in:  {type: 'init', wasm: ArrayBuffer}            out: {type: 'ready', ms}
-//   in:  {type: 'run', name, bytes: ArrayBuffer, args} out: {type: 'done', status, stderr, files}
-//                                                     or {type: 'failed', message}
-// `files` maps each output's name (report.json, loops.csv, page.html) to its bytes.
+//   in:  {type: 'run', kind, name, bytes: ArrayBuffer, args}
+//                                     out: {type: 'done', kind, status, stderr, files}
+//                                       or {type: 'failed', kind, message}
+// `kind` 'report' runs the report (report.json, loops.csv, page.html), 'layers' the listing of
+// the layers (--list-layers --json, layers.json); `files` maps each output's name to its bytes.
 (function () {
   'use strict';
   let compiled = null;
@@ -27,9 +29,12 @@
     const name = String(message.name).replace(/[\/\\]/g, '_') || 'input';
     module.FS.writeFile('/in/' + name, new Uint8Array(message.bytes));
     module.FS.chdir('/in');
-    const outputs = ['report.json', 'loops.csv', 'page.html'];
-    const args = message.args.concat(['--json', '-o', '/out/report.json', '--csv', '/out/loops.csv',
-      '--html', '/out/page.html', name]);
+    const layers = message.kind === 'layers';
+    const outputs = layers ? ['layers.json'] : ['report.json', 'loops.csv', 'page.html'];
+    const args = message.args.concat(layers
+      ? ['--list-layers', '--json', '-o', '/out/layers.json', name]
+      : ['--json', '-o', '/out/report.json', '--csv', '/out/loops.csv', '--html', '/out/page.html',
+        name]);
     const status = module.callMain(args);
     const files = {};
     outputs.forEach(function (output) {
@@ -40,7 +45,8 @@
       }
     });
     const transfer = Object.keys(files).map(function (output) { return files[output].buffer; });
-    self.postMessage({ type: 'done', status: status, stderr: stderr, files: files }, transfer);
+    self.postMessage({ type: 'done', kind: message.kind, status: status, stderr: stderr,
+      files: files }, transfer);
   }
 
   self.onmessage = function (event) {
@@ -55,7 +61,8 @@
       });
     } else if (message.type === 'run') {
       run(message).catch(function (error) {
-        self.postMessage({ type: 'failed', message: String(error && error.message || error) });
+        self.postMessage({ type: 'failed', kind: message.kind,
+          message: String(error && error.message || error) });
       });
     }
   };

@@ -1,6 +1,7 @@
 // The analyser: a dropped or chosen file is analysed by the tool itself, built for WebAssembly,
-// on a worker made from this page's own text (a blob: URL), and the report is shown by the
-// page's code (window.tamoPage.render) and offered for download. Nothing is fetched or sent:
+// on a worker made from this page's own text (a blob: URL); a drawing's layers are listed first,
+// for a person to pick from. The report is shown by the page's code (window.tamoPage.render)
+// and offered for download. Nothing is fetched or sent:
 // the page's policy allows no connection at all.
 (function () {
   'use strict';
@@ -13,6 +14,10 @@
   const status = byId('run-status');
   const messages = byId('messages');
   const downloads = byId('downloads');
+  const again = byId('again');
+  const layerPicker = byId('layer-picker');
+  const layerRows = byId('layer-table').tBodies[0];
+  const layersField = byId('layers');
   const timings = { ready: null, lastRun: null };
   let lastOutputs = {};
   let runs = 0;
@@ -21,6 +26,9 @@
   let busy = false;
   let pending = null;
   let urls = [];
+  // The file on show: its name and bytes, kept so that it can be analysed again with other
+  // options.
+  let current = null;
 
   const wasm = (function () {
     const text = byId('tamo-module').textContent.trim();
@@ -50,6 +58,7 @@
 
   function finish() {
     busy = false;
+    again.disabled = !current;
     progress.hidden = true;
     cancel.hidden = true;
   }
@@ -80,20 +89,57 @@
       rest !== null ? JSON.parse(rest) : {});
   }
 
+  // The layers' table of the drawing's --list-layers --json listing, each row with a box that
+  // puts its layer in the layers field, or takes it out.
+  function showLayers(listing) {
+    layerRows.textContent = '';
+    const input = listing.inputs && listing.inputs[0];
+    const layers = input && Array.isArray(input.layers) ? input.layers : [];
+    layers.forEach(function (layer) {
+      const row = layerRows.insertRow();
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.setAttribute('aria-label', 'read layer ' + layer.name);
+      box.addEventListener('change', function () {
+        const names = Array.from(layerRows.querySelectorAll('input')).filter(function (b) {
+          return b.checked;
+        }).map(function (b) { return b.closest('tr').cells[1].textContent; });
+        layersField.value = names.join(', ');
+      });
+      row.insertCell().appendChild(box);
+      const entities = (layer.entities || []).map(function (e) { return e.count + ' ' + e.type; });
+      [layer.name, layer.polygons, layer.loops, layer.openLoops, layer.skipped,
+        entities.join(', ') || '-'].forEach(function (value) {
+        row.insertCell().textContent = String(value);
+      });
+      if (!layer.inLayerTable) row.cells[1].title = 'not in the drawing\'s LAYER table';
+    });
+    layerPicker.hidden = layers.length === 0;
+  }
+
   function onWorkerMessage(event) {
-    if (event.data.type === 'done' || event.data.type === 'failed') ++runs;
+    if ((event.data.type === 'done' || event.data.type === 'failed') && event.data.kind !== 'layers') {
+      ++runs;
+    }
     const message = event.data;
     if (message.type === 'ready') {
       ready = true;
       timings.ready = performance.now();
       status.textContent = 'Ready: drop a file.';
-      if (pending) run(pending);
+      if (pending !== null && current) start(pending);
       return;
     }
     if (message.type === 'failed') {
       lastOutputs = { status: 'failed', stderr: message.message };
       finish();
       showError('the analyser failed: ' + message.message);
+      return;
+    }
+    if (message.kind === 'layers') {
+      if (message.files['layers.json']) {
+        showLayers(JSON.parse(new TextDecoder().decode(message.files['layers.json'])));
+      }
+      post('report');
       return;
     }
     finish();
@@ -135,31 +181,49 @@
     return args;
   }
 
-  function run(file) {
+  // Sends the current file to the worker: its layers' listing first (a drawing's, when it is
+  // new), then its report.
+  function post(kind) {
+    const bytes = current.bytes.slice(0);
+    worker.postMessage({ type: 'run', kind: kind, name: current.name, bytes: bytes,
+      args: kind === 'layers' ? [] : argsOfOptions() }, [bytes]);
+  }
+
+  function start(withLayers) {
     if (!ready) {
-      pending = file;
+      pending = withLayers;
       return;
     }
     pending = null;
     busy = true;
+    again.disabled = true;
     urls.forEach(function (url) { URL.revokeObjectURL(url); });
     urls = [];
     downloads.hidden = true;
     messages.textContent = '';
     progress.hidden = false;
     cancel.hidden = false;
-    status.textContent = 'Analysing ' + file.name + '…';
-    timings.name = file.name;
+    status.textContent = 'Analysing ' + current.name + '…';
+    timings.name = current.name;
     timings.runStarted = performance.now();
+    post(withLayers ? 'layers' : 'report');
+  }
+
+  function run(file) {
     file.arrayBuffer().then(function (bytes) {
-      worker.postMessage({ type: 'run', name: file.name, bytes: bytes, args: argsOfOptions() },
-        [bytes]);
+      current = { name: file.name, bytes: bytes };
+      layerRows.textContent = '';
+      layerPicker.hidden = true;
+      layersField.value = '';
+      start(/\.dxf$/i.test(file.name));
     }, function (error) {
-      finish();
       showError(file.name + ': cannot read: ' + error);
     });
   }
 
+  again.addEventListener('click', function () {
+    if (current && !busy) start(false);
+  });
   cancel.addEventListener('click', function () {
     if (!busy) return;
     worker.terminate();
