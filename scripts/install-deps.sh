@@ -29,6 +29,10 @@ declare -A groups=(
     # The packages (the package preset) and scripts/test-packages.sh: dpkg-shlibdeps, lintian,
     # unzip for the Windows zip (which also needs the windows group).
     [package]="cmake ninja-build g++ dpkg-dev lintian unzip file"
+    # The WebAssembly build (the wasm preset): emscripten, and node below (which runs the
+    # module in the tests) where none is installed; g++ builds the native tool it is compared
+    # with. emscripten's JavaScript optimizer needs NODE_PATH=/usr/share/nodejs.
+    [wasm]="cmake ninja-build g++ emscripten"
     # The static analysis (the tidy preset).
     [tidy]="cmake ninja-build g++ clang-tidy-14"
 )
@@ -45,7 +49,7 @@ for group in "$@"; do
         echo "install-deps.sh: unknown group '$group' (groups: ${known}all)" >&2
         exit 2
     fi
-    if [ "$group" = browser ] || [ "$group" = all ]; then
+    if [ "$group" = browser ] || [ "$group" = wasm ] || [ "$group" = all ]; then
         command -v node >/dev/null || wanted+=(nodejs)
         command -v npm >/dev/null || wanted+=(npm)
     fi

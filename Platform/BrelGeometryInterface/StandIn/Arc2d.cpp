@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "BrelGeometryInterface/CreationSeam.h"
+#include "TamoMaths/Elementary.h"
 
 namespace brel::standin {
 
@@ -35,7 +36,8 @@ struct UnitSegment {
 UnitSegment UnitSegmentOf(double t) noexcept {
     const double x = t * t;
     if (t > kSeriesLimit) {
-        const double area = ((1.0 + x) * (1.0 + x) * std::atan(t) - t * (1.0 - x)) / (8.0 * x);
+        const double area =
+            ((1.0 + x) * (1.0 + x) * tamo::maths::Elementary::Atan(t) - t * (1.0 - x)) / (8.0 * x);
         return {area, 1.0 / 12.0 - (1.0 - x) * area / (4.0 * t)};
     }
     double areaSum = 0.0;
@@ -56,8 +58,8 @@ UnitSegment UnitSegmentOf(double t) noexcept {
 }
 
 Vector2d Rotated(const Vector2d& v, double angle) noexcept {
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    const double c = tamo::maths::Elementary::Cos(angle);
+    const double s = tamo::maths::Elementary::Sin(angle);
     return {c * v.GetX() - s * v.GetY(), s * v.GetX() + c * v.GetY()};
 }
 
@@ -81,10 +83,13 @@ ArcData ArcData::FromCenter(const Vector2d& center, double radius, double startA
     arc.radius = radius;
     arc.startAngle = startAngle;
     arc.sweep = sweep;
-    arc.start = center + Vector2d(std::cos(startAngle), std::sin(startAngle)) * radius;
-    arc.end =
-        center + Vector2d(std::cos(startAngle + sweep), std::sin(startAngle + sweep)) * radius;
-    arc.bulge = std::tan(sweep / 4.0);
+    arc.start = center + Vector2d(tamo::maths::Elementary::Cos(startAngle),
+                                  tamo::maths::Elementary::Sin(startAngle)) *
+                             radius;
+    arc.end = center + Vector2d(tamo::maths::Elementary::Cos(startAngle + sweep),
+                                tamo::maths::Elementary::Sin(startAngle + sweep)) *
+                           radius;
+    arc.bulge = tamo::maths::Elementary::Tan(sweep / 4.0);
     arc.origin = center;
     if (!(center.IsFinite() && std::isfinite(radius) && std::isfinite(startAngle) &&
           std::isfinite(sweep) && radius >= 0.0 && std::abs(sweep) <= kTwoPi)) {
@@ -110,8 +115,8 @@ ArcData ArcData::FromBulge(const Vector2d& start, const Vector2d& end, double bu
     arc.toCenter = chord * 0.5 + left * (length / 4.0 * (1.0 / bulge - bulge));
     arc.center = start + arc.toCenter;
     arc.radius = length / 4.0 * (1.0 / t + t);
-    arc.startAngle = std::atan2(-arc.toCenter.GetY(), -arc.toCenter.GetX());
-    arc.sweep = 4.0 * std::atan(bulge);
+    arc.startAngle = tamo::maths::Elementary::Atan2(-arc.toCenter.GetY(), -arc.toCenter.GetX());
+    arc.sweep = 4.0 * tamo::maths::Elementary::Atan(bulge);
     arc.Classify();
     return arc;
 }
@@ -120,7 +125,7 @@ ArcData ArcData::Joined(const ArcData& first, const ArcData& second, double swee
     ArcData arc = first;
     arc.sweep = sweep;
     arc.end = second.end;
-    arc.bulge = std::tan(sweep / 4.0);
+    arc.bulge = tamo::maths::Elementary::Tan(sweep / 4.0);
     arc.Classify();
     return arc;
 }
@@ -155,7 +160,7 @@ void ArcData::Classify() noexcept {
     } else {
         // r |sweep| = L (1 + t^2) / (4 t) * 4 atan t, without the far-away radius.
         kind = Kind::Minor;
-        length = chordLength * (1.0 + t * t) * (std::atan(t) / t);
+        length = chordLength * (1.0 + t * t) * (tamo::maths::Elementary::Atan(t) / t);
     }
 }
 
@@ -180,13 +185,16 @@ Vector2d ArcData::PointAt(double parameter) const noexcept {
         case Kind::Minor: {
             // Seen from the start, the point at fraction f lies in the chord's direction turned
             // by (f - 1) a, a = sweep / 2, at the distance L sin(f a) / sin(a).
-            const double half = 2.0 * std::atan(bulge);
+            const double half = 2.0 * tamo::maths::Elementary::Atan(bulge);
             const double sinHalf = 2.0 * bulge / (1.0 + bulge * bulge);
-            return start + Rotated(end - start, (f - 1.0) * half) * (std::sin(f * half) / sinHalf);
+            return start + Rotated(end - start, (f - 1.0) * half) *
+                               (tamo::maths::Elementary::Sin(f * half) / sinHalf);
         }
         default: {
             const double angle = startAngle + sweep * f;
-            return origin + (toCenter + Vector2d(std::cos(angle), std::sin(angle)) * radius);
+            return origin + (toCenter + Vector2d(tamo::maths::Elementary::Cos(angle),
+                                                 tamo::maths::Elementary::Sin(angle)) *
+                                            radius);
         }
     }
 }
@@ -206,11 +214,14 @@ Vector2d ArcData::TangentAt(double parameter) const noexcept {
             return chord * (1.0 / chordLength);
         case Kind::Minor:
             // The chord's direction turned by -a at the start and by a at the end.
-            return Rotated(chord * (1.0 / chordLength), (2.0 * f - 1.0) * 2.0 * std::atan(bulge));
+            return Rotated(chord * (1.0 / chordLength),
+                           (2.0 * f - 1.0) * 2.0 * tamo::maths::Elementary::Atan(bulge));
         default: {
             const double angle = startAngle + sweep * f;
             const double turn = sweep > 0.0 ? 1.0 : -1.0;
-            return Vector2d(-std::sin(angle), std::cos(angle)) * turn;
+            return Vector2d(-tamo::maths::Elementary::Sin(angle),
+                            tamo::maths::Elementary::Cos(angle)) *
+                   turn;
         }
     }
 }
@@ -258,12 +269,14 @@ AreaMoments ArcData::Segment(const Vector2d& reference, double unit) const noexc
             const double r = radius * inverse;
             const double h = std::abs(sweep) / 2.0;
             const double sign = sweep > 0.0 ? 1.0 : -1.0;
-            const double area = sign * r * r * (h - std::sin(h) * std::cos(h));
-            const double s = std::sin(h);
+            const double area =
+                sign * r * r *
+                (h - tamo::maths::Elementary::Sin(h) * tamo::maths::Elementary::Cos(h));
+            const double s = tamo::maths::Elementary::Sin(h);
             const double reach = sign * 2.0 / 3.0 * r * r * r * s * s * s;
             const double bisector = startAngle + sweep / 2.0;
-            return {area, area * c.GetX() + reach * std::cos(bisector),
-                    area * c.GetY() + reach * std::sin(bisector)};
+            return {area, area * c.GetX() + reach * tamo::maths::Elementary::Cos(bisector),
+                    area * c.GetY() + reach * tamo::maths::Elementary::Sin(bisector)};
         }
         default:
             return {};

@@ -10,6 +10,7 @@
 #include "Kernels.h"
 #include "Line2d.h"
 #include "StandInMeasures.h"
+#include "TamoMaths/Elementary.h"
 
 namespace brel::standin {
 
@@ -358,7 +359,8 @@ bool PolyCurve::IsRectangle() const {
         const Vector2d& side = sides[i];
         const Vector2d& next = sides[(i + 1) % 4];
         // Deviation from a right angle, exact for any side lengths.
-        const double deviation = std::atan2(std::abs(side.Dot(next)), std::abs(side.Cross(next)));
+        const double deviation =
+            tamo::maths::Elementary::Atan2(std::abs(side.Dot(next)), std::abs(side.Cross(next)));
         if (!(deviation <= Constants::ANGLE_EPS)) {
             return false;
         }

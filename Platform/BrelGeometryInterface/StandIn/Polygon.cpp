@@ -7,6 +7,7 @@
 
 #include "BrelMathInterface/Constants.h"
 #include "StandInMeasures.h"
+#include "TamoMaths/Elementary.h"
 
 namespace brel::standin {
 
@@ -173,7 +174,8 @@ bool Join(CurveRecord& first, const CurveRecord& second, double lengthTolerance,
         const Vector2d a = first.end - first.start;
         const Vector2d b = second.end - second.start;
         const double dot = a.Dot(b);
-        if (!(dot > 0.0 && std::atan2(std::abs(a.Cross(b)), dot) <= angleTolerance)) {
+        if (!(dot > 0.0 &&
+              tamo::maths::Elementary::Atan2(std::abs(a.Cross(b)), dot) <= angleTolerance)) {
             return false;
         }
         first.end = second.end;

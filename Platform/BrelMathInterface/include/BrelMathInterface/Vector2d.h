@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "TamoMaths/Elementary.h"
+
 namespace brel {
 
 /// A point or a vector in the plane. Model units: millimetres. The plane is y-up, so a positive
@@ -25,8 +27,9 @@ public:
     /// Replaces the y component.
     void SetY(double y) noexcept { m_y = y; }
 
-    /// Euclidean length, std::hypot(x, y): without overflow or underflow in between.
-    double Length() const noexcept { return std::hypot(m_x, m_y); }
+    /// Euclidean length, hypot(x, y): without overflow or underflow in between, within 1 ulp,
+    /// the same bits on every target (tamo::maths::Elementary::Hypot).
+    double Length() const noexcept { return tamo::maths::Elementary::Hypot(m_x, m_y); }
     /// Scalar product x * other.x + y * other.y.
     constexpr double Dot(const Vector2d& other) const noexcept {
         return m_x * other.m_x + m_y * other.m_y;

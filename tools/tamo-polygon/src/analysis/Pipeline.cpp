@@ -15,6 +15,14 @@ constexpr std::size_t kBatchesPerJob = 4;
 // position is "[x, y]" with two numbers of several digits.
 constexpr std::size_t kBytesPerVertex = 20;
 
+// WebAssembly without shared memory (emscripten without -pthread) has no threads: there every
+// std::thread fails to start, so the pipeline analyses on the calling thread whatever is asked.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kHaveThreads = false;
+#else
+constexpr bool kHaveThreads = true;
+#endif
+
 std::size_t VertexCount(const PlanPolygon& polygon) {
     std::size_t count = 0;
     for (const PlanLoop& loop : polygon.loops) {
@@ -26,14 +34,14 @@ std::size_t VertexCount(const PlanPolygon& polygon) {
 }  // namespace
 
 unsigned DefaultJobs() {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return kHaveThreads ? std::max(1u, std::thread::hardware_concurrency()) : 1u;
 }
 
 AnalysisPipeline::AnalysisPipeline(unsigned jobs, Deliver deliver, Prepare prepare)
     : m_deliver(std::move(deliver)),
       m_prepare(std::move(prepare)),
       m_window(std::max(1u, jobs) * kBatchesPerJob) {
-    if (jobs <= 1) {
+    if (jobs <= 1 || !kHaveThreads) {
         m_window = 1;
         return;
     }

@@ -32,7 +32,8 @@ struct PipelineItem {
 // Reads and analyses polygons on `jobs` threads and hands every item on, polygon or note, in the
 // order it was submitted, on the submitting thread: the order, and so every byte written from
 // it, is that of one job. With one job no thread is started and each polygon is read, analysed
-// (and prepared) as it is submitted.
+// (and prepared) as it is submitted; so it is for any `jobs` in a build without threads
+// (WebAssembly without shared memory), where an explicit job count is taken and runs as one.
 //
 // A deferred read (SubmitRead: a feature's bytes that the reader has cut out) is read on a
 // thread, its polygons and notes taking its place; so the reading thread only cuts the input,
@@ -140,7 +141,8 @@ private:
     bool m_stop = false;
 };
 
-// The number of jobs when none is asked for: the machine's hardware threads, at least 1.
+// The number of jobs when none is asked for: the machine's hardware threads, at least 1; 1 in a
+// build without threads.
 unsigned DefaultJobs();
 
 }  // namespace tamo::tool

@@ -12,6 +12,7 @@
 #include <boost/geometry/geometries/polygon.hpp>
 
 #include "BrelGeometryInterface/IArc2d.h"
+#include "TamoMaths/Elementary.h"
 
 namespace tamo::tool {
 
@@ -31,7 +32,7 @@ int ChordCount(double radius, double sweep) {
     if (!(radius > kArcChordError)) {
         return 1;
     }
-    const double step = 2.0 * std::acos(1.0 - kArcChordError / radius);
+    const double step = 2.0 * maths::Elementary::Acos(1.0 - kArcChordError / radius);
     const double count = std::ceil(std::fabs(sweep) / step);
     return static_cast<int>(std::clamp(count, 1.0, static_cast<double>(kMaxArcChords)));
 }

@@ -9,6 +9,7 @@
 
 #include "readers/DxfReader.h"
 #include "readers/LengthUnits.h"
+#include "text/DoubleFromChars.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -88,7 +89,7 @@ std::string DefaultCurveTolerance() {
 void SetCurveTolerance(Options& options, const std::string& name, const std::string& text) {
     double value = 0.0;
     const char* last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(text.data(), last, value);
+    const auto [end, error] = DoubleFromChars(text.data(), last, value);
     if (error != std::errc() || end != last || !std::isfinite(value) ||
         !(value >= kMinCurveTolerance)) {
         throw UsageError("option '" + name + "' needs " + kCurveToleranceWhat + ", not '" +
@@ -348,7 +349,9 @@ const std::vector<OptionDefinition>& OptionTable() {
          "analyse on N threads (default: one per hardware thread);\n"
          "the report is the same for any N",
          "analyse on N threads (1 to " + std::to_string(kMaxJobs) +
-             "; default one per hardware thread); the report is byte for byte the same for any N",
+             "; default one per hardware thread; a build without threads, the WebAssembly one, "
+             "takes "
+             "any N and analyses on one); the report is byte for byte the same for any N",
          SetJobs},
         {"-h", "--help", "", "", "show this help and exit",
          "usage (the options, briefly, and the exit statuses)", SetFlag<&Options::help>},

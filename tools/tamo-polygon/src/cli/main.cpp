@@ -38,13 +38,39 @@ void HoldClosedStandardDescriptors() {
 }  // namespace
 #endif
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <sys/stat.h>
+
+// emscripten's C library answers from its own file system, not from the process it runs in:
+// its standard descriptors are terminals even where node's are redirected, and its umask
+// starts at 0777 (every output would be made with mode 000). Both are asked of node instead;
+// a browser has no terminal, and its in-memory files get the usual 022.
+// clang-format off
+EM_JS(int, HostStderrIsTerminal, (), {
+    return typeof process !== 'undefined' && process.stderr && process.stderr.isTTY ? 1 : 0;
+});
+EM_JS(int, HostUmask, (), {
+    return typeof process !== 'undefined' && typeof process.umask === 'function' ? process.umask()
+                                                                                 : 0x12;
+});
+// clang-format on
+#endif
+
 int main(int argc, char** argv) {
 #ifndef _WIN32
     HoldClosedStandardDescriptors();
 #endif
+#ifdef __EMSCRIPTEN__
+    umask(static_cast<mode_t>(HostUmask()));
+#endif
     const std::vector<std::string> args(argv + 1, argv + argc);
     // A progress line helps a person waiting at a terminal and would only clutter a log.
+#ifdef __EMSCRIPTEN__
+    const bool stderrIsTerminal = HostStderrIsTerminal() != 0;
+#else
     const bool stderrIsTerminal = TAMO_ISATTY(TAMO_FILENO(stderr)) != 0;
+#endif
     int status = tamo::tool::Run(args, std::cin, std::cout, std::cerr, stderrIsTerminal);
     // Run writes and checks standard output itself; this catches what is still buffered or an
     // error the stream no longer shows.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "TamoMaths/Elementary.h"
+
 namespace tamo::tool {
 
 namespace {
@@ -93,13 +95,14 @@ void ChainEndIndex::Search(std::size_t id, double x, double y, double tolerance,
     // that the exact test below would take from being lost to rounding in the box's distance.
     const double dx = std::max({0.0, node.minX - x, x - node.maxX});
     const double dy = std::max({0.0, node.minY - y, y - node.maxY});
-    if (std::hypot(dx, dy) > tolerance * (1.0 + 1e-9)) {
+    if (maths::Elementary::Hypot(dx, dy) > tolerance * (1.0 + 1e-9)) {
         return;
     }
     if (node.left == kNone) {
         for (std::size_t at = node.begin; at < node.end; ++at) {
             const End& e = m_ends[at];
-            if (!m_removed[at] && e.key < best && std::hypot(e.x - x, e.y - y) <= tolerance) {
+            if (!m_removed[at] && e.key < best &&
+                maths::Elementary::Hypot(e.x - x, e.y - y) <= tolerance) {
                 best = e.key;
             }
         }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "TamoMaths/Elementary.h"
+
 namespace tamo::tool {
 namespace {
 
@@ -43,7 +45,8 @@ bool EllipseUsable(EllipticArc& e) {
     }
     e.end = std::min(e.end, e.start + kTwoPi);
     const double cross = e.ux * e.vy - e.uy * e.vx;
-    return std::fabs(cross) > 1e-12 * std::hypot(e.ux, e.uy) * std::hypot(e.vx, e.vy);
+    return std::fabs(cross) >
+           1e-12 * maths::Elementary::Hypot(e.ux, e.uy) * maths::Elementary::Hypot(e.vx, e.vy);
 }
 
 bool SplineUsable(const PlaneSpline& s) {
@@ -114,8 +117,8 @@ std::optional<CurveEvaluator> CurveEvaluator::For(const SmoothCurve& curve) {
     const CurvePoint b = e.At(e.m_end);
     const auto [minX, maxX] = std::minmax_element(s.x.begin(), s.x.end());
     const auto [minY, maxY] = std::minmax_element(s.y.begin(), s.y.end());
-    const double extent = std::hypot(*maxX - *minX, *maxY - *minY);
-    e.m_closed = std::hypot(b.x - a.x, b.y - a.y) <= 1e-12 * extent;
+    const double extent = maths::Elementary::Hypot(*maxX - *minX, *maxY - *minY);
+    e.m_closed = maths::Elementary::Hypot(b.x - a.x, b.y - a.y) <= 1e-12 * extent;
     return e;
 }
 
@@ -139,8 +142,8 @@ std::size_t CurveEvaluator::SpanOf(double t, bool fromRight) const {
 CurvePoint CurveEvaluator::At(double t) const {
     if (m_isEllipse) {
         const EllipticArc& e = m_ellipse;
-        const double c = std::cos(t);
-        const double s = std::sin(t);
+        const double c = maths::Elementary::Cos(t);
+        const double s = maths::Elementary::Sin(t);
         return {e.cx + e.ux * c + e.vx * s, e.cy + e.uy * c + e.vy * s};
     }
     const std::size_t p = m_degree;
@@ -157,8 +160,8 @@ CurvePoint CurveEvaluator::At(double t) const {
 CurvePoint CurveEvaluator::Derivative(double t, bool fromRight) const {
     if (m_isEllipse) {
         const EllipticArc& e = m_ellipse;
-        const double c = std::cos(t);
-        const double s = std::sin(t);
+        const double c = maths::Elementary::Cos(t);
+        const double s = maths::Elementary::Sin(t);
         return {-e.ux * s + e.vx * c, -e.uy * s + e.vy * c};
     }
     // The homogeneous curve's derivative is a spline of degree - 1 on the knots without the
@@ -226,7 +229,7 @@ DerivativeBounds CurveEvaluator::Bounds(double t0, double t1) const {
     }
     DerivativeBounds bounds;
     for (std::size_t j = 0; j < slopes.size(); ++j) {
-        bounds.speed = std::max(bounds.speed, std::hypot(slopes[j].x, slopes[j].y));
+        bounds.speed = std::max(bounds.speed, maths::Elementary::Hypot(slopes[j].x, slopes[j].y));
         if (j + 1 < slopes.size() && p >= 2) {
             const std::size_t i = k0 - p + j;
             const double width = m_knots[i + p + 1] - m_knots[i + 2];
@@ -234,14 +237,15 @@ DerivativeBounds CurveEvaluator::Bounds(double t0, double t1) const {
             if (width > 0.0) {
                 const double bx = (slopes[j + 1].x - slopes[j].x) / width;
                 const double by = (slopes[j + 1].y - slopes[j].y) / width;
-                bounds.bend = std::max(bounds.bend, (degree - 1.0) * std::hypot(bx, by));
+                bounds.bend =
+                    std::max(bounds.bend, (degree - 1.0) * maths::Elementary::Hypot(bx, by));
             }
         }
     }
     if (!m_rational) {
         return bounds;
     }
-    const double diagonal = std::hypot(maxX - minX, maxY - minY);
+    const double diagonal = maths::Elementary::Hypot(maxX - minX, maxY - minY);
     bounds.speed = 2.0 * degree * wMax * diagonal / (wMin * dMin);
     const double sums =
         p >= 2 ? degree * (degree - 1.0) * 4.0 * wMax * diagonal / (dMin * d2Min) : 0.0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "TamoMaths/Elementary.h"
 #include "loops/CurveEvaluation.h"
 
 // How the distance bound holds. Each piece of the curve, [t0, t1], gets a candidate: a biarc
@@ -59,7 +60,7 @@ CurvePoint Minus(CurvePoint a, CurvePoint b) {
     return {a.x - b.x, a.y - b.y};
 }
 double Distance(CurvePoint a, CurvePoint b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
+    return maths::Elementary::Hypot(a.x - b.x, a.y - b.y);
 }
 
 // One edge of a candidate chain, ready for distance queries.
@@ -73,8 +74,8 @@ public:
         const double k = (1.0 - bulge * bulge) / (4.0 * bulge);
         m_centre = {0.5 * (a.x + b.x) - (b.y - a.y) * k, 0.5 * (a.y + b.y) + (b.x - a.x) * k};
         m_radius = Distance(a, b) * (1.0 + bulge * bulge) / (4.0 * std::fabs(bulge));
-        m_startAngle = std::atan2(a.y - m_centre.y, a.x - m_centre.x);
-        m_sweep = 4.0 * std::atan(bulge);
+        m_startAngle = maths::Elementary::Atan2(a.y - m_centre.y, a.x - m_centre.x);
+        m_sweep = 4.0 * maths::Elementary::Atan(bulge);
     }
 
     CurvePoint Start() const { return m_a; }
@@ -103,14 +104,15 @@ public:
         const CurvePoint cb = Minus(m_b, m_centre);
         const CurvePoint cp = Minus(p, m_centre);
         const double sign = m_sweep > 0.0 ? 1.0 : -1.0;
-        const double slack = 1e-9 * m_radius * std::hypot(cp.x, cp.y);
+        const double slack = 1e-9 * m_radius * maths::Elementary::Hypot(cp.x, cp.y);
         // With a sweep of at most a half turn, the two sides are the sector exactly.
         return sign * Cross(ca, cp) >= -slack && sign * Cross(cp, cb) >= -slack;
     }
 
     double DistanceTo(CurvePoint p) const {
         if (m_straight) {
-            return std::hypot(SegmentOffset(p, m_a, m_b).x, SegmentOffset(p, m_a, m_b).y);
+            return maths::Elementary::Hypot(SegmentOffset(p, m_a, m_b).x,
+                                            SegmentOffset(p, m_a, m_b).y);
         }
         if (Covers(p)) {
             return std::fabs(Distance(p, m_centre) - m_radius);
@@ -122,7 +124,7 @@ public:
     double CarrierDistance(CurvePoint p) const {
         if (m_straight) {
             const CurvePoint d = Minus(m_b, m_a);
-            return std::fabs(Cross(d, Minus(p, m_a))) / std::hypot(d.x, d.y);
+            return std::fabs(Cross(d, Minus(p, m_a))) / maths::Elementary::Hypot(d.x, d.y);
         }
         return std::fabs(Distance(p, m_centre) - m_radius);
     }
@@ -134,7 +136,7 @@ public:
         }
         const double outside = std::max(Distance(p, m_centre), Distance(q, m_centre)) - m_radius;
         const CurvePoint nearest = SegmentOffset(m_centre, p, q);
-        const double inside = m_radius - std::hypot(nearest.x, nearest.y);
+        const double inside = m_radius - maths::Elementary::Hypot(nearest.x, nearest.y);
         return std::max({outside, inside, 0.0});
     }
 
@@ -158,12 +160,13 @@ private:
 // `atEnd`, arrives along it); none past a half turn, which the check's sectors rule out.
 std::optional<double> BulgeAlong(CurvePoint from, CurvePoint to, CurvePoint tangent, bool atEnd) {
     const CurvePoint chord = Minus(to, from);
-    const double turn = atEnd ? std::atan2(Cross(chord, tangent), Dot(chord, tangent))
-                              : std::atan2(Cross(tangent, chord), Dot(tangent, chord));
+    const double turn = atEnd
+                            ? maths::Elementary::Atan2(Cross(chord, tangent), Dot(chord, tangent))
+                            : maths::Elementary::Atan2(Cross(tangent, chord), Dot(tangent, chord));
     if (!(std::fabs(turn) <= 0.5 * kPi)) {
         return std::nullopt;
     }
-    return std::tan(turn / 2.0);
+    return maths::Elementary::Tan(turn / 2.0);
 }
 
 // The biarc from p0 along the unit tangent t0 to p1 along t1 whose two arcs' tangent lines are
@@ -221,12 +224,12 @@ private:
 // derivative vanishes (control points in one place), the direction towards a point just inside.
 CurvePoint Fitter::Tangent(double t, double other, bool fromRight) const {
     CurvePoint d = m_curve.Derivative(t, fromRight);
-    double length = std::hypot(d.x, d.y);
+    double length = maths::Elementary::Hypot(d.x, d.y);
     if (!(length > 1e-12 * m_curve.Bounds(std::min(t, other), std::max(t, other)).speed)) {
         const CurvePoint here = m_curve.At(t);
         const CurvePoint near = m_curve.At(t + 1e-6 * (other - t));
         d = fromRight ? Minus(near, here) : Minus(here, near);
-        length = std::hypot(d.x, d.y);
+        length = maths::Elementary::Hypot(d.x, d.y);
     }
     return length > 0.0 ? CurvePoint{d.x / length, d.y / length} : CurvePoint{};
 }
@@ -420,13 +423,14 @@ void MergeNeighbours(std::vector<PlanVertex>& chain, double tolerance) {
             joined = chord > 0.0 && Dot(Minus(b, a), Minus(c, b)) > 0.0 &&
                      std::fabs(Cross(Minus(b, a), Minus(c, a))) / chord <= near;
         } else if (last.bulge * chain[i].bulge > 0.0) {
-            const double sweep = 4.0 * (std::atan(last.bulge) + std::atan(chain[i].bulge));
-            const Edge whole(a, c, std::tan(sweep / 4.0));
+            const double sweep = 4.0 * (maths::Elementary::Atan(last.bulge) +
+                                        maths::Elementary::Atan(chain[i].bulge));
+            const Edge whole(a, c, maths::Elementary::Tan(sweep / 4.0));
             joined = std::fabs(sweep) <= kPi * (1.0 + 1e-12) &&
                      whole.SameCircle(Edge(a, b, last.bulge), near) &&
                      whole.SameCircle(Edge(b, c, chain[i].bulge), near);
             if (joined) {
-                last.bulge = std::tan(sweep / 4.0);
+                last.bulge = maths::Elementary::Tan(sweep / 4.0);
             }
         }
         if (!joined) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "TamoMaths/Elementary.h"
+
 namespace tamo::tool {
 
 namespace {
@@ -91,7 +93,7 @@ NamedLoop LoopChainer::ChainFrom(std::size_t seed) {
     const ChainEdge& first = m_edges[seed].edge;
     double startX = first.x0, startY = first.y0, endX = first.x1, endY = first.y1;
     const auto closes = [&] {
-        return edges >= 2 && std::hypot(endX - startX, endY - startY) <= m_tolerance;
+        return edges >= 2 && maths::Elementary::Hypot(endX - startX, endY - startY) <= m_tolerance;
     };
     bool closed = false;
     while (!(closed = closes())) {

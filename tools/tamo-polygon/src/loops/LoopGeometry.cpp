@@ -5,6 +5,8 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include "TamoMaths/Elementary.h"
+
 namespace tamo::tool {
 
 double SignedArea(const PlanLoop& loop) {
@@ -21,15 +23,15 @@ double SignedArea(const PlanLoop& loop) {
         const PlanVertex& q = loop.vertices[(i + 1) % n];
         twice += (p.x - ox) * (q.y - oy) - (q.x - ox) * (p.y - oy);
         if (p.bulge != 0.0) {
-            const double chord = std::hypot(q.x - p.x, q.y - p.y);
+            const double chord = maths::Elementary::Hypot(q.x - p.x, q.y - p.y);
             const double b = std::fabs(p.bulge);
-            const double theta = 4.0 * std::atan(b);
+            const double theta = 4.0 * maths::Elementary::Atan(b);
             const double r = chord * (1.0 + b * b) / (4.0 * b);
             // theta - sin(theta) cancels for small sweeps: its series there.
             const double t2 = theta * theta;
             const double excess = theta < 1e-2
                                       ? theta * t2 / 6.0 * (1.0 - t2 / 20.0 * (1.0 - t2 / 42.0))
-                                      : theta - std::sin(theta);
+                                      : theta - maths::Elementary::Sin(theta);
             segments += std::copysign(0.5 * r * r * excess, p.bulge);
         }
     }
@@ -66,10 +68,10 @@ double Perimeter(const PlanLoop& loop) {
     for (std::size_t i = 0; i < n; ++i) {
         const PlanVertex& p = loop.vertices[i];
         const PlanVertex& q = loop.vertices[(i + 1) % n];
-        const double chord = std::hypot(q.x - p.x, q.y - p.y);
+        const double chord = maths::Elementary::Hypot(q.x - p.x, q.y - p.y);
         // An arc of sweep theta = 4 atan|b| over a chord c is c (theta / 2) / sin(theta / 2).
-        const double half = 2.0 * std::atan(std::fabs(p.bulge));
-        length += half == 0.0 ? chord : chord * half / std::sin(half);
+        const double half = 2.0 * maths::Elementary::Atan(std::fabs(p.bulge));
+        length += half == 0.0 ? chord : chord * half / maths::Elementary::Sin(half);
     }
     return length;
 }
@@ -163,7 +165,7 @@ EdgeCircle CircleOf(const PlanVertex& p, const PlanVertex& q) {
     // chord (1 - b^2) / (4 b).
     const double k = (1.0 - b * b) / (4.0 * b);
     return {0.5 * (p.x + q.x) - dy * k, 0.5 * (p.y + q.y) + dx * k,
-            std::hypot(dx, dy) * (1.0 + b * b) / (4.0 * std::fabs(b))};
+            maths::Elementary::Hypot(dx, dy) * (1.0 + b * b) / (4.0 * std::fabs(b))};
 }
 
 void LoopBox::Include(const LoopBox& other) {
@@ -188,7 +190,7 @@ LoopBox BoxOf(const PlanLoop& loop) {
         double grow = 0.0;
         if (p.bulge != 0.0) {
             const PlanVertex& q = loop.vertices[(i + 1) % n];
-            grow = std::hypot(q.x - p.x, q.y - p.y) * (1.0 + std::fabs(p.bulge));
+            grow = maths::Elementary::Hypot(q.x - p.x, q.y - p.y) * (1.0 + std::fabs(p.bulge));
         }
         box.minX = std::min(box.minX, p.x - grow);
         box.maxX = std::max(box.maxX, p.x + grow);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "TamoMaths/Elementary.h"
 #include "model/PlanPolygon.h"
 
 // The geometry that loop building asks of a loop with circular edges: its signed area and
@@ -50,14 +51,15 @@ bool ContainsPoint(std::size_t count, const VertexAt& vertexAt, double x, double
             const double k = (1.0 - b * b) / (4.0 * b);
             const double cx = 0.5 * (p.x + q.x) - dy * k;
             const double cy = 0.5 * (p.y + q.y) + dx * k;
-            const double r = std::hypot(dx, dy) * (1.0 + b * b) / (4.0 * std::fabs(b));
+            const double r =
+                maths::Elementary::Hypot(dx, dy) * (1.0 + b * b) / (4.0 * std::fabs(b));
             // A positive bulge runs anticlockwise, so its arc lies right of the chord. A point
             // on the chord's line goes to the side the crossing test above puts it on: east
             // of the chord (a crossing at its x is not counted), or above it where it is level.
             const double side = dx * (y - p.y) - dy * (x - p.x);
             const double sideTaken = side != 0.0 ? side : (dy != 0.0 ? -dy : dx);
             const bool arcSide = b > 0.0 ? sideTaken < 0.0 : sideTaken > 0.0;
-            if (arcSide && std::hypot(x - cx, y - cy) < r) {
+            if (arcSide && maths::Elementary::Hypot(x - cx, y - cy) < r) {
                 inside = !inside;
             }
         }
@@ -76,13 +78,13 @@ inline double DistanceToEdge(const PlanVertex& p, const PlanVertex& q, double x,
     const double dx = q.x - p.x;
     const double dy = q.y - p.y;
     const double b = p.bulge;
-    const double toP = std::hypot(x - p.x, y - p.y);
-    const double toQ = std::hypot(x - q.x, y - q.y);
+    const double toP = maths::Elementary::Hypot(x - p.x, y - p.y);
+    const double toQ = maths::Elementary::Hypot(x - q.x, y - q.y);
     const double chord2 = dx * dx + dy * dy;
     if (b == 0.0 || chord2 == 0.0) {
         const double t =
             chord2 == 0.0 ? 0.0 : std::clamp(((x - p.x) * dx + (y - p.y) * dy) / chord2, 0.0, 1.0);
-        return std::hypot(x - (p.x + t * dx), y - (p.y + t * dy));
+        return maths::Elementary::Hypot(x - (p.x + t * dx), y - (p.y + t * dy));
     }
     // From the chord's middle m: the point u, the centre w (along the chord's left normal by
     // chord (1 - b^2) / (4 b)), both edge ends.
@@ -106,7 +108,7 @@ inline double DistanceToEdge(const PlanVertex& p, const PlanVertex& q, double x,
     }
     const double r = std::sqrt(chord2) * (1.0 + b * b) / (4.0 * std::fabs(b));
     const double power = ux * ux + uy * uy - 2.0 * (ux * wx + uy * wy) - 0.25 * chord2;
-    return std::fabs(power) / (std::hypot(ux - wx, uy - wy) + r);
+    return std::fabs(power) / (maths::Elementary::Hypot(ux - wx, uy - wy) + r);
 }
 
 // Where a point lies against a closed loop.

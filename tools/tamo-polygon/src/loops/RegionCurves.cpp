@@ -5,6 +5,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "TamoMaths/Elementary.h"
+
 namespace tamo::tool {
 
 namespace {
@@ -25,8 +27,8 @@ void Fill(RegionCurve& c) {
     c.cx = circle.cx;
     c.cy = circle.cy;
     c.r = circle.r;
-    c.startAngle = std::atan2(c.y0 - c.cy, c.x0 - c.cx);
-    c.sweep = 4.0 * std::atan(c.bulge);
+    c.startAngle = maths::Elementary::Atan2(c.y0 - c.cy, c.x0 - c.cx);
+    c.sweep = 4.0 * maths::Elementary::Atan(c.bulge);
     // The circle's extreme points (east, north, west, south) that lie on the arc widen the box
     // of its ends.
     const std::array<std::array<double, 2>, 4> extremes = {
@@ -67,7 +69,7 @@ RegionCurve MakeCurve(double x0, double y0, double x1, double y1, double bulge,
 
 void AppendCurves(const ChainEdge& edge, std::size_t source, double tolerance,
                   std::vector<RegionCurve>& out) {
-    const double chord = std::hypot(edge.x1 - edge.x0, edge.y1 - edge.y0);
+    const double chord = maths::Elementary::Hypot(edge.x1 - edge.x0, edge.y1 - edge.y0);
     if (chord == 0.0 || (std::fabs(edge.bulge) <= 1.0 && chord <= tolerance)) {
         return;
     }
@@ -81,8 +83,8 @@ void AppendCurves(const ChainEdge& edge, std::size_t source, double tolerance,
     const RegionCurve whole = MakeCurve(edge.x0, edge.y0, edge.x1, edge.y1, edge.bulge, source);
     double mx = 0.0, my = 0.0;
     PointAt(whole, 0.5, mx, my);
-    const double half = std::tan(whole.sweep / 8.0);
-    if (std::hypot(mx - whole.x0, my - whole.y0) > tolerance) {
+    const double half = maths::Elementary::Tan(whole.sweep / 8.0);
+    if (maths::Elementary::Hypot(mx - whole.x0, my - whole.y0) > tolerance) {
         out.push_back(MakeCurve(whole.x0, whole.y0, mx, my, half, source));
         out.push_back(MakeCurve(mx, my, whole.x1, whole.y1, half, source));
     }
@@ -116,8 +118,8 @@ void PointAt(const RegionCurve& curve, double t, double& x, double& y) {
         return;
     }
     const double a = curve.startAngle + t * curve.sweep;
-    x = curve.cx + curve.r * std::cos(a);
-    y = curve.cy + curve.r * std::sin(a);
+    x = curve.cx + curve.r * maths::Elementary::Cos(a);
+    y = curve.cy + curve.r * maths::Elementary::Sin(a);
 }
 
 double ParameterOf(const RegionCurve& curve, double x, double y) {
@@ -129,7 +131,7 @@ double ParameterOf(const RegionCurve& curve, double x, double y) {
     // The angle turned from the start in the arc's sense, in [0, 2 pi); past the sweep it is
     // read as lying before the start where the start is the nearer end.
     const double sweep = std::fabs(curve.sweep);
-    double turned = std::atan2(y - curve.cy, x - curve.cx) - curve.startAngle;
+    double turned = maths::Elementary::Atan2(y - curve.cy, x - curve.cx) - curve.startAngle;
     if (curve.sweep < 0.0) {
         turned = -turned;
     }
@@ -147,7 +149,7 @@ NearestPoint Nearest(const RegionCurve& curve, double x, double y) {
     double t = ParameterOf(curve, x, y);
     NearestPoint n{};
     if (curve.IsArc() && t > 0.0 && t < 1.0) {
-        const double d = std::hypot(x - curve.cx, y - curve.cy);
+        const double d = maths::Elementary::Hypot(x - curve.cx, y - curve.cy);
         n.t = t;
         if (d == 0.0) {
             PointAt(curve, t, n.x, n.y);
@@ -159,12 +161,12 @@ NearestPoint Nearest(const RegionCurve& curve, double x, double y) {
         n.t = std::clamp(t, 0.0, 1.0);
         PointAt(curve, n.t, n.x, n.y);
     }
-    n.distance = std::hypot(x - n.x, y - n.y);
+    n.distance = maths::Elementary::Hypot(x - n.x, y - n.y);
     return n;
 }
 
 double PieceBulge(const RegionCurve& curve, double t0, double t1) {
-    return curve.IsArc() ? std::tan((t1 - t0) * curve.sweep / 4.0) : 0.0;
+    return curve.IsArc() ? maths::Elementary::Tan((t1 - t0) * curve.sweep / 4.0) : 0.0;
 }
 
 }  // namespace tamo::tool

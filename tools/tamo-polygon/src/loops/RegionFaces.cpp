@@ -80,13 +80,14 @@ struct Rotation {
 double Departure(const Half& half, const std::vector<SnappedPoints::Node>& nodes, double reach) {
     const double dx = nodes[half.to].x - nodes[half.from].x;
     const double dy = nodes[half.to].y - nodes[half.from].y;
-    const double chord = std::hypot(dx, dy);
+    const double chord = maths::Elementary::Hypot(dx, dy);
     // An arc of sweep theta leaves turned from its chord by theta / 2, against its sense; the
     // secant to its point at a fraction f of its length is turned by (1 - f) theta / 2.
-    const double sweep = 4.0 * std::atan(half.bulge);
-    const double length = sweep == 0.0 ? chord : chord * (0.5 * sweep) / std::sin(0.5 * sweep);
+    const double sweep = 4.0 * maths::Elementary::Atan(half.bulge);
+    const double length =
+        sweep == 0.0 ? chord : chord * (0.5 * sweep) / maths::Elementary::Sin(0.5 * sweep);
     const double f = std::min(1.0, reach / length);
-    const double angle = std::atan2(dy, dx) - (1.0 - f) * 0.5 * sweep;
+    const double angle = maths::Elementary::Atan2(dy, dx) - (1.0 - f) * 0.5 * sweep;
     return angle <= -kPi ? angle + 2.0 * kPi : (angle > kPi ? angle - 2.0 * kPi : angle);
 }
 

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 
+#include "TamoMaths/Elementary.h"
 #include "loops/RegionIntersections.h"
 
 // Where two curves of a region arrangement meet: the pairwise geometry of lines and arcs, every
@@ -15,8 +16,8 @@ struct Candidate {
 };
 
 bool NearEnd(const RegionCurve& c, double x, double y, double tolerance) {
-    return std::hypot(x - c.x0, y - c.y0) <= tolerance ||
-           std::hypot(x - c.x1, y - c.y1) <= tolerance;
+    return maths::Elementary::Hypot(x - c.x0, y - c.y0) <= tolerance ||
+           maths::Elementary::Hypot(x - c.x1, y - c.y1) <= tolerance;
 }
 
 // The parameter of a point found on the curve's line or circle, if it lies on the curve: within
@@ -28,7 +29,8 @@ bool OnCurve(const RegionCurve& c, double x, double y, double tolerance, double&
     }
     const bool before = t < 0.0;
     t = before ? 0.0 : 1.0;
-    return std::hypot(x - (before ? c.x0 : c.x1), y - (before ? c.y0 : c.y1)) <= tolerance;
+    return maths::Elementary::Hypot(x - (before ? c.x0 : c.x1), y - (before ? c.y0 : c.y1)) <=
+           tolerance;
 }
 
 // One meeting: a point on each curve. Returns whether it split either.
@@ -89,11 +91,11 @@ std::size_t LineLine(const RegionCurve& a, const RegionCurve& b, double toleranc
 std::size_t LineArc(const RegionCurve& line, const RegionCurve& arc, bool arcIsSecond,
                     double tolerance, std::vector<MeetPoint>& out) {
     const double dx = line.x1 - line.x0, dy = line.y1 - line.y0;
-    const double length = std::hypot(dx, dy);
+    const double length = maths::Elementary::Hypot(dx, dy);
     const double ux = dx / length, uy = dy / length;
     const double s = (arc.cx - line.x0) * ux + (arc.cy - line.y0) * uy;
     const Candidate foot{line.x0 + s * ux, line.y0 + s * uy};
-    const double delta = std::hypot(arc.cx - foot.x, arc.cy - foot.y);
+    const double delta = maths::Elementary::Hypot(arc.cx - foot.x, arc.cy - foot.y);
     const double h2 = (arc.r - delta) * (arc.r + delta);
     std::vector<MeetPoint> found;
     std::size_t count = 0;
@@ -121,7 +123,7 @@ std::size_t LineArc(const RegionCurve& line, const RegionCurve& arc, bool arcIsS
 std::size_t ArcArc(const RegionCurve& a, const RegionCurve& b, double tolerance,
                    std::vector<MeetPoint>& out) {
     const double ex = b.cx - a.cx, ey = b.cy - a.cy;
-    const double d = std::hypot(ex, ey);
+    const double d = maths::Elementary::Hypot(ex, ey);
     // Circles within the tolerance of each other all round (d + |ra - rb| bounds their distance)
     // are one circle: their arcs meet by EndsOn, and their pieces between the same nodes merge.
     if (d + std::fabs(a.r - b.r) <= tolerance) {

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <tuple>
 
+#include "TamoMaths/Elementary.h"
+
 namespace tamo::tool {
 
 void PieceMiddle(const RegionPiece& piece, const std::vector<SnappedPoints::Node>& nodes, double& x,
@@ -54,7 +56,7 @@ std::vector<RegionPiece> CutPieces(const std::vector<RegionCurve>& curves,
         for (std::size_t g = groupBegin; g < kept.size() && !copy; ++g) {
             double kx = 0.0, ky = 0.0;
             PieceMiddle(kept[g], snapped.nodes, kx, ky);
-            copy = std::hypot(kx - x, ky - y) <= tolerance;
+            copy = maths::Elementary::Hypot(kx - x, ky - y) <= tolerance;
         }
         if (!copy) {
             kept.push_back(p);

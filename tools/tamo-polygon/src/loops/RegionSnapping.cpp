@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "TamoMaths/Elementary.h"
 #include "loops/RegionGrid.h"
 
 namespace tamo::tool {
@@ -78,7 +79,8 @@ SnappedPoints SnapPoints(const std::vector<SplitPoint>& splits, double tolerance
             for (auto it = lower; it != entries.end() && it->cx == e.cx + dx && it->cy <= e.cy + 1;
                  ++it) {
                 const auto j = static_cast<std::size_t>(it - entries.begin());
-                if (j > i && !copy[j] && std::hypot(it->x - e.x, it->y - e.y) <= tolerance) {
+                if (j > i && !copy[j] &&
+                    maths::Elementary::Hypot(it->x - e.x, it->y - e.y) <= tolerance) {
                     Unite(parent, i, j);
                 }
             }

@@ -5,7 +5,9 @@
 // Text in one code page converted to UTF-8 by the platform's converter: iconv (glibc's, on
 // POSIX), MultiByteToWideChar on Windows. What a code page defines is the platform's table: glibc
 // refuses the five bytes ANSI_1252 leaves undefined and composes the combining marks of 1255 and
-// 1258; Windows maps those bytes to C1 controls and composes nothing.
+// 1258; Windows maps those bytes to C1 controls and composes nothing. musl's iconv (the
+// WebAssembly build's) has 932, 936 and 874 only without Windows' additions (as Shift JIS, GBK
+// and TIS-620, those bytes invalid), and neither 10000 nor 1361.
 namespace tamo::tool::dxf {
 
 class CodePageConverter {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tamo::tool::dxf {
 
@@ -12,7 +13,7 @@ namespace {
 const char* const kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 // glibc's name of a Windows code page.
-std::string IconvName(int codePage) {
+std::string GlibcName(int codePage) {
     if (codePage == 65001) {
         return "UTF-8";
     }
@@ -28,13 +29,34 @@ std::string IconvName(int codePage) {
     return "CP" + std::to_string(codePage);
 }
 
+// Where glibc's name is unknown: musl's (the WebAssembly build's C library) for the same code
+// page without Windows' additions to it, which it reads as invalid bytes (each one U+FFFD):
+// Shift JIS without the NEC and IBM rows of 932, GBK for 936 (the same set), TIS-620 without
+// the punctuation and euro sign that 874 adds at 0x80-0x9F. Empty where it has none.
+std::string MuslName(int codePage) {
+    switch (codePage) {
+        case 932:
+            return "SHIFT_JIS";
+        case 936:
+            return "GBK";
+        case 874:
+            return "TIS-620";
+        default:
+            return "";
+    }
+}
+
 }  // namespace
 
 CodePageConverter::CodePageConverter(int codePage) : m_codePage(codePage) {
     if (m_codePage <= 0) {
         return;
     }
-    const iconv_t cd = iconv_open("UTF-8", IconvName(m_codePage).c_str());
+    iconv_t cd = iconv_open("UTF-8", GlibcName(m_codePage).c_str());
+    const std::string other = MuslName(m_codePage);
+    if (reinterpret_cast<std::intptr_t>(cd) == -1 && !other.empty()) {
+        cd = iconv_open("UTF-8", other.c_str());
+    }
     // iconv_open fails as (iconv_t) -1.
     if (reinterpret_cast<std::intptr_t>(cd) != -1) {
         m_handle = cd;

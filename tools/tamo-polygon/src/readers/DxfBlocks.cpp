@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "TamoMaths/Elementary.h"
 #include "readers/DxfReader.h"
 #include "text/Text.h"
 
@@ -106,8 +107,8 @@ std::optional<Shape> DecodeInsert(const DecodeContext& context, const RawEntity&
         return std::nullopt;
     }
     const double angle = insert.rotation * kPi / 180.0;
-    const double cs = std::cos(angle);
-    const double sn = std::sin(angle);
+    const double cs = maths::Elementary::Cos(angle);
+    const double sn = maths::Elementary::Sin(angle);
     Transform local;  // scale, then rotate, then move to the insertion point
     local.a = cs * sx;
     local.b = -sn * sy;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "TamoMaths/Elementary.h"
 #include "readers/DxfCurves.h"
 #include "readers/DxfFaces.h"
 #include "readers/DxfFlat.h"
@@ -216,7 +217,7 @@ std::optional<Shape> Arc(const DecodeContext& context, const RawEntity& entity) 
     if (sweep < 0.0) {
         sweep += 360.0;
     }
-    const double bulge = std::tan(sweep * kPi / 720.0);
+    const double bulge = maths::Elementary::Tan(sweep * kPi / 720.0);
     if (!(r > 0.0) || sweep == 0.0 || !(bulge <= kMaxBulge)) {
         context.Skip(entity, "an arc of no radius, or of no or full sweep");
         return std::nullopt;
@@ -229,8 +230,10 @@ std::optional<Shape> Arc(const DecodeContext& context, const RawEntity& entity) 
     const Transform& ocs = map.to;
     Shape shape;
     shape.kind = Shape::Kind::kSegment;
-    const PlanVertex start = Vertex(ocs, cx + r * std::cos(s0), cy + r * std::sin(s0), bulge);
-    const PlanVertex end = Vertex(ocs, cx + r * std::cos(s1), cy + r * std::sin(s1), 0.0);
+    const PlanVertex start = Vertex(ocs, cx + r * maths::Elementary::Cos(s0),
+                                    cy + r * maths::Elementary::Sin(s0), bulge);
+    const PlanVertex end =
+        Vertex(ocs, cx + r * maths::Elementary::Cos(s1), cy + r * maths::Elementary::Sin(s1), 0.0);
     shape.segment = {start.x, start.y, end.x, end.y, start.bulge};
     return shape;
 }

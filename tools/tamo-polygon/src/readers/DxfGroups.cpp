@@ -8,6 +8,7 @@
 
 #include "model/PlanPolygon.h"
 #include "readers/DxfReader.h"
+#include "text/DoubleFromChars.h"
 #include "text/Text.h"
 
 namespace tamo::tool::dxf {
@@ -199,7 +200,7 @@ double NumberOf(const GroupReader& reader, const RawEntity& entity, const Group&
     const char* first = AfterPlus(text);
     const char* last = text.data() + text.size();
     double value = 0.0;
-    const auto [end, error] = std::from_chars(first, last, value);
+    const auto [end, error] = DoubleFromChars(first, last, value);
     if (text.empty() || error != std::errc() || end != last || !std::isfinite(value)) {
         FailAt(reader, entity, group.line,
                "group " + std::to_string(group.code) + " must be a finite number, not " +

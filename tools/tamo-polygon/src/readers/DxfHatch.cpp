@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "TamoMaths/Elementary.h"
 #include "loops/LoopGeometry.h"
 #include "readers/DxfReader.h"
 
@@ -151,12 +152,14 @@ void ArcEdge(PathGroups& in, const Transform& ocs, HatchPath& path) {
     }
     const int pieces = sweep >= 360.0 ? 2 : 1;
     const double step = sweep / pieces;
-    const double bulge = turn * std::tan(step * kPi / 720.0);
+    const double bulge = turn * maths::Elementary::Tan(step * kPi / 720.0);
     for (int k = 0; k < pieces; ++k) {
         const double a0 = (start + k * step) * kPi / 180.0;
         const double a1 = (start + (k + 1) * step) * kPi / 180.0;
-        path.edges.push_back(Straight(ocs, cx + r * std::cos(a0), cy + turn * r * std::sin(a0),
-                                      cx + r * std::cos(a1), cy + turn * r * std::sin(a1), bulge));
+        path.edges.push_back(Straight(ocs, cx + r * maths::Elementary::Cos(a0),
+                                      cy + turn * r * maths::Elementary::Sin(a0),
+                                      cx + r * maths::Elementary::Cos(a1),
+                                      cy + turn * r * maths::Elementary::Sin(a1), bulge));
     }
 }
 
@@ -182,7 +185,8 @@ void EllipseEdge(PathGroups& in, const Transform& ocs, HatchPath& path) {
     }
     const auto parameter = [ratio](double degrees) {
         const double a = degrees * kPi / 180.0;
-        return std::atan2(std::sin(a) / ratio, std::cos(a));
+        return maths::Elementary::Atan2(maths::Elementary::Sin(a) / ratio,
+                                        maths::Elementary::Cos(a));
     };
     EllipticArc arc;
     arc.cx = cx;
@@ -334,7 +338,7 @@ std::optional<std::size_t> PathCountAt(const RawEntity& entity) {
 }
 
 double Distance(double x0, double y0, double x1, double y1) {
-    return std::hypot(x1 - x0, y1 - y0);
+    return maths::Elementary::Hypot(x1 - x0, y1 - y0);
 }
 
 // An edge placed: its vertices in millimetres, the last one its end.

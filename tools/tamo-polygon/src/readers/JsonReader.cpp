@@ -9,6 +9,7 @@
 #include "readers/PlanFormat.h"
 #include "readers/TextSequence.h"
 #include "readers/ValueEnd.h"
+#include "text/DoubleFromChars.h"
 #include "text/Text.h"
 
 namespace tamo::tool::detail {
@@ -58,7 +59,8 @@ private:
 NLOHMANN_JSON_NAMESPACE_BEGIN
 namespace detail {
 
-// The reader's lexer converts each number with std::from_chars rather than std::strtod: the same
+// The reader's lexer converts each number with std::from_chars (DoubleFromChars) rather than
+// std::strtod: the same
 // value (from_chars converts as strtod does in the C locale), found several times faster. What it
 // does not take whole (beyond double's range, a locale's decimal comma) goes to strtod as before,
 // so that an overflow still reads as infinite and is refused as a number beyond double's range.
@@ -73,7 +75,7 @@ inline void
 lexer<tamo::tool::detail::Dom, iterator_input_adapter<tamo::tool::detail::InputIterator>>::strtof(
     double& f, const char* str, char** endptr) noexcept {
     const char* const end = str + std::strlen(str);
-    const std::from_chars_result result = std::from_chars(str, end, f);
+    const std::from_chars_result result = tamo::tool::DoubleFromChars(str, end, f);
     if (result.ec == std::errc() && result.ptr == end) {
         *endptr = const_cast<char*>(end);
         return;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "TamoMaths/Elementary.h"
 #include "text/Text.h"
 
 namespace tamo::tool {
@@ -74,7 +75,7 @@ std::string PathData(const SvgOutline& loop, const View& view) {
     for (int edge = 0; edge < loop.EdgeCount(); ++edge) {
         const PlanVertex from = loop.Vertex(static_cast<std::size_t>(edge));
         const PlanVertex to = loop.Vertex((static_cast<std::size_t>(edge) + 1) % n);
-        const double chord = std::hypot(to.x - from.x, to.y - from.y) * view.scale;
+        const double chord = maths::Elementary::Hypot(to.x - from.x, to.y - from.y) * view.scale;
         const double bulge = std::fabs(from.bulge);
         const double radius = chord * (1.0 + bulge * bulge) / (4.0 * bulge);
         if (!(bulge * chord / 2.0 >= kMinSagitta) || !std::isfinite(radius)) {
@@ -215,7 +216,7 @@ void WriteDirectionArrows(std::ostream& svg, const View& view, const SvgOutline&
     for (int edge = 0; edge < outline.EdgeCount(); ++edge) {
         const PlanVertex from = outline.Vertex(static_cast<std::size_t>(edge));
         const PlanVertex to = outline.Vertex((static_cast<std::size_t>(edge) + 1) % n);
-        if (std::hypot(to.x - from.x, to.y - from.y) * view.scale < 3 * kArrowSize) {
+        if (maths::Elementary::Hypot(to.x - from.x, to.y - from.y) * view.scale < 3 * kArrowSize) {
             continue;
         }
         Vector2d middle;

@@ -1,0 +1,216 @@
+// The analyser page in Debian's chromium, opened from file:// and driven by puppeteer-core: it
+// must load without a console error, a page error or any request beyond its own file, analyse
+// every example and every DXF test drawing handed to it (through its file button; one file is
+// dropped on its drop zone) with the outputs of the native tool byte for byte (the JSON report,
+// the CSV, the page), refuse hostile files with the tool's error line and stay usable after
+// them and after Cancel. Screenshots go to
+// TAMO_BROWSER_OUT for a person to look at.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (the CTest registration sets it)`);
+  return value;
+}
+
+const source = required('TAMO_SOURCE_DIR');
+const out = required('TAMO_BROWSER_OUT');
+fs.mkdirSync(out, { recursive: true });
+
+let browser;
+let page;
+const problems = [];
+
+before(async () => {
+  const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check',
+    '--disable-dev-shm-usage'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: required('TAMO_CHROMIUM'), headless: true, args });
+  page = await browser.newPage();
+  await page.setViewport({ width: 1200, height: 900 });
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warn') problems.push(`console: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('request', (request) => {
+    if (!/^(file|blob|data):/.test(request.url())) problems.push(`request: ${request.url()}`);
+  });
+  const started = Date.now();
+  await page.goto(pathToFileURL(required('TAMO_ANALYSER_PAGE')).href);
+  await page.waitForFunction(() => window.tamoAnalyser && window.tamoAnalyser.ready(),
+    { timeout: 30000 });
+  console.log(`# module ready ${Date.now() - started} ms after the page was asked for`);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+});
+
+// The native tool's outputs for `input` (relative to `cwd`), by the names the page gives them.
+function nativeOutputs(input, cwd, extra) {
+  const dir = fs.mkdtempSync(path.join(out, 'native-'));
+  let status = 0;
+  try {
+    execFileSync(required('TAMO_NATIVE_TOOL'), [...extra, '--json', '-o', path.join(dir, 'report.json'),
+      '--csv', path.join(dir, 'loops.csv'), '--html', path.join(dir, 'page.html'), input],
+    { cwd, stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (error) {
+    status = error.status;
+  }
+  const outputs = { status };
+  for (const name of ['report.json', 'loops.csv', 'page.html']) {
+    const file = path.join(dir, name);
+    if (fs.existsSync(file)) outputs[name] = fs.readFileSync(file, 'utf8');
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+  return outputs;
+}
+
+// Hands `file` to the page's file button and waits for the run to end; returns its outputs.
+async function analyse(file) {
+  await page.evaluate(() => { window.__runsBefore = window.tamoAnalyser.runs(); });
+  const input = await page.$('#file');
+  await input.uploadFile(file);
+  await page.waitForFunction(
+    () => window.tamoAnalyser.runs() > window.__runsBefore && !window.tamoAnalyser.busy(),
+    { timeout: 120000 });
+  return page.evaluate(() => window.tamoAnalyser.lastOutputs());
+}
+
+// Whether the view shows any loop's line (a path with its outline).
+async function loopsDrawn() {
+  await page.waitForFunction(() => window.tamoPage.drawn(), { timeout: 30000 });
+  return page.$$eval('#view svg path', (paths) => paths.some((p) => (p.getAttribute('d') || '') !== ''));
+}
+
+async function setNest(on) {
+  await page.evaluate((checked) => { document.getElementById('nest').checked = checked; }, on);
+}
+
+function inputs() {
+  const examples = fs.readdirSync(path.join(source, 'examples'))
+    .filter((name) => /\.(json|geojson|dxf)$/.test(name)).sort()
+    .map((name) => path.join(source, 'examples', name));
+  const drawingsDir = path.join(source, 'tools/tamo-polygon/tests/dxf/drawings');
+  const drawings = fs.readdirSync(drawingsDir).filter((name) => name.endsWith('.dxf')).sort()
+    .map((name) => path.join(drawingsDir, name));
+  return [...examples, ...drawings];
+}
+
+test('every example and test drawing gives the native outputs byte for byte', async () => {
+  for (const nest of [false, true]) {
+    await setNest(nest);
+    for (const file of inputs()) {
+      if (nest && !file.endsWith('.dxf')) continue;
+      const browserOutputs = await analyse(file);
+      const native = nativeOutputs(path.basename(file), path.dirname(file), nest ? ['--nest'] : []);
+      const label = `${path.basename(file)}${nest ? ' --nest' : ''}`;
+      assert.equal(browserOutputs.status, native.status, `${label}: exit status`);
+      for (const name of ['report.json', 'loops.csv', 'page.html']) {
+        assert.ok(native[name] !== undefined, `${label}: the native tool wrote ${name}`);
+        assert.ok(browserOutputs[name] === native[name], `${label}: ${name} differs from native`);
+      }
+    }
+  }
+  await setNest(false);
+  await page.screenshot({ path: path.join(out, 'analyser-last-drawing.png') });
+});
+
+test('hostile files end in the tool\'s error line and the page stays usable', async () => {
+  const plan = fs.readFileSync(path.join(source, 'examples/slab-plan.dxf'));
+  const hostile = {
+    'truncated.dxf': plan.subarray(0, Math.floor(plan.length / 2)),
+    'binary.dxf': Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 131 + 7) % 256)),
+    'truncated.json': Buffer.from('{"polygons": [{"name": "a", "loops": [[[0, 0], [1'),
+    'empty.geojson': Buffer.alloc(0),
+  };
+  for (const [name, bytes] of Object.entries(hostile)) {
+    const file = path.join(out, name);
+    fs.writeFileSync(file, bytes);
+    const browserOutputs = await analyse(file);
+    const native = nativeOutputs(name, out, []);
+    assert.equal(browserOutputs.status, native.status, `${name}: exit status`);
+    assert.notEqual(browserOutputs.status, 0, `${name}: refused`);
+    const shown = await page.$$eval('#messages li.error', (items) => items.map((item) => item.textContent));
+    assert.ok(shown.some((line) => line.startsWith('tamo-polygon: error: ')), `${name}: error line shown`);
+    assert.equal(await page.evaluate(() => window.tamoPage.problemCount()), 0,
+      `${name}: nothing of the last report is left on show`);
+    assert.equal(await loopsDrawn(), false, `${name}: no loop drawn`);
+    await page.screenshot({ path: path.join(out, `analyser-${name}.png`) });
+  }
+  const after = await analyse(path.join(source, 'examples/slab.json'));
+  assert.equal(after.status, 0, 'a good file after the hostile ones');
+  assert.equal(await loopsDrawn(), true, 'its loops drawn');
+  assert.equal(after['report.json'], nativeOutputs('slab.json', path.join(source, 'examples'), [])['report.json']);
+});
+
+test('a file dropped on the drop zone is analysed as one chosen with the button', async () => {
+  const file = path.join(source, 'examples/site.geojson');
+  const base64 = fs.readFileSync(file).toString('base64');
+  const before = await page.evaluate(() => window.tamoAnalyser.runs());
+  await page.evaluate((name, text) => {
+    const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], name));
+    const zone = document.getElementById('drop');
+    zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, path.basename(file), base64);
+  await page.waitForFunction((runs) => window.tamoAnalyser.runs() > runs && !window.tamoAnalyser.busy(),
+    { timeout: 60000 }, before);
+  const dropped = await page.evaluate(() => window.tamoAnalyser.lastOutputs());
+  const native = nativeOutputs(path.basename(file), path.dirname(file), []);
+  assert.equal(dropped.status, 0);
+  assert.ok(dropped['report.json'] === native['report.json'], 'the JSON report is the native one');
+});
+
+test('a drawing\'s layers are listed to pick from, and the picked ones are read', async () => {
+  const dir = path.join(source, 'examples');
+  await analyse(path.join(dir, 'slab-plan.dxf'));
+  const listing = JSON.parse(execFileSync(required('TAMO_NATIVE_TOOL'),
+    ['--list-layers', '--json', 'slab-plan.dxf'], { cwd: dir, encoding: 'utf8' }));
+  const names = await page.$$eval('#layer-table tbody tr', (rows) => rows.map((row) => row.cells[1].textContent));
+  assert.deepEqual(names, listing.inputs[0].layers.map((layer) => layer.name));
+  const picked = ['S-SLAB', 'S-COL'];
+  for (const name of picked) {
+    await page.click(`#layer-table tbody tr:nth-child(${names.indexOf(name) + 1}) input`);
+  }
+  assert.equal(await page.$eval('#layers', (field) => field.value), 'S-SLAB, S-COL');
+  const before = await page.evaluate(() => window.tamoAnalyser.runs());
+  await page.click('#again');
+  await page.waitForFunction((runs) => window.tamoAnalyser.runs() > runs && !window.tamoAnalyser.busy(),
+    { timeout: 60000 }, before);
+  const outputs = await page.evaluate(() => window.tamoAnalyser.lastOutputs());
+  const native = nativeOutputs('slab-plan.dxf', dir, ['--layer', 'S-SLAB', '--layer', 'S-COL']);
+  assert.equal(outputs.status, native.status);
+  assert.ok(outputs['report.json'] === native['report.json'], 'the report of the picked layers');
+  assert.notEqual(outputs['report.json'], nativeOutputs('slab-plan.dxf', dir, [])['report.json']);
+  await page.screenshot({ path: path.join(out, 'analyser-layers.png') });
+  await page.evaluate(() => { document.getElementById('layers').value = ''; });
+});
+
+test('Cancel stops a long run, and the next file is analysed', async () => {
+  // The benchmark's input of 10,000 polygons: seconds of work, so Cancel comes while it runs.
+  execFileSync('python3', [path.join(source, 'bench/tool/generate.py'), '--out', out,
+    '--polygons', '10000', '--holes', '0'], { stdio: 'ignore' });
+  await (await page.$('#file')).uploadFile(path.join(out, 'many.geojson'));
+  await page.waitForFunction(() => window.tamoAnalyser.busy(), { timeout: 30000 });
+  await page.click('#cancel');
+  assert.equal(await page.evaluate(() => window.tamoAnalyser.busy()), false);
+  assert.equal(await page.$eval('#run-status', (element) => element.textContent), 'Cancelled.');
+  await page.waitForFunction(() => window.tamoAnalyser.ready(), { timeout: 30000 });
+  const next = await analyse(path.join(source, 'examples/column.json'));
+  assert.equal(next.status, 0);
+  assert.ok(next['report.json'] ===
+    nativeOutputs('column.json', path.join(source, 'examples'), [])['report.json']);
+});
+
+test('no console error, page error or request beyond the page\'s own file', () => {
+  assert.deepEqual(problems, []);
+});

@@ -1,0 +1,69 @@
+
+// The analyser's worker: it holds the compiled module and runs the tool once for each file it is
+// sent, in a fresh instance each time, so that nothing of one run (memory, files, state) is left
+// for the next. Its messages:
+//   in:  {type: 'init', wasm: ArrayBuffer}            out: {type: 'ready', ms}
+//   in:  {type: 'run', kind, name, bytes: ArrayBuffer, args}
+//                                     out: {type: 'done', kind, status, stderr, files}
+//                                       or {type: 'failed', kind, message}
+// `kind` 'report' runs the report (report.json, loops.csv, page.html), 'layers' the listing of
+// the layers (--list-layers --json, layers.json); `files` maps each output's name to its bytes.
+(function () {
+  'use strict';
+  let compiled = null;
+
+  async function run(message) {
+    let stderr = '';
+    const module = await createTamoPolygon({
+      noInitialRun: true,
+      print: function () {},
+      printErr: function (text) { stderr += text + '\n'; },
+      instantiateWasm: function (imports, receive) {
+        WebAssembly.instantiate(compiled, imports).then(function (instance) { receive(instance); });
+        return {};
+      },
+    });
+    module.FS.mkdir('/in');
+    module.FS.mkdir('/out');
+    // The name as given, but never a path: the report names the input by it.
+    const name = String(message.name).replace(/[\/\\]/g, '_') || 'input';
+    module.FS.writeFile('/in/' + name, new Uint8Array(message.bytes));
+    module.FS.chdir('/in');
+    const layers = message.kind === 'layers';
+    const outputs = layers ? ['layers.json'] : ['report.json', 'loops.csv', 'page.html'];
+    const args = message.args.concat(layers
+      ? ['--list-layers', '--json', '-o', '/out/layers.json', name]
+      : ['--json', '-o', '/out/report.json', '--csv', '/out/loops.csv', '--html', '/out/page.html',
+        name]);
+    const status = module.callMain(args);
+    const files = {};
+    outputs.forEach(function (output) {
+      try {
+        files[output] = module.FS.readFile('/out/' + output);
+      } catch (error) {
+        // Not written: the run failed before it committed its outputs.
+      }
+    });
+    const transfer = Object.keys(files).map(function (output) { return files[output].buffer; });
+    self.postMessage({ type: 'done', kind: message.kind, status: status, stderr: stderr,
+      files: files }, transfer);
+  }
+
+  self.onmessage = function (event) {
+    const message = event.data;
+    if (message.type === 'init') {
+      const started = performance.now();
+      WebAssembly.compile(message.wasm).then(function (module) {
+        compiled = module;
+        self.postMessage({ type: 'ready', ms: performance.now() - started });
+      }, function (error) {
+        self.postMessage({ type: 'failed', message: String(error) });
+      });
+    } else if (message.type === 'run') {
+      run(message).catch(function (error) {
+        self.postMessage({ type: 'failed', kind: message.kind,
+          message: String(error && error.message || error) });
+      });
+    }
+  };
+})();
