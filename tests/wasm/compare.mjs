@@ -7,9 +7,10 @@
 // Inputs are named relative to the folder this runs in, as the reports show them. For each one
 // the tool runs twice: the summary table on standard output with the picture, the page and the
 // CSV beside it, and the JSON report; a DXF drawing once more nested (--nest) with the wide
-// table, and once listing its layers. The two tools are started in the same way, with pipes for
-// their standard streams (so neither is at a terminal); with --terminal each input is also run
-// at a terminal (util-linux's script gives it one), where the progress line must be the same.
+// table, once listing its layers and once as regions (--regions) in the JSON report. The two
+// tools are started in the same way, with pipes for their standard streams (so neither is at a
+// terminal); with --terminal each input is also run at a terminal (util-linux's script gives it
+// one), where the progress line must be the same.
 import { spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { basename, join } from 'node:path';
@@ -47,6 +48,7 @@ function runsOf(input, terminal) {
     if (input.toLowerCase().endsWith('.dxf')) {
         runs.push(['nested', ['--nest', '--wide', '--all', input]]);
         runs.push(['layers', ['--list-layers', input]]);
+        runs.push(['regions', ['--regions', '--json', input]]);
     }
     if (terminal) {
         runs.push(['terminal', ['-o', 'OUT/table.txt', input]]);
