@@ -18,6 +18,8 @@ from and how to get it again. Everything outside the markers is left as it is. S
 - kernels: tamo_bench on each kernel set this machine runs (--kernels=NAME), box, orientation
   and centroid on rings of 1,024 vertices, beside Boost.Geometry's times in the same run;
 - tool: bench/tool/run.py --markdown (tamo-polygon against Shapely);
+- scaling: bench/tool/run.py --scaling-only --markdown with jobs 1, 2, 4, 8, the cores and 20
+  (the tool's speed-up, how busy its reading thread is, the reader's throughput);
 - streaming: the tool on generated GeoJSON, one feature per line, under GNU time: peak RSS and
   wall time on some 11 and 110 MB of small rectangles, and what --svg keeps of 4 M vertices;
 - page: the `page-measure` target of the test build (--test-dir, build/test after
@@ -41,7 +43,7 @@ import tempfile
 import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-SECTIONS = ["ratios", "kernels", "tool", "streaming", "page"]
+SECTIONS = ["ratios", "kernels", "tool", "scaling", "streaming", "page"]
 GNU_TIME = "/usr/bin/time"
 KERNEL_SETS = ["baseline", "avx2", "avx512f"]
 RATIOS_REPETITIONS = 9  # bench/ratios.py's default
@@ -214,6 +216,19 @@ def tool(options):
     return heading + [""] + as_markdown(text)
 
 
+def scaling(options):
+    started = start()
+    jobs = "1,2,4,8,%d,20" % (len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity")
+                              else (os.cpu_count() or 1))
+    command = [sys.executable, "bench/tool/run.py", "--scaling-only", "--markdown", "--tool",
+               options.tool, "--scaling-jobs", jobs]
+    command += ["--quick"] if options.quick else ["--repetitions", str(options.tool_repetitions)]
+    text = output_of(command)
+    heading = stamp("scaling", [shown(["bench/tool/run.py"] + command[2:])], started,
+                    options.quick)
+    return heading + [""] + as_markdown(text)
+
+
 def write_rectangles(path, count):
     """A FeatureCollection of `count` small rectangles, one feature per line."""
     rng = random.Random(7)
@@ -355,8 +370,8 @@ def main():
     if unknown:
         parser.error("unknown section %s (sections: %s)" % (", ".join(unknown),
                                                              ", ".join(SECTIONS)))
-    measure = {"ratios": ratios, "kernels": kernels, "tool": tool, "streaming": streaming,
-               "page": page_measure}
+    measure = {"ratios": ratios, "kernels": kernels, "tool": tool, "scaling": scaling,
+               "streaming": streaming, "page": page_measure}
     results = {name: measure[name](options) for name in chosen}
     path = os.path.join(ROOT, options.page)
     with open(path) as stream:

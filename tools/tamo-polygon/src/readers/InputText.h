@@ -119,6 +119,10 @@ private:
     bool ReadPiece();
     // Counts the lines of the bytes before `offset` (at least m_counted, in the buffer).
     void Count(std::size_t offset);
+    // Adds the line feeds in [from, to) (in the buffer) to `line`, the last one's offset to
+    // `lastNewline`.
+    void CountLines(std::size_t from, std::size_t to, std::size_t& line,
+                    long long& lastNewline) const;
 
     const ChunkedInput& m_input;
     std::vector<char> m_piece;  // what one read gives
