@@ -19,7 +19,8 @@ from and how to get it again. Everything outside the markers is left as it is. S
   and centroid on rings of 1,024 vertices, beside Boost.Geometry's times in the same run;
 - tool: bench/tool/run.py --markdown (tamo-polygon against Shapely);
 - scaling: bench/tool/run.py --scaling-only --markdown with jobs 1, 2, 4, 8, the cores and 20
-  (the tool's speed-up, how busy its reading thread is, the reader's throughput);
+  (the tool's speed-up, how busy its reading thread is, the reader's throughput; --base BUILD
+  runs an earlier build's tool at --jobs 1 beside it);
 - streaming: the tool on generated GeoJSON, one feature per line, under GNU time: peak RSS and
   wall time on some 11 and 110 MB of small rectangles, and what --svg keeps of 4 M vertices;
 - page: the `page-measure` target of the test build (--test-dir, build/test after
@@ -223,6 +224,8 @@ def scaling(options):
     command = [sys.executable, "bench/tool/run.py", "--scaling-only", "--markdown", "--tool",
                options.tool, "--scaling-jobs", jobs]
     command += ["--quick"] if options.quick else ["--repetitions", str(options.tool_repetitions)]
+    if options.base:
+        command += ["--base", options.base]
     text = output_of(command)
     heading = stamp("scaling", [shown(["bench/tool/run.py"] + command[2:])], started,
                     options.quick)
@@ -359,6 +362,8 @@ def main():
     parser.add_argument("--repetitions", type=int, default=RATIOS_REPETITIONS,
                         help="for bench/ratios.py")
     parser.add_argument("--tool-repetitions", type=int, default=3, help="for bench/tool/run.py")
+    parser.add_argument("--base", help="scaling: an earlier build of the tool to run at --jobs 1 "
+                                       "beside it")
     parser.add_argument("--bench-dir", default="build/bench")
     parser.add_argument("--tool", default="build/default/bin/tamo-polygon")
     parser.add_argument("--test-dir", default="build/test", help="the test build, for page")

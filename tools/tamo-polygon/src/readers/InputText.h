@@ -101,12 +101,12 @@ public:
         m_skipFrom = from;
         m_skipTo = to;
     }
-    std::size_t LexerOffset(std::size_t offset) {
-        if (offset != m_skipFrom) {
-            return offset;
-        }
+    // Where the lexer is to skip from (kNoSkip where nowhere), and the offset it goes on at,
+    // which clears the skip.
+    std::size_t SkipFrom() const { return m_skipFrom; }
+    std::size_t TakeSkip() {
+        m_skipped += m_skipTo - m_skipFrom;
         m_skipFrom = kNoSkip;
-        m_skipped += m_skipTo - offset;
         return m_skipTo;
     }
     std::size_t Skipped() const { return m_skipped; }
