@@ -43,11 +43,9 @@ std::size_t InputText::Find(char byte, std::size_t from) {
     std::size_t at = from;
     for (;;) {
         if (at - m_base < m_bytes.size()) {
-            const void* const found =
-                std::memchr(m_bytes.data() + (at - m_base), byte, m_bytes.size() - (at - m_base));
-            if (found != nullptr) {
-                return m_base +
-                       static_cast<std::size_t>(static_cast<const char*>(found) - m_bytes.data());
+            const std::size_t found = std::string_view(m_bytes).find(byte, at - m_base);
+            if (found != std::string_view::npos) {
+                return m_base + found;
             }
             at = m_base + m_bytes.size();
         }
