@@ -18,6 +18,9 @@ from and how to get it again. Everything outside the markers is left as it is. S
 - kernels: tamo_bench on each kernel set this machine runs (--kernels=NAME), box, orientation
   and centroid on rings of 1,024 vertices, beside Boost.Geometry's times in the same run;
 - tool: bench/tool/run.py --markdown (tamo-polygon against Shapely);
+- scaling: bench/tool/run.py --scaling-only --markdown with jobs 1, 2, 4, 8, the cores and 20
+  (the tool's speed-up, how busy its reading thread is, the reader's throughput; --base BUILD
+  runs an earlier build's tool at --jobs 1 beside it);
 - streaming: the tool on generated GeoJSON, one feature per line, under GNU time: peak RSS and
   wall time on some 11 and 110 MB of small rectangles, and what --svg keeps of 4 M vertices;
 - page: the `page-measure` target of the test build (--test-dir, build/test after
@@ -41,7 +44,7 @@ import tempfile
 import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-SECTIONS = ["ratios", "kernels", "tool", "regions", "streaming", "page"]
+SECTIONS = ["ratios", "kernels", "tool", "scaling", "regions", "streaming", "page"]
 GNU_TIME = "/usr/bin/time"
 KERNEL_SETS = ["baseline", "avx2", "avx512f"]
 RATIOS_REPETITIONS = 9  # bench/ratios.py's default
@@ -224,6 +227,21 @@ def regions(options):
     return heading + [""] + as_markdown(text)
 
 
+def scaling(options):
+    started = start()
+    jobs = "1,2,4,8,%d,20" % (len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity")
+                              else (os.cpu_count() or 1))
+    command = [sys.executable, "bench/tool/run.py", "--scaling-only", "--markdown", "--tool",
+               options.tool, "--scaling-jobs", jobs]
+    command += ["--quick"] if options.quick else ["--repetitions", str(options.tool_repetitions)]
+    if options.base:
+        command += ["--base", options.base]
+    text = output_of(command)
+    heading = stamp("scaling", [shown(["bench/tool/run.py"] + command[2:])], started,
+                    options.quick)
+    return heading + [""] + as_markdown(text)
+
+
 def write_rectangles(path, count):
     """A FeatureCollection of `count` small rectangles, one feature per line."""
     rng = random.Random(7)
@@ -354,6 +372,8 @@ def main():
     parser.add_argument("--repetitions", type=int, default=RATIOS_REPETITIONS,
                         help="for bench/ratios.py")
     parser.add_argument("--tool-repetitions", type=int, default=3, help="for bench/tool/run.py")
+    parser.add_argument("--base", help="scaling: an earlier build of the tool to run at --jobs 1 "
+                                       "beside it")
     parser.add_argument("--bench-dir", default="build/bench")
     parser.add_argument("--tool", default="build/default/bin/tamo-polygon")
     parser.add_argument("--test-dir", default="build/test", help="the test build, for page")
@@ -365,9 +385,8 @@ def main():
     if unknown:
         parser.error("unknown section %s (sections: %s)" % (", ".join(unknown),
                                                              ", ".join(SECTIONS)))
-    measure = {"ratios": ratios, "kernels": kernels, "tool": tool, "regions": regions,
-               "streaming": streaming,
-               "page": page_measure}
+    measure = {"ratios": ratios, "kernels": kernels, "tool": tool, "scaling": scaling,
+               "regions": regions, "streaming": streaming, "page": page_measure}
     results = {name: measure[name](options) for name in chosen}
     path = os.path.join(ROOT, options.page)
     with open(path) as stream:

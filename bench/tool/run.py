@@ -3,6 +3,7 @@
 
     bench/tool/run.py [--tool build/default/bin/tamo-polygon] [--data build/tool-bench-data]
                       [--repetitions 3] [--jobs 4] [--markdown] [--quick]
+                      [--scaling-jobs 1,2,4,8,CORES] [--base OTHER-TOOL] [--scaling-only]
 
 Builds nothing: --tool names a Release build (`cmake --preset default && cmake --build --preset
 default`). Writes the inputs with bench/tool/generate.py (fixed seed; kept in --data and
@@ -22,6 +23,17 @@ reports the medians:
 - many-arcs.json, the same polygons as a plan, every third star-shaped outline with arcs: the
   tool alone (Shapely reads no arcs), at --jobs 1 and --jobs J.
 
+- the scaling table: many.geojson at each of --scaling-jobs (default 1, 2, 4, 8 and the
+  machine's cores), with the core count and the load average before and after; each run with
+  TAMO_POLYGON_STATS set, so that the tool says how busy its reading thread was (docs/
+  performance.md). The reader's throughput on one thread is the input's size over the time
+  the reading thread and the other threads spent reading (cutting, parsing and converting the
+  features, not analysing them) at the lowest jobs above 1. Targets: --jobs 4 at least 3.3
+  times --jobs 1, --jobs 8 at least 5.5 times, the reading thread busy at most 30 % of the run
+  at --jobs 4, and jobs above the cores no slower than at the cores (within 5 %). --base names
+  another build (an earlier commit's) to run at --jobs 1 beside it, interleaved; --scaling-only
+  runs this table alone.
+
 Every run's report is checked, so that a broken run cannot show a good time: the tool's --json
 report must be byte for byte that of its first run and of --jobs 1; the first is compared in
 full with Shapely's (polygon and loop counts, curve and regularised counts, boxes exactly,
@@ -40,6 +52,7 @@ import argparse
 import hashlib
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -93,15 +106,27 @@ def measure(command, output, to_stdout=False):
         _, status, resources = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
     child.returncode = os.waitstatus_to_exitcode(status)
+    with open(output + ".stderr") as err:
+        errors = err.read()
     if child.returncode != 0:
-        with open(output + ".stderr") as err:
-            raise CheckFailed("%s exited with %d: %s" % (" ".join(command), child.returncode,
-                                                         err.read()[-2000:]))
+        raise CheckFailed("%s exited with %d: %s" % (" ".join(command), child.returncode,
+                                                     errors[-2000:]))
     with open(usage) as stream:
         rss = int(stream.read().split()[-1])
     os.remove(usage)
     os.remove(output + ".stderr")
-    return wall, rss, resources.ru_utime + resources.ru_stime
+    return wall, rss, resources.ru_utime + resources.ru_stime, errors
+
+
+STATS = re.compile(r"reading thread busy ([0-9.]+) s of a [0-9.]+ s run \([0-9]+ %\), "
+                   r"features read on the other threads ([0-9.]+) s")
+
+
+def reading_stats(errors):
+    """(reading thread's busy seconds, seconds of reads on the other threads) from the tool's
+    TAMO_POLYGON_STATS line, or None where it printed none (a build without it)."""
+    found = STATS.search(errors)
+    return (float(found.group(1)), float(found.group(2))) if found else None
 
 
 def digest(path):
@@ -246,13 +271,21 @@ class Config:
         self.key, self.program, self.jobs = key, program, jobs
         self.build = build  # output path -> command
         self.to_stdout = to_stdout  # the report goes to standard output, redirected to a file
-        self.walls, self.rss, self.cpus = [], [], []
+        self.walls, self.rss, self.cpus, self.stats = [], [], [], []
+        self.env = None  # environment for the command, where not this process's
         self.first = None
         self.digest = None
         self.repeats = 1
 
     def command(self, output):
         return self.build(output)
+
+
+def cores():
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
 
 
 def main():
@@ -263,7 +296,13 @@ def main():
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--markdown", action="store_true", help="print only the tables")
     parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--scaling-jobs", default="1,2,4,8,%d" % cores(),
+                        help="the jobs of the scaling table, comma-separated")
+    parser.add_argument("--base", help="another build to run at --jobs 1 beside --tool")
+    parser.add_argument("--scaling-only", action="store_true",
+                        help="run the scaling table alone")
     args = parser.parse_args()
+    args.scaling = sorted({int(j) for j in args.scaling_jobs.split(",")} | {1})
     tool = os.path.abspath(args.tool)
     if not os.access(tool, os.X_OK):
         sys.exit("run.py: no tool at %s (cmake --preset default && cmake --build --preset "
@@ -300,16 +339,28 @@ def run(args, tool, python, peer, sizes, paths, repetitions, scratch):
 
     holes = sizes["holes"]
     configs = []
-    for count in [0] + holes:
+    for jobs in args.scaling:
+        configs.append(tool_config(("scaling", jobs, "tool"), jobs, paths["many"]))
+    if args.base:
+        base = os.path.abspath(args.base)
+        configs.append(Config(("scaling", 1, "base"), "base", 1,
+                              lambda out: [base, "--jobs", "1", "--json", "-o", out,
+                                           paths["many"]]))
+    if args.scaling_only:
+        holes = []
+    for count in ([0] + holes) if not args.scaling_only else []:
         configs.append(tool_config(("holes", count, "tool"), 1, paths["holes"][str(count)]))
         configs.append(peer_config(("holes", count, "peer"), paths["holes"][str(count)]))
-    for jobs in sorted({1, args.jobs}):
+    for jobs in sorted({1, args.jobs}) if not args.scaling_only else []:
         configs.append(tool_config(("many", jobs, "tool"), jobs, paths["many"]))
-    configs.append(stdout_config(("many", 1, "stdout"), 1, paths["many"]))
-    configs.append(peer_config(("many", 1, "peer"), paths["many"]))
-    for jobs in sorted({1, args.jobs}):
+    if not args.scaling_only:
+        configs.append(stdout_config(("many", 1, "stdout"), 1, paths["many"]))
+        configs.append(peer_config(("many", 1, "peer"), paths["many"]))
+    for jobs in sorted({1, args.jobs}) if not args.scaling_only else []:
         configs.append(tool_config(("arcs", jobs, "tool"), jobs, paths["arcs"]))
     by_key = {c.key: c for c in configs}
+    load_before = os.getloadavg()
+    os.environ["TAMO_POLYGON_STATS"] = "1"
 
     for repetition in range(repetitions):
         for config in configs:
@@ -323,7 +374,11 @@ def run(args, tool, python, peer, sizes, paths, repetitions, scratch):
                     print("run %d/%d: %s" % (repetition + 1, repetitions,
                                               " ".join(config.command(output))),
                           file=sys.stderr, flush=True)
-                wall, rss, cpu = measure(config.command(output), output, config.to_stdout)
+                wall, rss, cpu, errors = measure(config.command(output), output,
+                                                 config.to_stdout)
+                stats = reading_stats(errors)
+                if stats is not None:
+                    config.stats.append(stats)
                 config.walls.append(wall)
                 config.rss.append(rss)
                 config.cpus.append(cpu)
@@ -335,6 +390,17 @@ def run(args, tool, python, peer, sizes, paths, repetitions, scratch):
                     raise CheckFailed("%s: report differs from the first run's" % output)
                 else:
                     os.remove(output)
+
+    load_after = os.getloadavg()
+    for jobs in args.scaling:
+        if by_key[("scaling", jobs, "tool")].digest != by_key[("scaling", 1, "tool")].digest:
+            raise CheckFailed("many: --jobs %d report differs from --jobs 1" % jobs)
+    if args.base and by_key[("scaling", 1, "base")].digest != by_key[("scaling", 1,
+                                                                        "tool")].digest:
+        raise CheckFailed("many: the base build's report differs from the tool's")
+    if args.scaling_only:
+        print_scaling(args, by_key, paths, repetitions, load_before, load_after)
+        return 0
 
     # Answers: every configuration's first report (the later ones are byte for byte the same).
     for count in [0] + holes:
@@ -355,7 +421,73 @@ def run(args, tool, python, peer, sizes, paths, repetitions, scratch):
     bent = compare_arcs(by_key[("arcs", 1, "tool")].first, many_tool, set(paths["arcNames"]))
 
     print_tables(args, by_key, holes, paths, loops, bent, repetitions)
+    print_scaling(args, by_key, paths, repetitions, load_before, load_after)
     return 0
+
+
+def print_scaling(args, by_key, paths, repetitions, load_before, load_after):
+    judged = not args.quick
+    mark = (lambda ok: "" if not judged else (" (met)" if ok else " (missed)"))
+    t = lambda key: median(by_key[key].walls)  # noqa: E731
+    size = os.path.getsize(paths["many"]) / 1e6
+    n = cores()
+    print()
+    print("Scaling on many.geojson (%.0f MB), %d cores (nproc), load average %.2f / %.2f / %.2f "
+          "before and %.2f / %.2f / %.2f after; medians of %d runs:" % (
+              size, n, *load_before, *load_after, repetitions))
+    print()
+    print("| jobs | wall s | speed-up | CPU s | peak RSS MiB | reading thread busy s "
+          "| busy % of the run | reads on the other threads s |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
+    one = t(("scaling", 1, "tool"))
+    rows = [(("scaling", 1, "base"), "1 (base)")] if args.base else []
+    rows += [(("scaling", jobs, "tool"), str(jobs)) for jobs in args.scaling]
+    busy = {}
+    for key, label in rows:
+        config = by_key[key]
+        stats = config.stats
+        busy_s = median([s[0] for s in stats]) if stats else None
+        reads_s = median([s[1] for s in stats]) if stats else None
+        busy[key] = (busy_s, reads_s)
+        print("| %s | %.2f | %.2f | %.2f | %.0f | %s | %s | %s |" % (
+            label, t(key), one / t(key), median(config.cpus), median(config.rss) / 1024.0,
+            "—" if busy_s is None else "%.2f" % busy_s,
+            "—" if busy_s is None else "%.0f %%" % (100.0 * busy_s / t(key)),
+            "—" if reads_s is None else "%.2f" % reads_s))
+    print()
+    parallel = [j for j in args.scaling if j > 1]
+    if parallel:
+        busy_s, reads_s = busy[("scaling", parallel[0], "tool")]
+        if busy_s is not None:
+            print("Reader throughput on one thread: %.0f MB/s (cutting, parsing and converting, "
+                  "at --jobs %d: %.2f s on the reading thread and %.2f s on the others); the "
+                  "reading thread alone cuts at %.0f MB/s." % (
+                      size / (busy_s + reads_s), parallel[0], busy_s, reads_s,
+                      size / busy_s if busy_s > 0 else float("inf")))
+    targets = []
+    if ("scaling", 4, "tool") in by_key:
+        s4 = one / t(("scaling", 4, "tool"))
+        targets.append("--jobs 4 %.2f times --jobs 1 (target at least 3.3)%s" % (
+            s4, mark(s4 >= 3.3)))
+        busy4 = busy[("scaling", 4, "tool")][0]
+        if busy4 is not None:
+            share = busy4 / t(("scaling", 4, "tool"))
+            targets.append("reading thread busy %.0f %% of the run at --jobs 4 (target at most "
+                           "30 %%)%s" % (100 * share, mark(share <= 0.30)))
+    if ("scaling", 8, "tool") in by_key:
+        s8 = one / t(("scaling", 8, "tool"))
+        targets.append("--jobs 8 %.2f times (target at least 5.5)%s" % (s8, mark(s8 >= 5.5)))
+    if ("scaling", n, "tool") in by_key:
+        for jobs in [j for j in args.scaling if j > n]:
+            ratio = t(("scaling", jobs, "tool")) / t(("scaling", n, "tool"))
+            targets.append("--jobs %d %.2f of --jobs %d's time (target at most 1.05)%s" % (
+                jobs, ratio, n, mark(ratio <= 1.05)))
+    if args.base:
+        ratio = t(("scaling", 1, "tool")) / t(("scaling", 1, "base"))
+        targets.append("--jobs 1 %.2f of the base build's time (target at most 1.05)%s" % (
+            ratio, mark(ratio <= 1.05)))
+    for line in targets:
+        print("- " + line)
 
 
 def median(values):

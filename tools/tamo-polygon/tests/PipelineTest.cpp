@@ -1,11 +1,14 @@
 #include "analysis/Pipeline.h"
 
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "readers/DeferredUnits.h"
 
 namespace tamo::tool {
 namespace {
@@ -112,6 +115,112 @@ TEST(PipelineTest, FailureStopsTheItemsAfterIt) {
             for (int i = 0; i < failing; ++i) {
                 EXPECT_EQ(delivered[static_cast<std::size_t>(i)], i);
             }
+        }
+    }
+}
+
+// Reads handed to the pipeline: read `unit.index` yields index % 4 polygons and, every fifth, a
+// note; one of depth 1 fails. The reads run on the threads; what they yield takes their place.
+std::atomic<int> readsRun{0};
+
+void ReadForTest(const detail::UnitBytes& unit, detail::InputContext&, const PolygonVisitor& visit,
+                 const NoteSink& note) {
+    ++readsRun;
+    if (unit.depth == 1) {
+        throw InputError("read " + std::to_string(unit.index) + " failed");
+    }
+    for (std::size_t k = 0; k < unit.index % 4; ++k) {
+        PlanPolygon polygon = RegularPolygon(static_cast<int>(k), 4);
+        polygon.name = "r" + std::to_string(unit.index) + "." + std::to_string(k);
+        visit(std::move(polygon));
+    }
+    if (unit.index % 5 == 0) {
+        note({MessageCode::kSkippedGeometry, "", "", "note of r" + std::to_string(unit.index)});
+    }
+}
+
+// Runs after every read before it: says how many have run.
+void CountReads(const detail::UnitBytes&, detail::InputContext&, const PolygonVisitor&,
+                const NoteSink& note) {
+    note({MessageCode::kSkippedGeometry, "", "", "after " + std::to_string(readsRun.load())});
+}
+
+DeferredRead TestRead(std::size_t index, bool fails = false) {
+    DeferredRead read;
+    read.reader = ReadForTest;
+    read.unit.index = index;
+    read.unit.depth = fails ? 1 : 0;
+    read.context = std::make_shared<detail::InputContext>();
+    return read;
+}
+
+// Reads, polygons and notes come out in the order submitted, whatever the jobs, the polygons
+// numbered in that order from 0 after each BeginInput; a read that must come after those before
+// it sees them all run; a failed read ends the items there.
+TEST(PipelineTest, DeferredReadsTakeTheirPlaceAndTheirNumbers) {
+    const WarningRoute route;
+    for (const unsigned jobs : {1u, 2u, 4u, 8u}) {
+        for (const int failing : {-1, 0, 77, 299}) {
+            SCOPED_TRACE("jobs " + std::to_string(jobs) + ", failing " + std::to_string(failing));
+            readsRun = 0;
+            std::vector<std::string> delivered;
+            std::vector<std::string> expected;
+            std::string error;
+            int index = 0;
+            try {
+                AnalysisPipeline pipeline(jobs, [&](PipelineItem& item) {
+                    delivered.push_back(item.isNote ? item.note.text
+                                                    : item.polygon.name + " #" +
+                                                          std::to_string(item.report.index));
+                });
+                for (std::size_t i = 0; i < 300; ++i) {
+                    if (i == 150) {
+                        pipeline.BeginInput();
+                        index = 0;
+                    }
+                    if (i % 7 == 3) {
+                        PlanPolygon polygon = RegularPolygon(0, 4);
+                        polygon.name = "d" + std::to_string(i);
+                        pipeline.SubmitPolygon(std::move(polygon), "test", -1);
+                        expected.push_back("d" + std::to_string(i) + " #" +
+                                           std::to_string(index++));
+                    }
+                    pipeline.SubmitRead(TestRead(i, static_cast<int>(i) == failing), "test");
+                    for (std::size_t k = 0; k < i % 4; ++k) {
+                        expected.push_back("r" + std::to_string(i) + "." + std::to_string(k) +
+                                           " #" + std::to_string(index++));
+                    }
+                    if (i % 5 == 0) {
+                        expected.push_back("note of r" + std::to_string(i));
+                    }
+                }
+                DeferredRead last;
+                last.reader = CountReads;
+                last.context = std::make_shared<detail::InputContext>();
+                last.afterThoseBefore = true;
+                pipeline.SubmitRead(std::move(last), "test");
+                expected.push_back("after 300");
+                pipeline.Finish();
+            } catch (const InputError& e) {
+                error = e.what();
+            }
+            if (failing < 0) {
+                EXPECT_EQ(error, "");
+                EXPECT_EQ(delivered, expected);
+                continue;
+            }
+            EXPECT_EQ(error, "read " + std::to_string(failing) + " failed");
+            // Everything before the failed read, nothing of it or after it.
+            std::size_t before = 0;
+            const std::string first = "r" + std::to_string(failing) + ".";
+            while (before < expected.size() && expected[before].rfind(first, 0) != 0 &&
+                   expected[before] != "note of r" + std::to_string(failing) &&
+                   expected[before].rfind("d" + std::to_string(failing + 1), 0) != 0) {
+                ++before;
+            }
+            EXPECT_EQ(delivered,
+                      std::vector<std::string>(expected.begin(),
+                                               expected.begin() + static_cast<long>(before)));
         }
     }
 }

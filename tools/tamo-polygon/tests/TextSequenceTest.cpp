@@ -149,7 +149,7 @@ TEST(TextSequenceTest, OneFeatureAloneIsADocumentNotASequence) {
 // Malformed JSON in a record is told where the parser finds it in the file: at the place it has
 // in the record read alone (ParseJson, the reader's reference), moved to the record's line.
 TEST(TextSequenceTest, MalformedRecordsAreToldAtTheirPlaceInTheFile) {
-    const char* const records[] = {
+    const std::vector<std::string> records = {
         R"({"type": "Feature", "geometry": {"type": "Polygon", "coordinates": [[[0, 0],, [1, 0]]]}})",
         R"({"type": "Feature", "geometry": null)",
         R"({"type": "Feature", "geometry": null} x)",
@@ -157,7 +157,7 @@ TEST(TextSequenceTest, MalformedRecordsAreToldAtTheirPlaceInTheFile) {
         R"({"type": "Feature", "geometry": {"type": "Polygon", "coordinates": [[[1e999, 0]]]}})",
         "{\"type\": \"Feature\", \"properties\": {\"name\": \"\x01\"}, \"geometry\": null}",
     };
-    for (const char* record : records) {
+    for (const std::string& record : records) {
         std::string alone;
         try {
             ParseJson(record, "in.geojsons");

@@ -1,6 +1,7 @@
 #include "analysis/Pipeline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace tamo::tool {
@@ -179,6 +180,7 @@ void AnalysisPipeline::Read(Batch& batch) const {
     if (!batch.reads) {
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     std::vector<Entry> read;
     read.reserve(batch.entries.size());
     const std::string* source = nullptr;
@@ -217,6 +219,9 @@ void AnalysisPipeline::Read(Batch& batch) const {
     batch.entries = std::move(read);
     batch.analyse = std::any_of(batch.entries.begin(), batch.entries.end(),
                                 [](const Entry& entry) { return entry.kind == Kind::kPolygon; });
+    m_readNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
 }
 
 std::size_t AnalysisPipeline::NumberReady() {

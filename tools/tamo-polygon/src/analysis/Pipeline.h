@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -85,6 +86,9 @@ public:
     // Whether it has threads of its own (more than one job): only then are reads worth
     // deferring, which costs a copy of their bytes.
     bool HasThreads() const { return !m_threads.empty(); }
+    // Seconds of wall time the threads have spent in deferred reads so far, summed over them
+    // (a figure for the run's statistics, RunStats).
+    double ReadSeconds() const { return static_cast<double>(m_readNanoseconds.load()) * 1e-9; }
 
 private:
     enum class Kind { kPolygon, kNote, kRead, kRestart };
@@ -139,6 +143,7 @@ private:
     // text were taken there.
     std::vector<std::unique_ptr<Batch>> m_spent;
     bool m_stop = false;
+    mutable std::atomic<long long> m_readNanoseconds{0};
 };
 
 // The number of jobs when none is asked for: the machine's hardware threads, at least 1; 1 in a

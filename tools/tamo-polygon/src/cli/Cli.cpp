@@ -266,7 +266,7 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
         err << "tamo-polygon: " << *unmatched << '\n';
         return kExitUnmatchedLayer;
     }
-    stats.Report(err);
+    stats.Report(err, pipeline.ReadSeconds());
     return kExitOk;
 }
 

@@ -24,17 +24,18 @@ double ThreadCpuSeconds() {
 
 RunStats::RunStats() : m_start(std::chrono::steady_clock::now()), m_startCpu(ThreadCpuSeconds()) {}
 
-void RunStats::Report(std::ostream& err) const {
+void RunStats::Report(std::ostream& err, double readSeconds) const {
     if (std::getenv("TAMO_POLYGON_STATS") == nullptr || m_startCpu < 0.0) {
         return;
     }
     const double busy = ThreadCpuSeconds() - m_startCpu;
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    std::array<char, 128> line{};
+    std::array<char, 192> line{};
     std::snprintf(line.data(), line.size(),
-                  "tamo-polygon: stats: reading thread busy %.2f s of a %.2f s run (%.0f %%)\n",
-                  busy, wall, wall > 0.0 ? 100.0 * busy / wall : 0.0);
+                  "tamo-polygon: stats: reading thread busy %.2f s of a %.2f s run (%.0f %%), "
+                  "features read on the other threads %.2f s\n",
+                  busy, wall, wall > 0.0 ? 100.0 * busy / wall : 0.0, readSeconds);
     err << line.data();
 }
 

@@ -43,17 +43,32 @@ std::size_t InputText::Find(char byte, std::size_t from) {
     std::size_t at = from;
     for (;;) {
         if (at - m_base < m_bytes.size()) {
-            const void* const found =
-                std::memchr(m_bytes.data() + (at - m_base), byte, m_bytes.size() - (at - m_base));
-            if (found != nullptr) {
-                return m_base +
-                       static_cast<std::size_t>(static_cast<const char*>(found) - m_bytes.data());
+            const std::size_t found = std::string_view(m_bytes).find(byte, at - m_base);
+            if (found != std::string_view::npos) {
+                return m_base + found;
             }
             at = m_base + m_bytes.size();
         }
         if (!ReadPiece()) {
             return m_base + m_bytes.size();
         }
+    }
+}
+
+void InputText::CountLines(std::size_t from, std::size_t to, std::size_t& line,
+                           long long& lastNewline) const {
+    // With memchr: every byte of the input passes here about once.
+    const char* const data = m_bytes.data();
+    const char* const end = data + (to - m_base);
+    for (const char* at = data + (from - m_base); at < end;) {
+        const void* const found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (found == nullptr) {
+            break;
+        }
+        at = static_cast<const char*>(found);
+        ++line;
+        lastNewline = static_cast<long long>(m_base) + (at - data);
+        ++at;
     }
 }
 
@@ -64,18 +79,7 @@ std::pair<std::size_t, std::size_t> InputText::PositionOnward(std::size_t offset
         m_onwardLine = m_line;
         m_onwardNewline = m_lastNewline;
     }
-    const char* const bytes = m_bytes.data() - m_base;
-    for (const char* at = bytes + m_onward; at < bytes + offset;) {
-        const void* const found =
-            std::memchr(at, '\n', static_cast<std::size_t>(bytes + offset - at));
-        if (found == nullptr) {
-            break;
-        }
-        at = static_cast<const char*>(found);
-        ++m_onwardLine;
-        m_onwardNewline = at - bytes;
-        ++at;
-    }
+    CountLines(m_onward, offset, m_onwardLine, m_onwardNewline);
     m_onward = offset;
     auto column = static_cast<std::size_t>(static_cast<long long>(offset) - m_onwardNewline);
     if (m_onwardLine == 1) {
@@ -127,12 +131,7 @@ void InputText::Count(std::size_t offset) {
         m_line = m_onwardLine;
         m_lastNewline = m_onwardNewline;
     }
-    for (std::size_t i = m_counted; i < offset; ++i) {
-        if (m_bytes[i - m_base] == '\n') {
-            ++m_line;
-            m_lastNewline = static_cast<long long>(i);
-        }
-    }
+    CountLines(m_counted, offset, m_line, m_lastNewline);
     m_counted = std::max(m_counted, offset);
 }
 

@@ -101,12 +101,12 @@ public:
         m_skipFrom = from;
         m_skipTo = to;
     }
-    std::size_t LexerOffset(std::size_t offset) {
-        if (offset != m_skipFrom) {
-            return offset;
-        }
+    // Where the lexer is to skip from (kNoSkip where nowhere), and the offset it goes on at,
+    // which clears the skip.
+    std::size_t SkipFrom() const { return m_skipFrom; }
+    std::size_t TakeSkip() {
+        m_skipped += m_skipTo - m_skipFrom;
         m_skipFrom = kNoSkip;
-        m_skipped += m_skipTo - offset;
         return m_skipTo;
     }
     std::size_t Skipped() const { return m_skipped; }
@@ -119,6 +119,10 @@ private:
     bool ReadPiece();
     // Counts the lines of the bytes before `offset` (at least m_counted, in the buffer).
     void Count(std::size_t offset);
+    // Adds the line feeds in [from, to) (in the buffer) to `line`, the last one's offset to
+    // `lastNewline`.
+    void CountLines(std::size_t from, std::size_t to, std::size_t& line,
+                    long long& lastNewline) const;
 
     const ChunkedInput& m_input;
     std::vector<char> m_piece;  // what one read gives

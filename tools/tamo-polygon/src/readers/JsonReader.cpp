@@ -31,7 +31,9 @@ public:
     InputIterator(InputText* text, std::size_t offset) : m_text(text), m_offset(offset) {}
 
     char operator*() const {
-        m_offset = m_text->LexerOffset(m_offset);
+        if (m_offset == m_text->SkipFrom()) {
+            m_offset = m_text->TakeSkip();
+        }
         return static_cast<char>(m_text->Lex(m_offset));
     }
     InputIterator& operator++() {
