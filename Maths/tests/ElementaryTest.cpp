@@ -1,8 +1,9 @@
-// The project's elementary functions against the C library's long double ones (64-bit
-// significands on the targets the tests run on, so their answers, rounded to double, are within
-// half an ulp and a hair of the true value): every answer within the header's bound, over
+// The project's elementary functions against Boost.Multiprecision's in quadruple precision (113-bit
+// significands, so their answers, rounded to double, are within half an ulp and a hair of the true
+// value, on every target alike: the C library's long double functions are no reference on
+// MinGW, whose x87 sin reduces by a 66-bit pi): every answer within the header's bound, over
 // tables of hostile arguments and a fixed-seed sweep of each range; and the special values of
-// C's Annex F.
+// C's Annex F, where the C library is the reference.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <boost/multiprecision/cpp_bin_float.hpp>
 
 #include "TamoMaths/Elementary.h"
 
@@ -20,6 +22,8 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+using Quad = boost::multiprecision::cpp_bin_float_quad;
 
 // Distance in units in the last place between two finite doubles (their order as integers).
 std::int64_t UlpsBetween(double a, double b) {
@@ -35,7 +39,7 @@ std::int64_t UlpsBetween(double a, double b) {
 struct Function {
     std::string name;
     double (*ours)(double);
-    long double (*reference)(long double);
+    Quad (*reference)(const Quad&);
     std::int64_t bound;  // the header's error bound, in ulps
     double from;         // the sweep's range
     double to;
@@ -43,11 +47,16 @@ struct Function {
 
 const std::vector<Function>& Functions() {
     static const std::vector<Function> functions = {
-        {"Sin", Elementary::Sin, [](long double x) { return std::sin(x); }, 1, -1.6e6, 1.6e6},
-        {"Cos", Elementary::Cos, [](long double x) { return std::cos(x); }, 1, -1.6e6, 1.6e6},
-        {"Tan", Elementary::Tan, [](long double x) { return std::tan(x); }, 2, -1.6e6, 1.6e6},
-        {"Atan", Elementary::Atan, [](long double x) { return std::atan(x); }, 1, -1e3, 1e3},
-        {"Acos", Elementary::Acos, [](long double x) { return std::acos(x); }, 1, -1.0, 1.0},
+        {"Sin", Elementary::Sin,
+         [](const Quad& x) -> Quad { return boost::multiprecision::sin(x); }, 1, -1.6e6, 1.6e6},
+        {"Cos", Elementary::Cos,
+         [](const Quad& x) -> Quad { return boost::multiprecision::cos(x); }, 1, -1.6e6, 1.6e6},
+        {"Tan", Elementary::Tan,
+         [](const Quad& x) -> Quad { return boost::multiprecision::tan(x); }, 2, -1.6e6, 1.6e6},
+        {"Atan", Elementary::Atan,
+         [](const Quad& x) -> Quad { return boost::multiprecision::atan(x); }, 1, -1e3, 1e3},
+        {"Acos", Elementary::Acos,
+         [](const Quad& x) -> Quad { return boost::multiprecision::acos(x); }, 1, -1.0, 1.0},
     };
     return functions;
 }
@@ -95,7 +104,7 @@ const std::vector<double>& HostileArguments() {
 
 void ExpectWithinBound(const Function& f, double x) {
     const double ours = f.ours(x);
-    const double reference = static_cast<double>(f.reference(static_cast<long double>(x)));
+    const double reference = static_cast<double>(f.reference(Quad(x)));
     if (std::isnan(reference)) {
         EXPECT_TRUE(std::isnan(ours)) << f.name << "(" << x << ")";
         return;
@@ -135,11 +144,13 @@ TEST(ElementaryTest, TwoArgumentFunctionsWithinTheBound) {
     for (int i = 0; i < 40000; ++i) {
         const double x = std::ldexp(unit(random), exponent(random));
         const double y = std::ldexp(unit(random), exponent(random));
-        const long double lx = x;
-        const long double ly = y;
-        EXPECT_LE(UlpsBetween(Elementary::Atan2(y, x), static_cast<double>(std::atan2(ly, lx))), 1)
+        const Quad qx(x);
+        const Quad qy(y);
+        const auto atan2 = static_cast<double>(boost::multiprecision::atan2(qy, qx));
+        const auto hypot = static_cast<double>(boost::multiprecision::sqrt(qx * qx + qy * qy));
+        EXPECT_LE(UlpsBetween(Elementary::Atan2(y, x), atan2), 1)
             << std::hexfloat << "Atan2(" << y << ", " << x << ")";
-        EXPECT_LE(UlpsBetween(Elementary::Hypot(x, y), static_cast<double>(std::hypot(lx, ly))), 1)
+        EXPECT_LE(UlpsBetween(Elementary::Hypot(x, y), hypot), 1)
             << std::hexfloat << "Hypot(" << x << ", " << y << ")";
     }
     // Without overflow or underflow in between, at both ends of the range.
