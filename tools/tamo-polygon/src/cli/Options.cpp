@@ -105,7 +105,7 @@ const char* const kGapWhat = "a length in the drawing's units, at least 0";
 void SetGap(Options& options, const std::string& name, const std::string& text) {
     double value = 0.0;
     const char* last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(text.data(), last, value);
+    const auto [end, error] = DoubleFromChars(text.data(), last, value);
     if (error != std::errc() || end != last || !std::isfinite(value) || !(value >= 0.0)) {
         throw UsageError("option '" + name + "' needs " + kGapWhat + ", not '" +
                          PrintableText(text) + "'");
