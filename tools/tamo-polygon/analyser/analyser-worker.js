@@ -6,11 +6,33 @@
 //   in:  {type: 'run', kind, name, bytes: ArrayBuffer, args}
 //                                     out: {type: 'done', kind, status, stderr, files}
 //                                       or {type: 'failed', kind, message}
+//                                     and on the way {type: 'progress', kind, read, size}
 // `kind` 'report' runs the report (report.json, loops.csv, page.html), 'layers' the listing of
 // the layers (--list-layers --json, layers.json); `files` maps each output's name to its bytes.
 (function () {
   'use strict';
   let compiled = null;
+
+  // The tool reads its input in one pass, each polygon analysed as soon as it has been read
+  // (one job here), so the bytes it has read of its input measure how far it has come. They are
+  // counted where every read of the in-memory files passes (FS.read), which leaves the tool and
+  // its outputs as they are; the page is told at each 1/200 of the file, and at its end.
+  function countReading(fs, path, kind, size) {
+    const read = fs.read;
+    let done = 0;
+    let told = 0;
+    fs.read = function (stream) {
+      const count = read.apply(this, arguments);
+      if (stream.path === path && count > 0) {
+        done += count;
+        if (done >= size || (done - told) * 200 >= size) {
+          told = done;
+          self.postMessage({ type: 'progress', kind: kind, read: done, size: size });
+        }
+      }
+      return count;
+    };
+  }
 
   async function run(message) {
     let stderr = '';
@@ -28,6 +50,7 @@
     // The name as given, but never a path: the report names the input by it.
     const name = String(message.name).replace(/[\/\\]/g, '_') || 'input';
     module.FS.writeFile('/in/' + name, new Uint8Array(message.bytes));
+    countReading(module.FS, '/in/' + name, message.kind, message.bytes.byteLength);
     module.FS.chdir('/in');
     const layers = message.kind === 'layers';
     const outputs = layers ? ['layers.json'] : ['report.json', 'loops.csv', 'page.html'];
