@@ -34,6 +34,35 @@
     };
   }
 
+  // A plan of `count` twelve-cornered outlines, each with a square hole: the work of a real file
+  // in small (reading, analysis, every output), for the warm-up below.
+  function warmUpPlan(count) {
+    const polygons = [];
+    for (let k = 0; k < count; ++k) {
+      const x = (k % 40) * 100;
+      const y = Math.floor(k / 40) * 100;
+      const outline = [];
+      for (let i = 0; i < 12; ++i) {
+        const radius = i % 2 === 0 ? 40 : 25;
+        const angle = (2 * Math.PI * i) / 12;
+        outline.push([x + radius * Math.cos(angle), y + radius * Math.sin(angle)]);
+      }
+      const hole = [[x - 5, y - 5], [x - 5, y + 5], [x + 5, y + 5], [x + 5, y - 5]];
+      polygons.push({ name: 'warm-up ' + k, loops: [outline, hole] });
+    }
+    return new TextEncoder().encode(JSON.stringify({ polygons: polygons }));
+  }
+
+  // The engine first runs the module's code as compiled quickly and compiles a function for speed
+  // only once it has run a while, so the first file would be analysed at about half speed. One
+  // run on a small plan after the module is ready (a few hundred milliseconds, nothing sent back)
+  // gets the code that every file runs compiled for speed before a person's first file.
+  function warmUp() {
+    const bytes = warmUpPlan(600).buffer;
+    return run({ type: 'run', kind: 'warm-up', name: 'warm-up.json', bytes: bytes, args: [] })
+      .catch(function () {});
+  }
+
   async function run(message) {
     let stderr = '';
     const module = await createTamoPolygon({
@@ -50,7 +79,9 @@
     // The name as given, but never a path: the report names the input by it.
     const name = String(message.name).replace(/[\/\\]/g, '_') || 'input';
     module.FS.writeFile('/in/' + name, new Uint8Array(message.bytes));
-    countReading(module.FS, '/in/' + name, message.kind, message.bytes.byteLength);
+    if (message.kind !== 'warm-up') {
+      countReading(module.FS, '/in/' + name, message.kind, message.bytes.byteLength);
+    }
     module.FS.chdir('/in');
     const layers = message.kind === 'layers';
     const outputs = layers ? ['layers.json'] : ['report.json', 'loops.csv', 'page.html'];
@@ -67,6 +98,7 @@
         // Not written: the run failed before it committed its outputs.
       }
     });
+    if (message.kind === 'warm-up') return;
     const transfer = Object.keys(files).map(function (output) { return files[output].buffer; });
     self.postMessage({ type: 'done', kind: message.kind, status: status, stderr: stderr,
       files: files }, transfer);
@@ -79,6 +111,7 @@
       WebAssembly.compile(message.wasm).then(function (module) {
         compiled = module;
         self.postMessage({ type: 'ready', ms: performance.now() - started });
+        warmUp();
       }, function (error) {
         self.postMessage({ type: 'failed', message: String(error) });
       });
