@@ -34,8 +34,9 @@
     };
   }
 
-  // A plan of `count` twelve-cornered outlines, each with a square hole: the work of a real file
-  // in small (reading, analysis, every output), for the warm-up below.
+  // A plan of `count` twelve-cornered outlines, each with a square hole, every other one with an
+  // arc: the work of a real file in small (reading, analysis, every output), for the warm-up
+  // below.
   function warmUpPlan(count) {
     const polygons = [];
     for (let k = 0; k < count; ++k) {
@@ -45,10 +46,14 @@
       for (let i = 0; i < 12; ++i) {
         const radius = i % 2 === 0 ? 40 : 25;
         const angle = (2 * Math.PI * i) / 12;
-        outline.push([x + radius * Math.cos(angle), y + radius * Math.sin(angle)]);
+        const vertex = [Math.round((x + radius * Math.cos(angle)) * 1000) / 1000,
+          Math.round((y + radius * Math.sin(angle)) * 1000) / 1000];
+        if (i === 0 && k % 2 === 0) vertex.push(0.2);
+        outline.push(vertex);
       }
       const hole = [[x - 5, y - 5], [x - 5, y + 5], [x + 5, y + 5], [x + 5, y - 5]];
-      polygons.push({ name: 'warm-up ' + k, loops: [outline, hole] });
+      polygons.push({ name: 'warm-up ' + k, loops: [{ closed: true, vertices: outline },
+        { closed: true, vertices: hole }] });
     }
     return new TextEncoder().encode(JSON.stringify({ polygons: polygons }));
   }
