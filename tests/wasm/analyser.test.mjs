@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 function required(name) {
@@ -25,6 +26,7 @@ fs.mkdirSync(out, { recursive: true });
 
 let browser;
 let page;
+let readyMs;
 const problems = [];
 
 before(async () => {
@@ -45,7 +47,8 @@ before(async () => {
   await page.goto(pathToFileURL(required('TAMO_ANALYSER_PAGE')).href);
   await page.waitForFunction(() => window.tamoAnalyser && window.tamoAnalyser.ready(),
     { timeout: 30000 });
-  console.log(`# module ready ${Date.now() - started} ms after the page was asked for`);
+  readyMs = Date.now() - started;
+  console.log(`# module ready ${readyMs} ms after the page was asked for`);
 });
 
 after(async () => {
@@ -93,6 +96,14 @@ async function setNest(on) {
   await page.evaluate((checked) => { document.getElementById('nest').checked = checked; }, on);
 }
 
+// Sets the regions box and the gap field as a person would leave them.
+async function setRegions(on, gap) {
+  await page.evaluate((checked, value) => {
+    document.getElementById('regions').checked = checked;
+    document.getElementById('gap').value = value;
+  }, on, gap);
+}
+
 function inputs() {
   const examples = fs.readdirSync(path.join(source, 'examples'))
     .filter((name) => /\.(json|geojson|dxf)$/.test(name)).sort()
@@ -120,6 +131,36 @@ test('every example and test drawing gives the native outputs byte for byte', as
   }
   await setNest(false);
   await page.screenshot({ path: path.join(out, 'analyser-last-drawing.png') });
+});
+
+test('a text sequence and regions of loose lines, with and without a gap, give the native outputs', async () => {
+  // The site's features one a line: a GeoJSON text sequence, told apart by its content.
+  const site = JSON.parse(fs.readFileSync(path.join(source, 'examples/site.geojson'), 'utf8'));
+  fs.writeFileSync(path.join(out, 'site-lines.geojsons'),
+    site.features.map((feature) => JSON.stringify(feature)).join('\n') + '\n');
+  const examples = path.join(source, 'examples');
+  const cases = [
+    { file: path.join(out, 'site-lines.geojsons'), regions: false, gap: '', args: [] },
+    { file: path.join(examples, 'floor-plan-lines.dxf'), regions: true, gap: '', args: ['--regions'] },
+    { file: path.join(examples, 'floor-plan-lines.dxf'), regions: true, gap: '100',
+      args: ['--regions', '--gap', '100'] },
+  ];
+  for (const { file, regions, gap, args } of cases) {
+    await setRegions(regions, gap);
+    const browserOutputs = await analyse(file);
+    const native = nativeOutputs(path.basename(file), path.dirname(file), args);
+    const label = [path.basename(file), ...args].join(' ');
+    assert.equal(browserOutputs.status, native.status, `${label}: exit status`);
+    for (const name of ['report.json', 'loops.csv', 'page.html']) {
+      assert.ok(native[name] !== undefined, `${label}: the native tool wrote ${name}`);
+      assert.ok(browserOutputs[name] === native[name], `${label}: ${name} differs from native`);
+    }
+  }
+  // The options change the answer: regions find polygons where the lines alone give none.
+  const plain = nativeOutputs('floor-plan-lines.dxf', examples, []);
+  assert.notEqual(plain['report.json'], nativeOutputs('floor-plan-lines.dxf', examples, ['--regions'])['report.json']);
+  await page.screenshot({ path: path.join(out, 'analyser-regions.png') });
+  await setRegions(false, '');
 });
 
 test('hostile files end in the tool\'s error line and the page stays usable', async () => {
@@ -201,6 +242,17 @@ test('Cancel stops a long run, and the next file is analysed', async () => {
     '--polygons', '10000', '--holes', '0'], { stdio: 'ignore' });
   await (await page.$('#file')).uploadFile(path.join(out, 'many.geojson'));
   await page.waitForFunction(() => window.tamoAnalyser.busy(), { timeout: 30000 });
+  // The bar measures the share of the file read: it moves, and never past the whole.
+  const share = () => page.$eval('#progress', (bar) => (bar.hasAttribute('value') ? bar.value : null));
+  await page.waitForFunction(() => {
+    const bar = document.getElementById('progress');
+    return bar.hasAttribute('value') && bar.value > 0 && bar.value < 1;
+  }, { timeout: 30000 });
+  const first = await share();
+  await page.waitForFunction((seen) => document.getElementById('progress').value > seen,
+    { timeout: 30000 }, first);
+  const later = await share();
+  assert.ok(later > first && later <= 1, `the bar moved from ${first} to ${later}`);
   await page.click('#cancel');
   assert.equal(await page.evaluate(() => window.tamoAnalyser.busy()), false);
   assert.equal(await page.$eval('#run-status', (element) => element.textContent), 'Cancelled.');
@@ -209,6 +261,71 @@ test('Cancel stops a long run, and the next file is analysed', async () => {
   assert.equal(next.status, 0);
   assert.ok(next['report.json'] ===
     nativeOutputs('column.json', path.join(source, 'examples'), [])['report.json']);
+});
+
+// The resident memory of the browser and all its processes, in MB.
+function residentMb(pid) {
+  const children = (id) => {
+    let list = [];
+    try {
+      list = fs.readFileSync(`/proc/${id}/task/${id}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
+    } catch (error) {
+      return [];
+    }
+    return list.concat(...list.map(children));
+  };
+  return [String(pid), ...children(pid)].reduce((sum, id) => {
+    try {
+      const rss = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${id}/status`, 'utf8'));
+      return sum + (rss ? Number(rss[1]) / 1024 : 0);
+    } catch (error) {
+      return sum;
+    }
+  }, 0);
+}
+
+// The benchmark's input of `polygons` polygons, in a folder of its own.
+function benchmarkInput(polygons) {
+  const dir = path.join(out, `bench-${polygons}`);
+  fs.mkdirSync(dir, { recursive: true });
+  execFileSync('python3', [path.join(source, 'bench/tool/generate.py'), '--out', dir,
+    '--polygons', String(polygons), '--holes', '0'], { stdio: 'ignore' });
+  return path.join(dir, 'many.geojson');
+}
+
+// The budgets of docs/analyser.md. The page's size is the same on every machine and is held to
+// its budget; the times and the memory depend on the machine and are reported, never judged.
+test('the budgets: the page\'s size held, the time and memory reported', async () => {
+  const html = fs.readFileSync(required('TAMO_ANALYSER_PAGE'));
+  const gzipped = gzipSync(html, { level: 9 }).length;
+  // The gzipped budget is not met yet (docs/analyser.md, "Measured"): it is reported, and held
+  // once the module is small enough.
+  console.log(`# budget: page ${html.length} bytes (under 1,500,000), ${gzipped} gzipped ` +
+    `(under 500,000: ${gzipped < 500000 ? 'met' : 'NOT met'})`);
+  assert.ok(html.length < 1500000, `the page is ${html.length} bytes`);
+  console.log(`# budget: module ready ${readyMs} ms after the page was asked for (within 500)`);
+
+  const large = benchmarkInput(20000);
+  const pid = browser.process().pid;
+  const before = residentMb(pid);
+  const outputs = await analyse(large);
+  const pageMs = (await page.evaluate(() => window.tamoAnalyser.timings())).lastRun;
+  const afterOne = residentMb(pid);
+  const started = process.hrtime.bigint();
+  const native = nativeOutputs(path.basename(large), path.dirname(large), ['--jobs', '1']);
+  const nativeMs = Number(process.hrtime.bigint() - started) / 1e6;
+  assert.ok(outputs['report.json'] === native['report.json'], '20,000 polygons: the native report');
+  console.log(`# budget: 20,000 polygons ${Math.round(pageMs)} ms in the page, native --jobs 1 ` +
+    `${Math.round(nativeMs)} ms (its outputs included): ${(pageMs / nativeMs).toFixed(2)} times (within 3)`);
+  // Ten drops of a smaller input after the large one: memory must come back to what one drop
+  // of the large input left, plus at most its working set.
+  const small = benchmarkInput(2000);
+  for (let drop = 0; drop < 10; ++drop) await analyse(small);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const afterTen = residentMb(pid);
+  console.log(`# budget: browser resident ${Math.round(before)} MB before, ${Math.round(afterOne)} MB ` +
+    `after 20,000 polygons (working set ${Math.round(afterOne - before)} MB), ` +
+    `${Math.round(afterTen)} MB after ten more drops (within ${Math.round(2 * afterOne - before)})`);
 });
 
 test('no console error, page error or request beyond the page\'s own file', () => {

@@ -30,12 +30,15 @@
   // options.
   let current = null;
 
+  // The module as the page holds it: gzip in base64, unpacked by the browser's own
+  // DecompressionStream (a third of the bytes of the module in base64, and still one file).
   const wasm = (function () {
     const text = byId('tamo-module').textContent.trim();
     const binary = atob(text);
     const bytes = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-    return bytes;
+    const unpacked = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Response(unpacked).arrayBuffer();
   })();
   const workerUrl = URL.createObjectURL(
     new Blob([byId('tamo-worker').textContent], { type: 'text/javascript' }));
@@ -45,7 +48,12 @@
     worker = new Worker(workerUrl);
     worker.onmessage = onWorkerMessage;
     worker.onerror = function (event) { finish(); showError('the analyser failed: ' + event.message); };
-    worker.postMessage({ type: 'init', wasm: wasm.buffer.slice(0) });
+    const starting = worker;
+    wasm.then(function (bytes) {
+      if (worker === starting) worker.postMessage({ type: 'init', wasm: bytes.slice(0) });
+    }, function (error) {
+      showError('the analyser cannot unpack its module: ' + error);
+    });
   }
 
   function showError(text) {
@@ -122,6 +130,10 @@
       ++runs;
     }
     const message = event.data;
+    if (message.type === 'progress') {
+      if (busy && message.size > 0) progress.value = Math.min(message.read / message.size, 1);
+      return;
+    }
     if (message.type === 'ready') {
       ready = true;
       timings.ready = performance.now();
@@ -136,6 +148,7 @@
       return;
     }
     if (message.kind === 'layers') {
+      showProgress('Analysing ');
       if (message.files['layers.json']) {
         showLayers(JSON.parse(new TextDecoder().decode(message.files['layers.json'])));
       }
@@ -178,6 +191,10 @@
     if (byId('units').value) args.push('--units', byId('units').value);
     if (byId('nest').checked) args.push('--nest');
     if (byId('curve-tolerance').value) args.push('--curve-tolerance', byId('curve-tolerance').value);
+    if (byId('regions').checked) {
+      args.push('--regions');
+      if (byId('gap').value) args.push('--gap', byId('gap').value);
+    }
     return args;
   }
 
@@ -187,6 +204,13 @@
     const bytes = current.bytes.slice(0);
     worker.postMessage({ type: 'run', kind: kind, name: current.name, bytes: bytes,
       args: kind === 'layers' ? [] : argsOfOptions() }, [bytes]);
+  }
+
+  // The bar runs without a measure until the tool has read its first bytes of the file, and
+  // then shows the share of the file read (the worker's 'progress' messages).
+  function showProgress(doing) {
+    progress.removeAttribute('value');
+    status.textContent = doing + current.name + '…';
   }
 
   function start(withLayers) {
@@ -203,7 +227,7 @@
     messages.textContent = '';
     progress.hidden = false;
     cancel.hidden = false;
-    status.textContent = 'Analysing ' + current.name + '…';
+    showProgress(withLayers ? 'Listing the layers of ' : 'Analysing ');
     timings.name = current.name;
     timings.runStarted = performance.now();
     post(withLayers ? 'layers' : 'report');

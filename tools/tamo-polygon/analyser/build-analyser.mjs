@@ -5,14 +5,15 @@
 //
 // It holds the page's style, markup and script (the --html page's own files, from DIR), the
 // analyser's (this folder), the worker's script (the module's JavaScript and
-// analyser-worker.js, as text for a blob: URL) and the module in base64 (a separate .wasm could
-// not be loaded from file://). Its Content-Security-Policy names exactly that: its two scripts
-// and its style by their SHA-256, 'wasm-unsafe-eval' to compile the module, blob: for the
-// worker, data: images as the page has; no connection of any kind.
+// analyser-worker.js, as text for a blob: URL) and the module, gzipped, in base64 (a separate
+// .wasm could not be loaded from file://). Its Content-Security-Policy names exactly that: its
+// two scripts and its style by their SHA-256, 'wasm-unsafe-eval' to compile the module, blob:
+// for the worker, data: images as the page has; no connection of any kind.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const options = {};
@@ -47,7 +48,9 @@ const analyserScript = checked('the analyser script', element([read(join(here, '
   ['</', '<!--']);
 const workerScript = checked('the worker script',
   element([read(options.module), read(join(here, 'analyser-worker.js'))]), ['</script', '<!--']);
-const wasm = readFileSync(options.wasm).toString('base64');
+// Compressed at gzip's best (the page unpacks it with DecompressionStream('gzip')); no time is
+// stamped in gzip's header, so the page is the same for the same module.
+const wasm = gzipSync(readFileSync(options.wasm), { level: 9 }).toString('base64');
 
 const policy = ["default-src 'none'",
   `script-src ${hash(pageScript)} ${hash(analyserScript)} 'wasm-unsafe-eval'`,
@@ -64,7 +67,7 @@ const page = `<!DOCTYPE html>
 </head>
 <body>
 ${read(join(here, 'analyser.html'))}${pageFile('page.html')}<script type="text/plain" id="tamo-worker">${workerScript}</script>
-<script type="application/octet-stream" id="tamo-module">
+<script type="application/gzip" id="tamo-module">
 ${wasm}
 </script>
 <script>${pageScript}</script>
