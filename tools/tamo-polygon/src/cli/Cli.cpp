@@ -188,9 +188,8 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
     // Every item reaches this on the calling thread in input order, whatever the jobs: what is
     // written is the same for any number of them.
     const WarningRoute route;
-    const unsigned jobs = options.jobs == 0 ? DefaultJobs() : options.jobs;
     AnalysisPipeline pipeline(
-        jobs,
+        options.jobs == 0 ? DefaultJobs() : options.jobs,
         [&](PipelineItem& item) {
             // Warnings and notes are in the report alone, once: stderr is for errors and
             // progress (docs/report.md, "Messages").
@@ -229,9 +228,6 @@ int Process(const Options& options, std::istream& in, std::ostream& out, std::os
         defer = [&](DeferredRead&& read) { pipeline.SubmitRead(std::move(read), reading); };
     }
     InputOptions readOptions = ReadingOptions(options);
-    if (pipeline.HasThreads()) {
-        readOptions.dxf.decodeThreads = jobs;
-    }
     LayerCheck check(options.layers);
     WatchLayers(check, readOptions);
     for (const std::string& file : options.files) {

@@ -288,14 +288,6 @@ void DecodeContext::Note(MessageCode code, const std::string& text,
 
 void DecodeContext::Skip(const RawEntity& entity, const std::string& why) const {
     ++skipped;
-    if (held) {
-        RawEntity about{entity.type, entity.line, {}};
-        if (const std::string handle = HandleOf(entity); !handle.empty()) {
-            about.groups.push_back({5, handle, 0});
-        }
-        held->push_back({std::move(about), why});
-        return;
-    }
     skips.Skip(entity, why);
 }
 

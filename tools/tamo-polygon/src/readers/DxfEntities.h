@@ -56,13 +56,6 @@ struct Shape {
     Hatch hatch;             // kHatch: its boundary paths (readers/DxfHatch.h)
 };
 
-// A skip note held to be told later, in its entity's place: the entity it names (its type, line
-// and handle) and why.
-struct HeldSkip {
-    RawEntity about;
-    std::string why;
-};
-
 // What decoding reads on from (a POLYLINE's vertices and an INSERT's attributes are entities
 // that follow it) and where it says what it passes over.
 struct DecodeContext {
@@ -72,10 +65,6 @@ struct DecodeContext {
     // Entities skipped with a note so far (Skip), so that a caller can tell whether one was.
     mutable std::size_t skipped = 0;
     bool flatten = false;  // DxfOptions::flatten: tilted linework projected, not skipped
-    // Where Skip holds its notes instead of telling `skips` (an entity decoded on another
-    // thread, or ahead of its place); the reader tells them in the entity's place. Decoders say
-    // nothing but through Skip.
-    std::vector<HeldSkip>* held = nullptr;
 
     // The note about the drawing being read (its source added) to the note sink.
     void Note(MessageCode code, const std::string& text, const std::string& place = "") const;

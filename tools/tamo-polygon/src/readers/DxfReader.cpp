@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,7 +18,6 @@
 #include "readers/DxfBlocks.h"
 #include "readers/DxfCurves.h"
 #include "readers/DxfEntities.h"
-#include "readers/DxfEntityBatches.h"
 #include "readers/DxfFlat.h"
 #include "readers/DxfGroups.h"
 #include "readers/DxfHatch.h"
@@ -37,7 +35,6 @@ namespace {
 
 using dxf::BlockTable;
 using dxf::DecodeContext;
-using dxf::EntityRead;
 using dxf::Group;
 using dxf::GroupReader;
 using dxf::Placement;
@@ -189,83 +186,43 @@ private:
         m_unit = dxf::MillimetresPerUnit(m_groups, m_header, m_options.units);
     }
 
-    // With decoding threads, the entities that decode alone are decoded on them, the others
-    // here as they are read; every entity is placed here, in file order.
     void Entities(std::size_t line) {
-        std::optional<dxf::EntityBatches> batches;
-        if (m_options.decodeThreads > 0) {
-            batches.emplace(m_options.decodeThreads, m_context, line,
-                            [this](EntityRead&& read) { Place(std::move(read), nullptr); });
-        }
         Group group;
         while (true) {
-            EntityRead read;
-            try {
-                m_groups.NextInSection(group, line);
-                if (dxf::IsSectionEnd(group)) {
-                    break;
-                }
-                if (group.code != 0) {
-                    m_groups.Fail(group.line, "expected an entity (group 0), not group " +
-                                                  std::to_string(group.code));
-                }
-                read = dxf::CutEntity(m_groups, group, line);
-            } catch (const InputError&) {
-                if (!batches) {
-                    throw;
-                }
-                // After the entities before it, as if each had been placed as it was read.
-                read.fault = std::current_exception();
+            m_groups.NextInSection(group, line);
+            if (dxf::IsSectionEnd(group)) {
+                return;
             }
-            if (!batches) {
-                dxf::DecodeEntity(m_context, read, line);
-                Place(std::move(read), nullptr);
-                continue;
+            if (group.code != 0) {
+                m_groups.Fail(group.line, "expected an entity (group 0), not group " +
+                                              std::to_string(group.code));
             }
-            const bool later = !read.fault && dxf::DecodesAlone(read.entity.type);
-            if (!later && !read.fault) {
-                dxf::DecodeEntity(m_context, read, line);
-            }
-            // A fault leaves the groups where no entity starts: nothing is read after it.
-            const bool ends = read.fault != nullptr;
-            batches->Add(std::move(read), !later);
-            if (ends) {
-                break;
-            }
-        }
-        if (batches) {
-            batches->Finish();
+            Entity(group, line, nullptr);
         }
     }
 
     // Reads the entity that `first` starts and turns it into a shape: into `block` when reading
     // a block, else at once into the drawing.
     void Entity(const Group& first, std::size_t sectionLine, std::vector<Shape>* block) {
-        EntityRead read = dxf::CutEntity(m_groups, first, sectionLine);
-        dxf::DecodeEntity(m_context, read, sectionLine);
-        Place(std::move(read), block);
-    }
-
-    // A decoded entity in its place: its skip notes told, its fault thrown, its shape kept in
-    // `block` or placed in the drawing.
-    void Place(EntityRead&& read, std::vector<Shape>* block) {
-        const RawEntity& entity = read.entity;
-        m_skips.BeginEntity(read.paperSpace);
-        for (const dxf::HeldSkip& skip : read.skips) {
-            m_context.Skip(skip.about, skip.why);
-        }
-        if (read.fault) {
-            std::rethrow_exception(read.fault);
-        }
-        std::optional<Shape>& shape = read.shape;
+        const RawEntity entity = m_groups.ReadEntity(first, sectionLine);
+        // Paper space (group 67 = 1) holds sheets and title blocks, not the plan; its entities
+        // are decoded all the same, to read on through their vertices and attributes.
+        const bool paperSpace =
+            std::any_of(entity.groups.begin(), entity.groups.end(),
+                        [](const Group& g) { return g.code == 67 && Trimmed(g.value) == "1"; });
+        const std::size_t skippedBefore = m_context.skipped;
+        m_skips.BeginEntity(paperSpace);
+        std::optional<Shape> shape = entity.type == "INSERT"
+                                         ? dxf::DecodeInsert(m_context, entity, sectionLine)
+                                         : dxf::DecodeCurve(m_context, entity, sectionLine);
         m_skips.EndEntity(entity, shape.has_value());
         const std::string layer = dxf::LayerOf(entity);
         if (!block && m_options.seen.entity) {
             // A shape in paper space is skipped too, though its note is one summary at the end.
-            const bool skipped = !read.skips.empty() || (read.paperSpace && shape);
-            m_options.seen.entity({entity.type, layer, read.paperSpace, skipped});
+            const bool skipped = m_context.skipped != skippedBefore || (paperSpace && shape);
+            m_options.seen.entity({entity.type, layer, paperSpace, skipped});
         }
-        if (!shape || read.paperSpace) {
+        if (!shape || paperSpace) {
             return;
         }
         shape->handle = dxf::HandleOf(entity);
@@ -545,6 +502,73 @@ private:
 };
 
 }  // namespace
+
+DxfKind DetectDxf(const std::string& head) {
+    static const std::string kBinary = "AutoCAD Binary DXF";
+    if (head.compare(0, kBinary.size(), kBinary) == 0) {
+        return DxfKind::kBinary;
+    }
+    std::size_t i = head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (i < head.size() &&
+           (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) {
+        ++i;
+    }
+    const auto lineEnd = [&](std::size_t from) {
+        const auto end = head.find('\n', from);
+        return end == std::string::npos ? head.size() : end;
+    };
+    const std::size_t codeEnd = lineEnd(i);
+    std::string code = head.substr(i, codeEnd - i);
+    if (!code.empty() && code.back() == '\r') {
+        code.pop_back();
+    }
+    code = Trimmed(code);
+    if (codeEnd >= head.size()) {
+        return DxfKind::kNone;
+    }
+    std::string value = head.substr(codeEnd + 1, lineEnd(codeEnd + 1) - codeEnd - 1);
+    if (!value.empty() && value.back() == '\r') {
+        value.pop_back();
+    }
+    if (code == "999" || (code == "0" && Trimmed(value) == "SECTION")) {
+        return DxfKind::kAscii;
+    }
+    return DxfKind::kNone;
+}
+
+bool LayerMatches(const std::string& pattern, const std::string& layer) {
+    // Backtracking over the last `*` only: linear in practice, quadratic at worst.
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    const auto next = [](const std::string& text, std::size_t i) {
+        unsigned int code = 0;
+        const std::size_t length = DecodeUtf8(text, i, code);
+        return i + (length == 0 ? 1 : length);
+    };
+    std::size_t p = 0, t = 0;
+    std::size_t starP = std::string::npos, starT = 0;
+    while (t < layer.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = ++p;
+            starT = t;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            t = next(layer, t);
+        } else if (p < pattern.size() && upper(pattern[p]) == upper(layer[t])) {
+            ++p;
+            ++t;
+        } else if (starP != std::string::npos) {
+            p = starP;
+            starT = next(layer, starT);
+            t = starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
 
 double DxfUnitInMillimetres(int insunits) {
     const LengthUnit* unit = UnitOfInsunits(insunits);

@@ -78,10 +78,6 @@ struct DxfOptions {
     // the caller: it overrides the header's $INSUNITS (with a note where that says otherwise) or
     // supplies a missing one. 0: the header's.
     int units = 0;
-    // Threads that decode the ENTITIES section's entities beside the reading thread, which
-    // still places them in file order: what the drawing makes is the same for any number;
-    // 0 decodes each where it is read.
-    std::size_t decodeThreads = 0;
 };
 
 // Receives each polygon read from a drawing: its loops in millimetres (y up, the plan's bulge
