@@ -103,6 +103,10 @@ private:
     };
     struct Batch {
         std::vector<Entry> entries;
+        // The reads as submitted, kept once read so that the submitting thread, which made them
+        // (their bytes, their shared blocks' counts), releases them.
+        std::vector<Entry> submitted;
+        int worker = -1;  // the thread that read or analysed it last, which releases it
         std::size_t vertices = 0;
         bool reads = false;    // holds reads, not yet read
         bool ordered = false;  // holds a read that comes after those before it
@@ -122,7 +126,9 @@ private:
     void Number(Batch& batch);
     void Process(Batch& batch) const;
     void DeliverReady(bool wait, std::size_t keep);
-    void Work();
+    // With the lock held: to the thread that made it, or released here.
+    void Release(std::unique_ptr<Batch>&& batch);
+    void Work(std::size_t self);
     void Stop();
 
     Deliver m_deliver;
@@ -138,10 +144,11 @@ private:
     std::deque<Batch*> m_unnumbered;               // submitted, not yet numbered, in order
     int m_nextIndex = 0;                           // of the next polygon numbered
     bool m_failed = false;                         // a failure has been handed on
-    // Handed on, not yet released. The threads release them rather than the submitting thread:
-    // memory is returned fastest to the thread that took it, and a batch's reports and their
-    // text were taken there.
-    std::vector<std::unique_ptr<Batch>> m_spent;
+    // Handed on, not yet released, by the thread that released each (its worker): memory given
+    // back on another thread than the one that took it costs both a lock on the taker's arena
+    // of glibc's allocator, which they then contend for, and a batch's polygons, reports and
+    // their text were taken there. Each thread releases its own as it takes work.
+    std::vector<std::vector<std::unique_ptr<Batch>>> m_spent;
     bool m_stop = false;
     mutable std::atomic<long long> m_readNanoseconds{0};
 };
