@@ -38,7 +38,8 @@ struct PipelineItem {
 //
 // A deferred read (SubmitRead: a feature's bytes that the reader has cut out) is read on a
 // thread, its polygons and notes taking its place; so the reading thread only cuts the input,
-// and a read's memory is taken and given back on the thread that read it. A read that must come
+// and a read's memory is taken and given back on the thread that read it (its bytes, cut on the
+// submitting thread, go back there once its batch has been handed on). A read that must come
 // after those before it (DeferredRead::afterThoseBefore) runs once they all have. Polygons are
 // numbered in order, as submitted and as read: from 0 after BeginInput, each one more than the
 // polygon before it unless submitted with an index of its own.
@@ -51,13 +52,14 @@ struct PipelineItem {
 // (a larger polygon is a batch of its own), so that one hand-off serves many small polygons.
 // Memory: at most Window() batches are held at once (submitted and not yet handed on), that is
 // about Window() * kBatchVertices vertices besides the polygons larger than a batch (and at most
-// as many again handed on and waiting for a thread to release them), so the
-// reader waits for the slowest batch in the window rather than running ahead of it; a polygon
-// is released soon after `deliver` returns. Submitted items wait in an unfinished batch until it
-// closes or Finish is called. Failures (an Analyse or a prepare that threw, an exception from
-// `deliver`) reach the submitting thread in input order, from Submit or Finish; the other
-// threads then stop after the batch they are on, and nothing after the failed item is handed on.
-// Analyse needs a WarningRoute alive around the pipeline for its warnings to reach the reports.
+// as many again handed on and waiting for the thread that analysed them to take its next
+// batch and release them), so the reader waits for the slowest batch in the window rather than
+// running ahead of it; a polygon is released soon after `deliver` returns. Submitted items wait in
+// an unfinished batch until it closes or Finish is called. Failures (an Analyse or a prepare that
+// threw, an exception from `deliver`) reach the submitting thread in input order, from Submit or
+// Finish; the other threads then stop after the batch they are on, and nothing after the failed
+// item is handed on. Analyse needs a WarningRoute alive around the pipeline for its warnings to
+// reach the reports.
 class AnalysisPipeline {
 public:
     using Deliver = std::function<void(PipelineItem&)>;
