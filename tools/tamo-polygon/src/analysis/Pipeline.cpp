@@ -46,10 +46,11 @@ AnalysisPipeline::AnalysisPipeline(unsigned jobs, Deliver deliver, Prepare prepa
         m_window = 1;
         return;
     }
+    m_spent.resize(jobs);
     m_threads.reserve(jobs);
     try {
         for (unsigned i = 0; i < jobs; ++i) {
-            m_threads.emplace_back([this] { Work(); });
+            m_threads.emplace_back([this, i] { Work(i); });
         }
     } catch (...) {
         Stop();
@@ -214,8 +215,8 @@ void AnalysisPipeline::Read(Batch& batch) const {
             read.push_back(std::move(failed));
             break;
         }
-        entry.read = DeferredRead();  // its bytes go back here
     }
+    batch.submitted = std::move(batch.entries);
     batch.entries = std::move(read);
     batch.analyse = std::any_of(batch.entries.begin(), batch.entries.end(),
                                 [](const Entry& entry) { return entry.kind == Kind::kPolygon; });
@@ -300,13 +301,15 @@ void AnalysisPipeline::DeliverReady(bool wait, std::size_t keep) {
             front = std::move(m_inOrder.front());
             m_inOrder.pop_front();
         }
+        front->submitted.clear();
         for (Entry& entry : front->entries) {
             if (entry.error) {
                 // Nothing after it is handed on, whoever asks again (Finish after a failed read).
+                const std::exception_ptr error = entry.error;  // the entry may go with its batch
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 m_failed = true;
-                m_spent.push_back(std::move(front));
-                std::rethrow_exception(entry.error);
+                Release(std::move(front));
+                std::rethrow_exception(error);
             }
             if (entry.kind == Kind::kRestart) {
                 continue;
@@ -318,33 +321,53 @@ void AnalysisPipeline::DeliverReady(bool wait, std::size_t keep) {
             }
         }
         if (!m_threads.empty()) {
-            // The rest, taken on the threads, goes back there: released by the next thread that
-            // takes work (see Work).
+            // The rest, taken on the threads, goes back there (see Work).
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_spent.push_back(std::move(front));
+            Release(std::move(front));
         }
     }
 }
 
-void AnalysisPipeline::Work() {
+void AnalysisPipeline::Release(std::unique_ptr<Batch>&& batch) {
+    if (batch->worker >= 0) {
+        m_spent[static_cast<std::size_t>(batch->worker)].push_back(std::move(batch));
+    } else {
+        batch.reset();  // read on the submitting thread (NumberReady) or holding only notes
+    }
+}
+
+void AnalysisPipeline::Work(std::size_t self) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    // One this thread has read and numbered: it analyses it too, so that the batch's memory is
+    // all this thread's.
+    Batch* own = nullptr;
     for (;;) {
-        m_workReady.wait(lock, [this] { return m_stop || !m_waiting.empty(); });
+        m_workReady.wait(lock, [&] { return m_stop || own != nullptr || !m_waiting.empty(); });
         if (m_stop) {
             return;
         }
-        Batch* const batch = m_waiting.front();
-        m_waiting.pop_front();
+        Batch* const batch = own != nullptr ? own : m_waiting.front();
+        if (own == nullptr) {
+            m_waiting.pop_front();
+        }
+        own = nullptr;
         std::vector<std::unique_ptr<Batch>> spent;
-        spent.swap(m_spent);
+        spent.swap(m_spent[self]);
         lock.unlock();
         spent.clear();
+        batch->worker = static_cast<int>(self);
         if (!batch->numbered) {
             Read(*batch);
             lock.lock();
             batch->reads = false;
+            std::size_t queued = NumberReady();
+            const auto found = std::find(m_waiting.begin(), m_waiting.end(), batch);
+            if (found != m_waiting.end()) {
+                m_waiting.erase(found);
+                own = batch;
+            }
             // This thread takes one of those it queued itself.
-            for (std::size_t i = NumberReady(); i > 1; --i) {
+            for (; queued > 1; --queued) {
                 m_workReady.notify_one();
             }
             continue;

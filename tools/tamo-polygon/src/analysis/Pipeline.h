@@ -38,7 +38,8 @@ struct PipelineItem {
 //
 // A deferred read (SubmitRead: a feature's bytes that the reader has cut out) is read on a
 // thread, its polygons and notes taking its place; so the reading thread only cuts the input,
-// and a read's memory is taken and given back on the thread that read it. A read that must come
+// and a read's memory is taken and given back on the thread that read it (its bytes, cut on the
+// submitting thread, go back there once its batch has been handed on). A read that must come
 // after those before it (DeferredRead::afterThoseBefore) runs once they all have. Polygons are
 // numbered in order, as submitted and as read: from 0 after BeginInput, each one more than the
 // polygon before it unless submitted with an index of its own.
@@ -51,13 +52,14 @@ struct PipelineItem {
 // (a larger polygon is a batch of its own), so that one hand-off serves many small polygons.
 // Memory: at most Window() batches are held at once (submitted and not yet handed on), that is
 // about Window() * kBatchVertices vertices besides the polygons larger than a batch (and at most
-// as many again handed on and waiting for a thread to release them), so the
-// reader waits for the slowest batch in the window rather than running ahead of it; a polygon
-// is released soon after `deliver` returns. Submitted items wait in an unfinished batch until it
-// closes or Finish is called. Failures (an Analyse or a prepare that threw, an exception from
-// `deliver`) reach the submitting thread in input order, from Submit or Finish; the other
-// threads then stop after the batch they are on, and nothing after the failed item is handed on.
-// Analyse needs a WarningRoute alive around the pipeline for its warnings to reach the reports.
+// as many again handed on and waiting for the thread that analysed them to take its next
+// batch and release them), so the reader waits for the slowest batch in the window rather than
+// running ahead of it; a polygon is released soon after `deliver` returns. Submitted items wait in
+// an unfinished batch until it closes or Finish is called. Failures (an Analyse or a prepare that
+// threw, an exception from `deliver`) reach the submitting thread in input order, from Submit or
+// Finish; the other threads then stop after the batch they are on, and nothing after the failed
+// item is handed on. Analyse needs a WarningRoute alive around the pipeline for its warnings to
+// reach the reports.
 class AnalysisPipeline {
 public:
     using Deliver = std::function<void(PipelineItem&)>;
@@ -103,6 +105,10 @@ private:
     };
     struct Batch {
         std::vector<Entry> entries;
+        // The reads as submitted, kept once read so that the submitting thread, which made them
+        // (their bytes, their shared blocks' counts), releases them.
+        std::vector<Entry> submitted;
+        int worker = -1;  // the thread that read or analysed it last, which releases it
         std::size_t vertices = 0;
         bool reads = false;    // holds reads, not yet read
         bool ordered = false;  // holds a read that comes after those before it
@@ -122,7 +128,9 @@ private:
     void Number(Batch& batch);
     void Process(Batch& batch) const;
     void DeliverReady(bool wait, std::size_t keep);
-    void Work();
+    // With the lock held: to the thread that made it, or released here.
+    void Release(std::unique_ptr<Batch>&& batch);
+    void Work(std::size_t self);
     void Stop();
 
     Deliver m_deliver;
@@ -138,10 +146,11 @@ private:
     std::deque<Batch*> m_unnumbered;               // submitted, not yet numbered, in order
     int m_nextIndex = 0;                           // of the next polygon numbered
     bool m_failed = false;                         // a failure has been handed on
-    // Handed on, not yet released. The threads release them rather than the submitting thread:
-    // memory is returned fastest to the thread that took it, and a batch's reports and their
-    // text were taken there.
-    std::vector<std::unique_ptr<Batch>> m_spent;
+    // Handed on, not yet released, by the thread that released each (its worker): memory given
+    // back on another thread than the one that took it costs both a lock on the taker's arena
+    // of glibc's allocator, which they then contend for, and a batch's polygons, reports and
+    // their text were taken there. Each thread releases its own as it takes work.
+    std::vector<std::vector<std::unique_ptr<Batch>>> m_spent;
     bool m_stop = false;
     mutable std::atomic<long long> m_readNanoseconds{0};
 };

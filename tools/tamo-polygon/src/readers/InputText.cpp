@@ -14,7 +14,10 @@ const ChunkedInput& NoMoreInput() {
 
 }  // namespace
 
-InputText::InputText(std::string bytes) : m_input(NoMoreInput()), m_bytes(std::move(bytes)) {}
+// At its end from the start: asking past it reads no piece (whose buffer would be taken and
+// zeroed for every deferred unit's text).
+InputText::InputText(std::string bytes)
+    : m_input(NoMoreInput()), m_bytes(std::move(bytes)), m_end(true) {}
 
 std::string InputText::LineAndColumn(std::size_t offset) {
     const auto [line, column] = Position(offset);
