@@ -127,7 +127,7 @@ def run(tool, plans, paths, repetitions, scratch, quiet):
                 print("run %d/%d: %s" % (repetition + 1, repetitions,
                                           " ".join(command(tool, table, csv_path, paths[size]))),
                       file=sys.stderr, flush=True)
-            wall, rss, cpu = measure(command(tool, table, csv_path, paths[size]), table)
+            wall, rss, cpu, _ = measure(command(tool, table, csv_path, paths[size]), table)
             result = results[size]
             result["wall"].append(wall)
             result["cpu"].append(cpu)

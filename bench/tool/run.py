@@ -90,7 +90,8 @@ def peer_python():
 
 def measure(command, output, to_stdout=False):
     """Runs `command` (its standard output into `output` when `to_stdout`); returns (wall
-    seconds, peak RSS in KiB, CPU seconds: user and system). Fails on a non-zero exit.
+    seconds, peak RSS in KiB, CPU seconds: user and system, its standard error's text). Fails on
+    a non-zero exit.
 
     The peak comes from GNU time, which runs the command as its own child: a child of this
     process would carry this interpreter's peak into its ru_maxrss (the kernel keeps the peak
