@@ -13,6 +13,7 @@ import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import { residentMb } from './resident-memory.mjs';
 
 function required(name) {
   const value = process.env[name];
@@ -262,27 +263,6 @@ test('Cancel stops a long run, and the next file is analysed', async () => {
   assert.ok(next['report.json'] ===
     nativeOutputs('column.json', path.join(source, 'examples'), [])['report.json']);
 });
-
-// The resident memory of the browser and all its processes, in MB.
-function residentMb(pid) {
-  const children = (id) => {
-    let list = [];
-    try {
-      list = fs.readFileSync(`/proc/${id}/task/${id}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
-    } catch (error) {
-      return [];
-    }
-    return list.concat(...list.map(children));
-  };
-  return [String(pid), ...children(pid)].reduce((sum, id) => {
-    try {
-      const rss = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${id}/status`, 'utf8'));
-      return sum + (rss ? Number(rss[1]) / 1024 : 0);
-    } catch (error) {
-      return sum;
-    }
-  }, 0);
-}
 
 // The benchmark's input of `polygons` polygons, in a folder of its own.
 function benchmarkInput(polygons) {

@@ -12,6 +12,7 @@ import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { residentMb } from './resident-memory.mjs';
 
 const env = (name) => {
   if (!process.env[name]) throw new Error(`${name} is not set`);
@@ -32,27 +33,6 @@ execFileSync(env('TAMO_NATIVE_TOOL'), ['--jobs', '1', '--json', '-o', path.join(
   '--csv', path.join(out, 'native.csv'), '--html', path.join(out, 'native.html'), 'many.geojson'],
 { cwd: out, stdio: 'ignore' });
 const nativeMs = Number(process.hrtime.bigint() - nativeStarted) / 1e6;
-
-// The resident memory of the browser and all its processes, in MB.
-function residentMb(pid) {
-  const children = (id) => {
-    let list = [];
-    try {
-      list = fs.readFileSync(`/proc/${id}/task/${id}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
-    } catch (error) {
-      return [];
-    }
-    return list.concat(...list.map(children));
-  };
-  return [String(pid), ...children(pid)].reduce((sum, id) => {
-    try {
-      const rss = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${id}/status`, 'utf8'));
-      return sum + (rss ? Number(rss[1]) / 1024 : 0);
-    } catch (error) {
-      return sum;
-    }
-  }, 0);
-}
 
 const args = ['--disable-gpu', '--no-first-run', '--disable-dev-shm-usage'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
