@@ -137,10 +137,11 @@ std::size_t ArcArc(const RegionCurve& a, const RegionCurve& b, double tolerance,
     // centre: from the larger one, a nearly straight arc's radius (up to billions) would make h2
     // a difference of two of its squares, and their rounding would swamp a small circle's chord.
     const bool aSmaller = a.r <= b.r;
-    const double small = aSmaller ? a.r : b.r;
-    const double large = aSmaller ? b.r : a.r;
-    const double along = (small * small + (d - large) * (d + large)) / (2.0 * d);
-    const double h2 = (small - along) * (small + along);
+    const double smallerRadius = aSmaller ? a.r : b.r;
+    const double largerRadius = aSmaller ? b.r : a.r;
+    const double along =
+        (smallerRadius * smallerRadius + (d - largerRadius) * (d + largerRadius)) / (2.0 * d);
+    const double h2 = (smallerRadius - along) * (smallerRadius + along);
     const Candidate base = aSmaller ? Candidate{a.cx + along * ux, a.cy + along * uy}
                                     : Candidate{b.cx - along * ux, b.cy - along * uy};
     std::size_t count = 0;
