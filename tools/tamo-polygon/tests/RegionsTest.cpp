@@ -328,6 +328,27 @@ TEST(RegionsByHand, PiecesOfArcsStayArcs) {
     EXPECT_EQ(built.polygons[0].layer, "WALLS");
 }
 
+TEST(RegionsByHand, SmallCircleCrossedByANearlyStraightArc) {
+    // A pipe of radius 30 about (0, 1e8) cut through its centre by an arc of radius 5.05e9
+    // (from (-1e9, 0) to (1e9, 0), its top at the pipe's centre): the circles' crossings found
+    // from the huge one's centre were off the pipe by tens, and a half's loop crossed itself.
+    const double r = 30.0;
+    const double cy = 1e8;
+    std::vector<ChainEdge> curves = {{-1e9, 0, 1e9, 0, -0.1}};
+    AddCircle(curves, 0, cy, r);
+    const Built built = Build(curves);
+    ASSERT_EQ(built.polygons.size(), 2U);
+    EXPECT_EQ(built.stats.dangling, 2U);
+    for (const PlanPolygon& p : built.polygons) {
+        ASSERT_EQ(p.loops.size(), 1U) << p.name;
+        // The arc sags below its top by x^2 / 2R there: 1e-7 at most.
+        EXPECT_NEAR(SignedArea(p.loops[0]), kPi * r * r / 2.0, 1e-4) << p.name;
+        for (const PlanVertex& v : p.loops[0].vertices) {
+            EXPECT_NEAR(std::hypot(v.x, v.y - cy), r, 1e-6) << p.name << " at " << v.x;
+        }
+    }
+}
+
 TEST(RegionsByHand, OverlapsMergeIntoOneEdge) {
     // A room whose bottom wall is drawn as two lines overlapping by 1 m and whose top is drawn
     // twice, and a half circle drawn over a larger arc of the same circle.

@@ -133,9 +133,17 @@ std::size_t ArcArc(const RegionCurve& a, const RegionCurve& b, double tolerance,
         return 0;
     }
     const double ux = ex / d, uy = ey / d;
-    const double along = (d * d + (a.r - b.r) * (a.r + b.r)) / (2.0 * d);
-    const double h2 = (a.r - along) * (a.r + along);
-    const Candidate base{a.cx + along * ux, a.cy + along * uy};
+    // The foot of the crossings' chord on the line of centres, measured from the smaller circle's
+    // centre: from the larger one, a nearly straight arc's radius (up to billions) would make h2
+    // a difference of two of its squares, and their rounding would swamp a small circle's chord.
+    const bool aSmaller = a.r <= b.r;
+    const double smallerRadius = aSmaller ? a.r : b.r;
+    const double largerRadius = aSmaller ? b.r : a.r;
+    const double along =
+        (smallerRadius * smallerRadius + (d - largerRadius) * (d + largerRadius)) / (2.0 * d);
+    const double h2 = (smallerRadius - along) * (smallerRadius + along);
+    const Candidate base = aSmaller ? Candidate{a.cx + along * ux, a.cy + along * uy}
+                                    : Candidate{b.cx - along * ux, b.cy - along * uy};
     std::size_t count = 0;
     if (h2 > 0.25 * tolerance * tolerance) {
         const double h = std::sqrt(h2);
