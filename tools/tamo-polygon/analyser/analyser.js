@@ -126,6 +126,8 @@
   }
 
   function onWorkerMessage(event) {
+    // A cancelled worker's messages still queued are not this run's.
+    if (event.target !== worker) return;
     if ((event.data.type === 'done' || event.data.type === 'failed') && event.data.kind !== 'layers') {
       ++runs;
     }
@@ -137,7 +139,8 @@
     if (message.type === 'ready') {
       ready = true;
       timings.ready = performance.now();
-      status.textContent = 'Ready: drop a file.';
+      // A worker started again after Cancel leaves "Cancelled." standing until the next run.
+      if (!current) status.textContent = 'Ready: drop a file.';
       if (pending !== null && current) start(pending);
       return;
     }
