@@ -13,3 +13,7 @@ add_link_options(-fwasm-exceptions)
 if(BUILD_SHARED_LIBS)
     message(FATAL_ERROR "A WebAssembly build links the libraries statically: BUILD_SHARED_LIBS=OFF")
 endif()
+
+# The analyser page's unpacker (tools/tamo-polygon/analyser/LzmaUnpack.c) is C, built on the LZMA
+# SDK's decoder that Debian's lzma-dev installs as source.
+enable_language(C)

@@ -31,8 +31,9 @@ declare -A groups=(
     [package]="cmake ninja-build g++ dpkg-dev lintian unzip file"
     # The WebAssembly build (the wasm preset): emscripten, and node below (which runs the
     # module in the tests) where none is installed; g++ builds the native tool it is compared
-    # with. emscripten's JavaScript optimizer needs NODE_PATH=/usr/share/nodejs.
-    [wasm]="cmake ninja-build g++ emscripten"
+    # with; the analyser page packs the module with xz and unpacks it with the LZMA SDK's
+    # decoder (lzma-dev). emscripten's JavaScript optimizer needs NODE_PATH=/usr/share/nodejs.
+    [wasm]="cmake ninja-build g++ emscripten xz-utils lzma-dev"
     # The static analysis (the tidy preset).
     [tidy]="cmake ninja-build g++ clang-tidy-14"
 )

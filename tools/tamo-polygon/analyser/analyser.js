@@ -30,16 +30,32 @@
   // options.
   let current = null;
 
-  // The module as the page holds it: gzip in base64, unpacked by the browser's own
-  // DecompressionStream (a third of the bytes of the module in base64, and still one file).
-  const wasm = (function () {
-    const text = byId('tamo-module').textContent.trim();
-    const binary = atob(text);
+  // The module as the page holds it: an LZMA stream in base64, unpacked by the page's unpacker
+  // module (the LZMA SDK's decoder, also in base64), still one file and a quarter smaller than
+  // the module gzipped.
+  function bytesOf(id) {
+    const binary = atob(byId(id).textContent.trim());
     const bytes = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-    const unpacked = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-    return new Response(unpacked).arrayBuffer();
-  })();
+    return bytes;
+  }
+  const wasm = WebAssembly.instantiate(bytesOf('tamo-unpacker'), {
+    env: { emscripten_notify_memory_growth: function () {} },
+  }).then(function (result) {
+    const unpacker = result.instance.exports;
+    unpacker._initialize();
+    const stream = bytesOf('tamo-module');
+    // The unpacked size: 8 bytes little-endian after the 5 of the stream's properties.
+    const size = Number(new DataView(stream.buffer).getBigUint64(5, true));
+    const source = unpacker.malloc(stream.length);
+    const target = unpacker.malloc(size);
+    if (source === 0 || target === 0) throw new Error('no memory to unpack ' + size + ' bytes');
+    new Uint8Array(unpacker.memory.buffer, source, stream.length).set(stream);
+    if (unpacker.TamoLzmaUnpack(target, size, source, stream.length) !== 0) {
+      throw new Error('the module\'s stream is damaged');
+    }
+    return new Uint8Array(unpacker.memory.buffer, target, size).slice().buffer;
+  });
   const workerUrl = URL.createObjectURL(
     new Blob([byId('tamo-worker').textContent], { type: 'text/javascript' }));
 

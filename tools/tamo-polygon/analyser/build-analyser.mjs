@@ -1,26 +1,27 @@
 // Writes tamo-polygon-analyser.html: one self-contained page that works from file:// offline.
 //
 //   node build-analyser.mjs --out PAGE --module MODULE.js --wasm MODULE.wasm
-//        --page-dir DIR --page-scripts DIR/page.js,DIR/page-view.js,...
+//        --unpacker UNPACK.wasm --xz XZ --page-dir DIR --page-scripts DIR/page.js,...
 //
 // It holds the page's style, markup and script (the --html page's own files, from DIR), the
 // analyser's (this folder), the worker's script (the module's JavaScript and
-// analyser-worker.js, as text for a blob: URL) and the module, gzipped, in base64 (a separate
-// .wasm could not be loaded from file://). Its Content-Security-Policy names exactly that: its
+// analyser-worker.js, as text for a blob: URL), the module packed as an LZMA stream by XZ and
+// the unpacker module (LzmaUnpack.c), both in base64 (a separate .wasm could not be loaded
+// from file://). Its Content-Security-Policy names exactly that: its
 // two scripts and its style by their SHA-256, 'wasm-unsafe-eval' to compile the module, blob:
 // for the worker, data: images as the page has; no connection of any kind.
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) {
   options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 }
-for (const required of ['out', 'module', 'wasm', 'page-dir', 'page-scripts']) {
+for (const required of ['out', 'module', 'wasm', 'unpacker', 'xz', 'page-dir', 'page-scripts']) {
   if (!options[required]) throw new Error(`build-analyser.mjs: --${required} is missing`);
 }
 
@@ -48,9 +49,18 @@ const analyserScript = checked('the analyser script', element([read(join(here, '
   ['</', '<!--']);
 const workerScript = checked('the worker script',
   element([read(options.module), read(join(here, 'analyser-worker.js'))]), ['</script', '<!--']);
-// Compressed at gzip's best (the page unpacks it with DecompressionStream('gzip')); no time is
-// stamped in gzip's header, so the page is the same for the same module.
-const wasm = gzipSync(readFileSync(options.wasm), { level: 9 }).toString('base64');
+// The module as an .lzma stream at xz's best, with one literal context bit and no position bits
+// (each saves a little on WebAssembly's byte code). xz writes the unpacked size as unknown; it
+// goes into the header, where the page reads it. The same module gives the same stream.
+function packed(path) {
+  const module = readFileSync(path);
+  const stream = execFileSync(options.xz, ['--format=lzma', '--lzma1=preset=9e,lc=1,pb=0',
+    '--stdout', path], { maxBuffer: 2 * module.length + 65536 });
+  stream.writeBigUInt64LE(BigInt(module.length), 5);
+  return stream;
+}
+const wasm = packed(options.wasm).toString('base64');
+const unpacker = readFileSync(options.unpacker).toString('base64');
 
 const policy = ["default-src 'none'",
   `script-src ${hash(pageScript)} ${hash(analyserScript)} 'wasm-unsafe-eval'`,
@@ -67,8 +77,11 @@ const page = `<!DOCTYPE html>
 </head>
 <body>
 ${read(join(here, 'analyser.html'))}${pageFile('page.html')}<script type="text/plain" id="tamo-worker">${workerScript}</script>
-<script type="application/gzip" id="tamo-module">
+<script type="application/x-lzma" id="tamo-module">
 ${wasm}
+</script>
+<script type="application/wasm" id="tamo-unpacker">
+${unpacker}
 </script>
 <script>${pageScript}</script>
 <script>${analyserScript}</script>
