@@ -31,9 +31,10 @@ declare -A groups=(
     [package]="cmake ninja-build g++ dpkg-dev lintian unzip file"
     # The WebAssembly build (the wasm preset): emscripten, and node below (which runs the
     # module in the tests) where none is installed; g++ builds the native tool it is compared
-    # with; the analyser page packs the module with xz and unpacks it with the LZMA SDK's
-    # decoder (lzma-dev). emscripten's JavaScript optimizer needs NODE_PATH=/usr/share/nodejs.
-    [wasm]="cmake ninja-build g++ emscripten xz-utils lzma-dev"
+    # with; the analyser page packs the module with xz, unpacks it with the LZMA SDK's decoder
+    # (lzma-dev) and minifies its scripts with terser. emscripten's JavaScript optimizer, and
+    # the page's build for terser, need NODE_PATH=/usr/share/nodejs.
+    [wasm]="cmake ninja-build g++ emscripten xz-utils lzma-dev node-terser"
     # The static analysis (the tidy preset).
     [tidy]="cmake ninja-build g++ clang-tidy-14"
 )

@@ -13,6 +13,7 @@
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -42,13 +43,23 @@ function checked(name, text, forbidden) {
   return text;
 }
 
+// The scripts as the page holds them: minified by terser (Debian's node-terser, found through
+// NODE_PATH as emscripten finds its own tools), which writes a string's "<\/" as "</"; it is
+// put back, as only strings and regular expressions hold it and both read "<\/" alike.
+const { minify } = createRequire(import.meta.url)('terser');
+async function minified(text) {
+  const result = await minify(text, { compress: true, mangle: true });
+  return result.code.replaceAll('</', '<\\/');
+}
+
 const style = checked('the style', element([pageFile('page.css'), read(join(here, 'analyser.css'))]), ['</']);
 const pageScript = checked('the page script',
-  element(options['page-scripts'].split(',').map(read)), ['</', '<!--']);
-const analyserScript = checked('the analyser script', element([read(join(here, 'analyser.js'))]),
-  ['</', '<!--']);
+  element([await minified(options['page-scripts'].split(',').map(read).join(''))]), ['</', '<!--']);
+const analyserScript = checked('the analyser script',
+  element([await minified(read(join(here, 'analyser.js')))]), ['</', '<!--']);
 const workerScript = checked('the worker script',
-  element([read(options.module), read(join(here, 'analyser-worker.js'))]), ['</script', '<!--']);
+  element([await minified(read(options.module) + read(join(here, 'analyser-worker.js')))]),
+  ['</script', '<!--']);
 // The module as an .lzma stream at xz's best, with one literal context bit and no position bits
 // (each saves a little on WebAssembly's byte code). xz writes the unpacked size as unknown; it
 // goes into the header, where the page reads it. The same module gives the same stream.
