@@ -278,11 +278,10 @@ function benchmarkInput(polygons) {
 test('the budgets: the page\'s size held, the time and memory reported', async () => {
   const html = fs.readFileSync(required('TAMO_ANALYSER_PAGE'));
   const gzipped = gzipSync(html, { level: 9 }).length;
-  // The gzipped budget is not met yet (docs/analyser.md, "Measured"): it is reported, and held
-  // once the module is small enough.
   console.log(`# budget: page ${html.length} bytes (under 1,500,000), ${gzipped} gzipped ` +
-    `(under 500,000: ${gzipped < 500000 ? 'met' : 'NOT met'})`);
+    '(under 500,000)');
   assert.ok(html.length < 1500000, `the page is ${html.length} bytes`);
+  assert.ok(gzipped < 500000, `the page is ${gzipped} bytes gzipped`);
   console.log(`# budget: module ready ${readyMs} ms after the page was asked for (within 500)`);
 
   const large = benchmarkInput(20000);

@@ -140,6 +140,40 @@ TEST(ValidityTest, ValidPolygonsHaveNoProblems) {
     }
 }
 
+// Where no vertex of a hole lies in the fault, the point is found along its edges (taken
+// clockwise from the first vertex): two holes laid across each other as a plus sign (no vertex
+// of either inside the other) overlap where the first one's upper edge runs through the second,
+// and a hole bridging the notch of a U (every vertex in the U's arms) leaves the outline where
+// its upper edge crosses the notch.
+TEST(ValidityTest, PointsAlongEdgesWhereNoVertexIsInTheFault) {
+    const PlanLoop outline{true, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}};
+    const PlanLoop across{true, {{20, 40}, {80, 40}, {80, 60}, {20, 60}}};
+    const PlanLoop upright{true, {{40, 20}, {60, 20}, {60, 80}, {40, 80}}};
+    const PlanLoop u{
+        true, {{0, 0}, {100, 0}, {100, 100}, {60, 100}, {60, 50}, {40, 50}, {40, 100}, {0, 100}}};
+    const PlanLoop bridge{true, {{20, 60}, {80, 60}, {80, 90}, {20, 90}}};
+    struct Case {
+        const char* name;
+        PlanPolygon polygon;
+        const char* code;
+        double x;
+        double y;
+    };
+    const Case cases[] = {
+        {"plus sign", PlanPolygon{"plus", {outline, across, upright}}, "holes-overlap", 50, 60},
+        {"bridged notch", PlanPolygon{"u", {u, bridge}}, "hole-outside", 50, 90},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const PolygonReport report = Analyse(test.polygon, "edges", 0);
+        ASSERT_EQ(report.problems.size(), 1U) << Codes(report.problems);
+        EXPECT_EQ(report.problems[0].code, test.code);
+        ASSERT_TRUE(report.problems[0].point.has_value());
+        EXPECT_EQ(report.problems[0].point->GetX(), test.x);
+        EXPECT_EQ(report.problems[0].point->GetY(), test.y);
+    }
+}
+
 PlanLoop Square(double size) {
     return PlanLoop{true, {{0, 0}, {size, 0}, {size, size}, {0, size}}};
 }

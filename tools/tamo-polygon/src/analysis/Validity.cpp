@@ -6,26 +6,20 @@
 #include <string>
 #include <utility>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/algorithms/point_on_surface.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
+#include <boost/geometry/algorithms/correct.hpp>
+#include <boost/geometry/algorithms/envelope.hpp>
+#include <boost/geometry/algorithms/is_valid.hpp>
 
 #include "BrelGeometryInterface/IArc2d.h"
 #include "TamoMaths/Elementary.h"
+#include "analysis/LoopChords.h"
+#include "analysis/LoopPairs.h"
 
 namespace tamo::tool {
 
 namespace {
 
 namespace bg = boost::geometry;
-using ChordPoint = bg::model::d2::point_xy<double>;
-using ChordPolygon = bg::model::polygon<ChordPoint>;  // clockwise, closed: corrected on making
-using ChordPieces = bg::model::multi_polygon<ChordPolygon>;
-
-Vector2d ToVector(const ChordPoint& point) {
-    return Vector2d(point.x(), point.y());
-}
 
 // The chords that stand for an arc of `radius` and `sweep` (see kArcChordError).
 int ChordCount(double radius, double sweep) {
@@ -101,15 +95,6 @@ private:
     }
 };
 
-std::string LoopName(int index) {
-    return index == 0 ? "the outline (loop 0)" : "loop " + std::to_string(index);
-}
-
-Problem Make(const char* code, int loop, int other, const std::optional<Vector2d>& point,
-             const std::string& text) {
-    return Problem{code, loop, other, point, text};
-}
-
 std::size_t DistinctVertices(const PlanLoop& loop) {
     std::set<std::pair<double, double>> distinct;
     for (const PlanVertex& vertex : loop.vertices) {
@@ -129,8 +114,8 @@ std::optional<Problem> OwnFault(const PlanLoop& planLoop, const LoopReport& meas
     const int index = measured.index;
     const std::size_t distinct = DistinctVertices(planLoop);
     if (distinct < 2 || (distinct == 2 && !HasArc(planLoop))) {
-        return Make("too-few-vertices", index, -1, std::nullopt,
-                    LoopName(index) + " has fewer than three distinct vertices");
+        return Problem{"too-few-vertices", index, -1, std::nullopt,
+                       LoopName(index) + " has fewer than three distinct vertices"};
     }
     FirstFault fault;
     bg::is_valid(chords.outer(), fault, bg::default_strategy());
@@ -139,69 +124,13 @@ std::optional<Problem> OwnFault(const PlanLoop& planLoop, const LoopReport& meas
     // one that has none is told as enclosing nothing.
     const bool spike = fault.failure == bg::failure_spikes && !IsZeroArea(measured);
     if (crossing || spike) {
-        return Make("self-intersection", index, -1, fault.point,
-                    LoopName(index) + " crosses itself");
+        return Problem{"self-intersection", index, -1, fault.point,
+                       LoopName(index) + " crosses itself"};
     }
     if (IsZeroArea(measured)) {
-        return Make("zero-area", index, -1, std::nullopt, LoopName(index) + " encloses no area");
+        return Problem{"zero-area", index, -1, std::nullopt, LoopName(index) + " encloses no area"};
     }
     return std::nullopt;
-}
-
-std::optional<Vector2d> PointOf(const ChordPieces& pieces) {
-    if (pieces.empty()) {
-        return std::nullopt;
-    }
-    ChordPoint point;
-    bg::point_on_surface(pieces.front(), point);
-    return ToVector(point);
-}
-
-// A point of `hole` outside `outline`: a vertex, else one inside the part of it outside.
-std::optional<Vector2d> PointOutside(const ChordPolygon& hole, const ChordPolygon& outline) {
-    for (const ChordPoint& point : hole.outer()) {
-        if (!bg::covered_by(point, outline)) {
-            return ToVector(point);
-        }
-    }
-    ChordPieces outside;
-    bg::difference(hole, outline, outside);
-    return PointOf(outside);
-}
-
-// A loop without a fault of its own, with its chords and box; `repeated` once it is found to
-// be an earlier loop again.
-struct Sound {
-    int index;
-    ChordPolygon chords;
-    bg::model::box<ChordPoint> box;
-    bool repeated;
-};
-
-// Calls `visit(first, later)` (in input order) for each pair of loops whose boxes meet, by a
-// sweep over the boxes' left sides: O(L log L) besides the pairs.
-template <class Visit>
-void ForEachMeetingPair(std::vector<Sound>& loops, Visit visit) {
-    std::vector<std::size_t> order(loops.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-    }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return loops[a].box.min_corner().x() < loops[b].box.min_corner().x();
-    });
-    for (std::size_t a = 0; a < order.size(); ++a) {
-        const Sound& left = loops[order[a]];
-        for (std::size_t b = a + 1; b < order.size(); ++b) {
-            const Sound& right = loops[order[b]];
-            if (right.box.min_corner().x() > left.box.max_corner().x()) {
-                break;
-            }
-            if (bg::intersects(left.box, right.box)) {
-                const bool leftFirst = left.index < right.index;
-                visit(loops[order[leftFirst ? a : b]], loops[order[leftFirst ? b : a]]);
-            }
-        }
-    }
 }
 
 }  // namespace
@@ -210,7 +139,7 @@ std::vector<Problem> FindProblems(const std::vector<brel::OwnerPtr<brel::IPolyCu
                                   const PlanPolygon& polygon,
                                   const std::vector<LoopReport>& measured) {
     std::vector<Problem> problems;
-    std::vector<Sound> sound;
+    std::vector<SoundLoop> sound;
     for (std::size_t i = 0; i < loops.size() && i < measured.size(); ++i) {
         const PlanLoop& planLoop = polygon.loops[i];
         if (!planLoop.closed) {
@@ -221,42 +150,10 @@ std::vector<Problem> FindProblems(const std::vector<brel::OwnerPtr<brel::IPolyCu
             problems.push_back(std::move(*fault));
             continue;
         }
-        sound.push_back(Sound{static_cast<int>(i), std::move(chords), {}, false});
+        sound.push_back(SoundLoop{static_cast<int>(i), std::move(chords), {}, false});
         bg::envelope(sound.back().chords, sound.back().box);
     }
-    // Repeated loops first, so that a loop and its twin are not told as overlapping too.
-    ForEachMeetingPair(sound, [&](Sound& first, Sound& later) {
-        if (!later.repeated && !first.repeated && bg::equals(first.chords, later.chords)) {
-            later.repeated = true;
-            problems.push_back(Make("repeated-loop", later.index, first.index, std::nullopt,
-                                    LoopName(later.index) + " repeats " + LoopName(first.index)));
-        }
-    });
-    const Sound* outline = !sound.empty() && sound.front().index == 0 ? &sound.front() : nullptr;
-    for (const Sound& hole : sound) {
-        if (outline == nullptr || hole.index == 0 || hole.repeated ||
-            bg::covered_by(hole.chords, outline->chords)) {
-            continue;
-        }
-        // covered_by may answer false for a hole whose edges run along the outline's; it is
-        // outside only where some point of it is.
-        if (const std::optional<Vector2d> point = PointOutside(hole.chords, outline->chords)) {
-            problems.push_back(
-                Make("hole-outside", hole.index, 0, point,
-                     "hole " + std::to_string(hole.index) + " reaches outside the outline"));
-        }
-    }
-    ForEachMeetingPair(sound, [&](const Sound& first, const Sound& later) {
-        if (first.index == 0 || first.repeated || later.repeated ||
-            !bg::relate(first.chords, later.chords, bg::de9im::mask("T********"))) {
-            return;
-        }
-        ChordPieces common;
-        bg::intersection(first.chords, later.chords, common);
-        problems.push_back(Make("holes-overlap", later.index, first.index, PointOf(common),
-                                "holes " + std::to_string(first.index) + " and " +
-                                    std::to_string(later.index) + " overlap"));
-    });
+    FindPairProblems(sound, problems);
     // Loop by loop, each loop's problems in the order found.
     std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
         return a.loop != b.loop ? a.loop < b.loop : a.otherLoop < b.otherLoop;
