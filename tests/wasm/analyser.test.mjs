@@ -273,6 +273,48 @@ function benchmarkInput(polygons) {
   return path.join(dir, 'many.geojson');
 }
 
+// A drawing of `polygons` closed outlines in a folder of its own, on a grid of 5 m cells and
+// three layers: rectangles, rectangles with one side bent out by a half circle, and circles.
+function drawingInput(polygons) {
+  const dir = path.join(out, `drawing-${polygons}`);
+  fs.mkdirSync(dir, { recursive: true });
+  const lines = ['0', 'SECTION', '2', 'HEADER', '9', '$ACADVER', '1', 'AC1015', '9', '$INSUNITS',
+    '70', '4', '0', 'ENDSEC', '0', 'SECTION', '2', 'ENTITIES'];
+  const side = Math.ceil(Math.sqrt(polygons));
+  for (let i = 0; i < polygons; ++i) {
+    const x = (i % side) * 5000;
+    const y = Math.floor(i / side) * 5000;
+    if (i % 3 === 2) {
+      lines.push('0', 'CIRCLE', '8', 'S-COL', '10', String(x + 2000), '20', String(y + 2000),
+        '40', '400');
+      continue;
+    }
+    const bulge = i % 3;
+    lines.push('0', 'LWPOLYLINE', '8', bulge ? 'S-WALL' : 'S-SLAB', '90', '4', '70', '1',
+      '10', String(x), '20', String(y), '10', String(x + 4000), '20', String(y),
+      '42', String(bulge), '10', String(x + 4000), '20', String(y + 3000),
+      '10', String(x), '20', String(y + 3000));
+  }
+  lines.push('0', 'ENDSEC', '0', 'EOF', '');
+  const file = path.join(dir, `drawing-${polygons}.dxf`);
+  fs.writeFileSync(file, lines.join('\n'));
+  return file;
+}
+
+// `file` analysed in the page and by the native tool on one job: the page's time (for a
+// drawing its layers' listing and then its report, as a person waits for them) against the
+// native tool's report, which must be the page's.
+async function timedAgainstNative(file, what) {
+  const outputs = await analyse(file);
+  const pageMs = (await page.evaluate(() => window.tamoAnalyser.timings())).lastRun;
+  const started = process.hrtime.bigint();
+  const native = nativeOutputs(path.basename(file), path.dirname(file), ['--jobs', '1']);
+  const nativeMs = Number(process.hrtime.bigint() - started) / 1e6;
+  assert.ok(outputs['report.json'] === native['report.json'], `${what}: the native report`);
+  console.log(`# budget: ${what} ${Math.round(pageMs)} ms in the page, native --jobs 1 ` +
+    `${Math.round(nativeMs)} ms (its outputs included): ${(pageMs / nativeMs).toFixed(2)} times (within 3)`);
+}
+
 // The budgets of docs/analyser.md. The page's size is the same on every machine and is held to
 // its budget; the times and the memory depend on the machine and are reported, never judged.
 test('the budgets: the page\'s size held, the time and memory reported', async () => {
@@ -284,18 +326,10 @@ test('the budgets: the page\'s size held, the time and memory reported', async (
   assert.ok(gzipped < 500000, `the page is ${gzipped} bytes gzipped`);
   console.log(`# budget: module ready ${readyMs} ms after the page was asked for (within 500)`);
 
-  const large = benchmarkInput(20000);
   const pid = browser.process().pid;
   const before = residentMb(pid);
-  const outputs = await analyse(large);
-  const pageMs = (await page.evaluate(() => window.tamoAnalyser.timings())).lastRun;
+  await timedAgainstNative(benchmarkInput(20000), '20,000 polygons');
   const afterOne = residentMb(pid);
-  const started = process.hrtime.bigint();
-  const native = nativeOutputs(path.basename(large), path.dirname(large), ['--jobs', '1']);
-  const nativeMs = Number(process.hrtime.bigint() - started) / 1e6;
-  assert.ok(outputs['report.json'] === native['report.json'], '20,000 polygons: the native report');
-  console.log(`# budget: 20,000 polygons ${Math.round(pageMs)} ms in the page, native --jobs 1 ` +
-    `${Math.round(nativeMs)} ms (its outputs included): ${(pageMs / nativeMs).toFixed(2)} times (within 3)`);
   // Ten drops of a smaller input after the large one: memory must come back to what one drop
   // of the large input left, plus at most its working set.
   const small = benchmarkInput(2000);
@@ -305,6 +339,7 @@ test('the budgets: the page\'s size held, the time and memory reported', async (
   console.log(`# budget: browser resident ${Math.round(before)} MB before, ${Math.round(afterOne)} MB ` +
     `after 20,000 polygons (working set ${Math.round(afterOne - before)} MB), ` +
     `${Math.round(afterTen)} MB after ten more drops (within ${Math.round(2 * afterOne - before)})`);
+  await timedAgainstNative(drawingInput(20000), 'a drawing of 20,000 polygons');
 });
 
 test('no console error, page error or request beyond the page\'s own file', () => {
