@@ -7,9 +7,9 @@
 // analyser's (this folder), the worker's script (the module's JavaScript and
 // analyser-worker.js, as text for a blob: URL), the module packed as an LZMA stream by XZ and
 // the unpacker module (LzmaUnpack.c), both in base64 (a separate .wasm could not be loaded
-// from file://). Its Content-Security-Policy names exactly that: its
-// two scripts and its style by their SHA-256, 'wasm-unsafe-eval' to compile the module, blob:
-// for the worker, data: images as the page has; no connection of any kind.
+// from file://). Its Content-Security-Policy names exactly that: its two scripts and its style
+// by their SHA-256, 'wasm-unsafe-eval' to compile the modules, blob: for the worker, data:
+// images as the page has; no connection of any kind.
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
